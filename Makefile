@@ -1,0 +1,39 @@
+# Two entry points for a fresh Debian machine:
+#   make run    install what is missing, build, and run kolvo against the demo horn
+#   make test   install what is missing, build, and run every test (plain and sanitized)
+.PHONY: all deps build run test test-linux test-sanitized windows test-windows format clean
+
+JOBS ?= $(shell nproc)
+BUILD ?= build
+CMAKE_FLAGS ?=
+
+all: build
+
+deps:
+	scripts/install-deps
+
+build: deps
+	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j $(JOBS)
+
+run: build
+	scripts/run-demo
+
+test: deps test-linux test-sanitized
+
+test-linux:
+	cmake -S . -B build -G Ninja -DKOLVO_WERROR=ON
+	cmake --build build -j $(JOBS)
+	ctest --test-dir build --output-on-failure -j $(JOBS) --timeout 300
+
+test-sanitized:
+	cmake -S . -B build-asan -G Ninja -DKOLVO_WERROR=ON -DKOLVO_SANITIZE=ON -DKOLVO_BENCHMARKS=OFF -DCMAKE_BUILD_TYPE=Debug
+	cmake --build build-asan -j $(JOBS)
+	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+	  ctest --test-dir build-asan --output-on-failure -j $(JOBS) --timeout 300 -LE no-sanitize
+
+format:
+	clang-format -i $$(git ls-files '*.cpp' '*.hpp')
+
+clean:
+	rm -rf build build-asan build-windows

@@ -1,0 +1,30 @@
+// The decoded configuration record.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace kolvo {
+
+class ConsoleLogger;
+
+// Keys of the horn settings that the program reads.
+inline constexpr const char* kHornUrl = "url";
+inline constexpr const char* kHornUsername = "username";
+inline constexpr const char* kHornPassword = "password";
+
+struct config {
+    std::map<std::string, std::string> Horn;
+    std::vector<std::string> Times;
+    std::vector<std::string> Days;
+
+    // Reads config.yaml from the working directory, logs the outcome through
+    // `log` and fills this record as far as it could. Never fails.
+    config& getConf(const ConsoleLogger& log);
+
+    // The value of a horn key, empty text when the key is absent.
+    std::string horn(const std::string& key) const;
+};
+
+}  // namespace kolvo

@@ -1,0 +1,18 @@
+// SGR colour sequences, styled and coloured text.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kolvo {
+
+// An ordered list of SGR parameter numbers, e.g. {1, 32} for bold green.
+using TextStyle = std::vector<int>;
+
+// Colour on one text: every line wrapped in ESC[c m ... ESC[0m (empty when colour is off).
+std::string colouredText(int colour, std::string_view text);
+// Per-line treatment, then the whole enclosed once more.
+std::string styledText(const TextStyle& style, std::string_view text);
+
+}  // namespace kolvo

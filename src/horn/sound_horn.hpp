@@ -1,0 +1,17 @@
+// One horn request: GET the configured URL through the Digest layer, log the outcome.
+#pragma once
+
+#include <string>
+
+#include "config/config.hpp"
+#include "console/console_logger.hpp"
+#include "horn/transport.hpp"
+
+namespace kolvo {
+
+void soundHorn(const config& conf, const std::string& ctime, const ConsoleLogger& log);
+// The same over a given transport (tests).
+void soundHorn(const config& conf, const std::string& ctime, const ConsoleLogger& log,
+               Transport& transport);
+
+}  // namespace kolvo

@@ -1,0 +1,43 @@
+// URLs as the horn request uses them: parsing, the request target, writing out.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "common/error.hpp"
+
+namespace kolvo {
+
+struct Url {
+    std::string scheme;    // lower case
+    std::string opaque;    // set when the text after "scheme:" does not start with "/"
+    std::string username;  // user information, decoded
+    std::string password;
+    bool hasUserInfo = false;
+    bool hasPassword = false;
+    std::string host;      // host or host:port as written, IPv6 literals in brackets
+    std::string path;      // decoded path
+    std::string rawPath;   // the path as written, when its escaping differs from the default
+    bool forceQuery = false;
+    std::string rawQuery;  // without "?"
+    std::string fragment;  // never sent
+
+    // Host without port; an IPv6 literal without its brackets.
+    std::string hostname() const;
+    // Port text, empty when the URL gives none.
+    std::string port() const;
+    // Path with its escapes ("/" when empty), plus "?" and the query.
+    std::string requestTarget() const;
+    // The URL written out.
+    std::string toString() const;
+    // The URL written out with the password of any user information replaced by "***".
+    std::string redacted() const;
+};
+
+// Parses a URL text. The error text reads: parse "<text>": <reason>.
+Result<Url> parseUrl(std::string_view text);
+
+// Resolves a Location value against the URL of the request it answered.
+Result<Url> resolveReference(const Url& base, std::string_view reference);
+
+}  // namespace kolvo
