@@ -1,1 +1,12 @@
-int main() { return 0; }
+#include "app/schedule.hpp"
+#include "config/config.hpp"
+#include "console/console_logger.hpp"
+
+int main() {
+    using namespace kolvo;
+    ConsoleLogger log(programLoggerSettings());
+    config conf;
+    conf.getConf(log);
+    log.info("Kolvo system activated!");
+    runSchedule(conf, log);
+}

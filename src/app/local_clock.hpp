@@ -1,0 +1,25 @@
+// The machine's clock and sleeping: the only platform facilities the schedule needs.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <ctime>
+
+namespace kolvo {
+
+struct LocalTime {
+    std::tm fields{};  // local broken-down time, the zone's daylight-saving rules applied
+    std::int64_t epochSeconds = 0;  // the same instant in whole seconds since 1970-01-01 UTC
+    std::int32_t nanosecond = 0;    // position within that second, 0 to 999999999
+};
+
+// The wall clock now, in the local time zone.
+LocalTime localTimeNow();
+
+// A clock that never goes back and ignores changes to the wall clock.
+std::chrono::nanoseconds steadyNow();
+
+// Sleeps for `duration` measured on the steady clock (resumes after interruptions).
+void sleepFor(std::chrono::nanoseconds duration);
+
+}  // namespace kolvo

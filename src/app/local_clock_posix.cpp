@@ -1,0 +1,39 @@
+#include <cerrno>
+#include <ctime>
+
+#include "app/local_clock.hpp"
+
+namespace kolvo {
+
+LocalTime localTimeNow() {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    LocalTime result;
+    result.epochSeconds = now.tv_sec;
+    result.nanosecond = static_cast<std::int32_t>(now.tv_nsec);
+    time_t seconds = now.tv_sec;
+    localtime_r(&seconds, &result.fields);
+    return result;
+}
+
+std::chrono::nanoseconds steadyNow() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
+
+void sleepFor(std::chrono::nanoseconds duration) {
+    if (duration.count() <= 0) {
+        return;
+    }
+    // An absolute deadline on the monotonic clock: a signal handler cutting the
+    // sleep short does not stretch it, and wall clock changes do not touch it.
+    const std::chrono::nanoseconds deadline = steadyNow() + duration;
+    timespec until{};
+    until.tv_sec = static_cast<time_t>(deadline.count() / 1'000'000'000);
+    until.tv_nsec = static_cast<long>(deadline.count() % 1'000'000'000);
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+    }
+}
+
+}  // namespace kolvo

@@ -1,0 +1,56 @@
+// The schedule loop: once a second, compare the local time and weekday with the
+// configured lists and sound the horn at every match.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <ctime>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "app/local_clock.hpp"
+#include "config/config.hpp"
+#include "console/console_logger.hpp"
+
+namespace kolvo {
+
+// The clock and sleeper the loop runs on; the real one is systemScheduleClock().
+class ScheduleClock {
+  public:
+    virtual ~ScheduleClock() = default;
+    virtual LocalTime now() = 0;
+    virtual void sleep(std::chrono::nanoseconds duration) = 0;
+};
+
+ScheduleClock& systemScheduleClock();
+
+// What a match does: soundHorn in the program.
+using HornAction =
+    std::function<void(const config& conf, const std::string& ctime, const ConsoleLogger& log)>;
+
+// How far past the start of a second a pass is aimed.
+inline constexpr std::chrono::nanoseconds kPassMargin = std::chrono::milliseconds(2);
+
+// HH:MM:SS of a broken-down time.
+std::string timeOfDayText(const std::tm& fields);
+// "Sunday" .. "Saturday" for tm_wday 0..6; empty text otherwise.
+std::string_view weekdayName(int wday);
+
+// One pass over the lists: days first, then times, the horn for every pair that matches.
+void schedulePass(const config& conf, const LocalTime& now, const ConsoleLogger& log,
+                  const HornAction& horn);
+
+// The wait from a point `nanosecond` into a second to just past the start of the next one.
+std::chrono::nanoseconds waitForNextSecond(std::int32_t nanosecond);
+
+// Runs `pass` once in each second of the clock, just after the second begins,
+// never twice in the same second. Never returns (tests stop it by throwing).
+[[noreturn]] void runEverySecond(ScheduleClock& clock,
+                                 const std::function<void(const LocalTime&)>& pass);
+
+[[noreturn]] void runSchedule(const config& conf, const ConsoleLogger& log);
+[[noreturn]] void runSchedule(const config& conf, const ConsoleLogger& log, ScheduleClock& clock,
+                              const HornAction& horn);
+
+}  // namespace kolvo

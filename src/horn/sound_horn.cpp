@@ -1,0 +1,51 @@
+#include "horn/sound_horn.hpp"
+
+#include "horn/digest_transport.hpp"
+#include "horn/http_client.hpp"
+
+namespace kolvo {
+
+namespace {
+
+// The URL as configured, unless it carries a password: that is never shown.
+std::string shownUrl(const std::string& configured, const Url& parsed) {
+    return parsed.hasPassword ? parsed.redacted() : configured;
+}
+
+}  // namespace
+
+void soundHorn(const config& conf, const std::string& ctime, const ConsoleLogger& log,
+               Transport& transport) {
+    const std::string url = conf.horn(kHornUrl);
+    DigestTransport digest(conf.horn(kHornUsername), conf.horn(kHornPassword), transport);
+    HttpClient client(digest);
+
+    Result<HttpRequest> req = newRequest("GET", url);
+    if (!req) {
+        log.error(req.error().text);
+        return;
+    }
+
+    const ClientOutcome outcome = client.perform(req.value());
+    if (outcome.error) {
+        log.error(outcome.error->text);
+    }
+    if (!outcome.response) {
+        return;
+    }
+    const HttpResponse& resp = *outcome.response;
+    if (resp.statusCode == 200) {
+        log.info("Sending HTTP request to " + shownUrl(url, req.value().url),
+                 {{"Reason", std::string("Config File")},
+                  {"Time", ctime},
+                  {"Status Code", resp.statusText}});
+    } else {
+        log.error("HTTP request failed: " + resp.statusText);
+    }
+}
+
+void soundHorn(const config& conf, const std::string& ctime, const ConsoleLogger& log) {
+    soundHorn(conf, ctime, log, processTransport());
+}
+
+}  // namespace kolvo

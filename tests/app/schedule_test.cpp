@@ -1,0 +1,326 @@
+#include "app/schedule.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace kolvo {
+namespace {
+
+using namespace std::chrono_literals;
+using std::chrono::nanoseconds;
+
+constexpr std::int64_t kNs = 1'000'000'000;
+
+struct StopLoop {};
+
+// Broken-down UTC fields of an instant: the fake clock's "local" time.
+std::tm fieldsOf(std::int64_t epochSeconds) {
+    using namespace std::chrono;
+    const sys_seconds instant{seconds(epochSeconds)};
+    const sys_days day = floor<days>(instant);
+    const year_month_day ymd{day};
+    const hh_mm_ss<seconds> tod{instant - day};
+    std::tm tm{};
+    tm.tm_year = static_cast<int>(ymd.year()) - 1900;
+    tm.tm_mon = static_cast<int>(static_cast<unsigned>(ymd.month())) - 1;
+    tm.tm_mday = static_cast<int>(static_cast<unsigned>(ymd.day()));
+    tm.tm_hour = static_cast<int>(tod.hours().count());
+    tm.tm_min = static_cast<int>(tod.minutes().count());
+    tm.tm_sec = static_cast<int>(tod.seconds().count());
+    tm.tm_wday = static_cast<int>(weekday{day}.c_encoding());
+    return tm;
+}
+
+// Epoch seconds of a date and time (UTC).
+std::int64_t at(int y, unsigned m, unsigned d, int hh, int mm, int ss) {
+    using namespace std::chrono;
+    const sys_days day{year{y} / month{m} / d};
+    return (day.time_since_epoch() + hours(hh) + minutes(mm) + seconds(ss)) / seconds(1);
+}
+
+// A wall clock that moves only when the loop sleeps or a pass takes time. It
+// stops the loop by throwing once `steady` passes `limit`.
+class FakeClock : public ScheduleClock {
+  public:
+    explicit FakeClock(std::int64_t startWallNs, std::int64_t limitNs)
+        : wall(startWallNs), limit(limitNs) {}
+
+    LocalTime now() override {
+        LocalTime t;
+        t.epochSeconds = wall >= 0 ? wall / kNs : -((-wall + kNs - 1) / kNs);
+        t.nanosecond = static_cast<std::int32_t>(wall - t.epochSeconds * kNs);
+        t.fields = fieldsOf(t.epochSeconds);
+        return t;
+    }
+
+    void sleep(nanoseconds d) override {
+        sleeps.push_back(d);
+        std::int64_t slept = d.count();
+        if (onSleep) {
+            slept = onSleep(slept);
+        }
+        advance(slept);
+    }
+
+    void advance(std::int64_t ns) {
+        wall += ns;
+        steady += ns;
+        if (steady > limit) {
+            throw StopLoop{};
+        }
+    }
+
+    std::int64_t wall;
+    std::int64_t steady = 0;
+    std::int64_t limit;
+    std::vector<nanoseconds> sleeps;
+    // Given the requested sleep, returns how long it really lasts.
+    std::function<std::int64_t(std::int64_t)> onSleep;
+};
+
+// Runs the loop over `clock` until the clock stops it; returns the seconds of the passes.
+std::vector<std::int64_t> passSeconds(FakeClock& clock,
+                                      const std::function<void(FakeClock&)>& cost = {}) {
+    std::vector<std::int64_t> seconds;
+    try {
+        runEverySecond(clock, [&](const LocalTime& now) {
+            seconds.push_back(now.epochSeconds);
+            if (cost) {
+                cost(clock);
+            }
+        });
+    } catch (const StopLoop&) {
+    }
+    return seconds;
+}
+
+ConsoleLogger quietLogger() {
+    LoggerSettings settings = defaultLoggerSettings();
+    settings.level = kLevelOff;
+    return ConsoleLogger(settings);
+}
+
+TEST(ScheduleText, TimeOfDayIsEightCharactersZeroPadded) {
+    EXPECT_EQ(timeOfDayText(fieldsOf(at(2024, 1, 1, 8, 0, 0))), "08:00:00");
+    EXPECT_EQ(timeOfDayText(fieldsOf(at(2024, 1, 1, 0, 0, 0))), "00:00:00");
+    EXPECT_EQ(timeOfDayText(fieldsOf(at(2024, 1, 1, 23, 59, 59))), "23:59:59");
+    EXPECT_EQ(timeOfDayText(fieldsOf(at(2024, 1, 1, 7, 5, 9))), "07:05:09");
+}
+
+TEST(ScheduleText, WeekdayNames) {
+    const std::vector<std::string> names = {"Sunday",   "Monday", "Tuesday", "Wednesday",
+                                            "Thursday", "Friday", "Saturday"};
+    for (int i = 0; i < 7; ++i) {
+        EXPECT_EQ(weekdayName(i), names[static_cast<std::size_t>(i)]);
+    }
+    EXPECT_EQ(weekdayName(7), "");
+    EXPECT_EQ(weekdayName(-1), "");
+}
+
+TEST(ScheduleWait, AimsJustPastTheNextSecond) {
+    EXPECT_EQ(waitForNextSecond(0), 1s + kPassMargin);
+    EXPECT_EQ(waitForNextSecond(400'000'000), 600ms + kPassMargin);
+    EXPECT_EQ(waitForNextSecond(999'999'999), 1ns + kPassMargin);
+    // Never more than a second and the margin, whatever comes in.
+    EXPECT_EQ(waitForNextSecond(-5), 1s + kPassMargin);
+    EXPECT_EQ(waitForNextSecond(1'500'000'000), 1s + kPassMargin);
+}
+
+struct MatchCase {
+    const char* name;
+    std::vector<std::string> days;
+    std::vector<std::string> times;
+    std::vector<std::string> expectedCalls;  // ctime of each horn call, in order
+};
+
+// 2024-01-01 was a Monday; the loop runs from 07:59:58.5 to just after 08:00:02.
+class ScheduleMatching : public ::testing::TestWithParam<MatchCase> {};
+
+TEST_P(ScheduleMatching, CallsTheHornForEveryMatchingPair) {
+    const MatchCase& c = GetParam();
+    config conf;
+    conf.Days = c.days;
+    conf.Times = c.times;
+    conf.Horn["url"] = "http://horn.invalid/";
+    FakeClock clock(at(2024, 1, 1, 7, 59, 58) * kNs + 500'000'000, 4 * kNs);
+    std::vector<std::string> calls;
+    const ConsoleLogger log = quietLogger();
+    try {
+        runSchedule(conf, log, clock,
+                    [&](const config& got, const std::string& ctime, const ConsoleLogger&) {
+                        EXPECT_EQ(&got, &conf);
+                        calls.push_back(ctime);
+                    });
+    } catch (const StopLoop&) {
+    }
+    EXPECT_EQ(calls, c.expectedCalls);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ScheduleMatching,
+    ::testing::Values(
+        MatchCase{"exact", {"Monday"}, {"08:00:00"}, {"08:00:00"}},
+        MatchCase{"firstPassAtOnce", {"Monday"}, {"07:59:58"}, {"07:59:58"}},
+        MatchCase{"severalTimes", {"Monday"}, {"08:00:01", "07:59:59"}, {"07:59:59", "08:00:01"}},
+        MatchCase{"dayTwice", {"Monday", "Monday"}, {"08:00:00"}, {"08:00:00", "08:00:00"}},
+        MatchCase{"timeTwice", {"Monday"}, {"08:00:00", "08:00:00"}, {"08:00:00", "08:00:00"}},
+        MatchCase{"bothTwice",
+                  {"Monday", "Tuesday", "Monday"},
+                  {"08:00:00", "08:00:00"},
+                  {"08:00:00", "08:00:00", "08:00:00", "08:00:00"}},
+        MatchCase{"otherDay", {"Tuesday", "Sunday"}, {"08:00:00"}, {}},
+        MatchCase{"lowerCase", {"monday"}, {"08:00:00"}, {}},
+        MatchCase{"capitals", {"MONDAY"}, {"08:00:00"}, {}},
+        MatchCase{"abbreviated", {"Mon"}, {"08:00:00"}, {}},
+        MatchCase{"blankAfterDay", {"Monday "}, {"08:00:00"}, {}},
+        MatchCase{"oneDigitHour", {"Monday"}, {"8:00:00"}, {}},
+        MatchCase{"noSeconds", {"Monday"}, {"08:00"}, {}},
+        MatchCase{"blankAroundTime", {"Monday"}, {" 08:00:00"}, {}},
+        MatchCase{"twelveHourClock", {"Monday"}, {"08:00:00 AM"}, {}},
+        MatchCase{"emptyDays", {}, {"08:00:00"}, {}}, MatchCase{"emptyTimes", {"Monday"}, {}, {}}),
+    [](const ::testing::TestParamInfo<MatchCase>& info) { return std::string(info.param.name); });
+
+TEST(ScheduleLoop, FirstPassAtOnceThenJustPastEachSecond) {
+    FakeClock clock(at(2024, 1, 1, 8, 0, 0) * kNs + 700'000'000, 3 * kNs);
+    const std::vector<std::int64_t> seconds = passSeconds(clock);
+    ASSERT_GE(seconds.size(), 3u);
+    EXPECT_EQ(seconds[0], at(2024, 1, 1, 8, 0, 0));
+    EXPECT_EQ(clock.sleeps[0], 300ms + kPassMargin);
+    for (std::size_t i = 1; i < seconds.size(); ++i) {
+        EXPECT_EQ(seconds[i], seconds[i - 1] + 1);
+        EXPECT_EQ(clock.sleeps[i], 1s);  // passes cost nothing here: from +2 ms to +2 ms
+    }
+}
+
+TEST(ScheduleLoop, NoSecondSkippedOverADayOfRealisticPasses) {
+    std::mt19937 random(12345);
+    std::uniform_int_distribution<std::int64_t> passCost(0, 30'000'000);  // 0..30 ms
+    std::uniform_int_distribution<std::int64_t> lateWake(0, 3'000'000);   // 0..3 ms late
+    const std::int64_t start = at(2024, 3, 4, 0, 0, 0);
+    FakeClock clock(start * kNs + 123'456'789, 86'400 * kNs);
+    clock.onSleep = [&](std::int64_t requested) { return requested + lateWake(random); };
+    const std::vector<std::int64_t> seconds =
+        passSeconds(clock, [&](FakeClock& c) { c.advance(passCost(random)); });
+
+    ASSERT_GE(seconds.size(), 86'399u);
+    for (std::size_t i = 0; i < seconds.size(); ++i) {
+        ASSERT_EQ(seconds[i], start + static_cast<std::int64_t>(i)) << "pass " << i;
+    }
+    for (nanoseconds d : clock.sleeps) {
+        ASSERT_LE(d, 1s + kPassMargin);
+    }
+}
+
+TEST(ScheduleLoop, LongRequestSkipsTheSecondsItSpans) {
+    const std::int64_t start = at(2024, 1, 1, 8, 0, 0);
+    FakeClock clock(start * kNs + 2'000'000, 12 * kNs);
+    const std::vector<std::int64_t> seconds = passSeconds(clock, [&](FakeClock& c) {
+        if (c.now().epochSeconds == start + 2) {
+            c.advance(5 * kNs);  // the horn request of 08:00:02 takes five seconds
+        }
+    });
+    ASSERT_GE(seconds.size(), 6u);
+    EXPECT_EQ(std::vector<std::int64_t>(seconds.begin(), seconds.begin() + 5),
+              (std::vector<std::int64_t>{start, start + 1, start + 2, start + 8, start + 9}));
+}
+
+TEST(ScheduleLoop, EarlyWakeDoesNotRepeatASecond) {
+    const std::int64_t start = at(2024, 1, 1, 8, 0, 0);
+    FakeClock clock(start * kNs + 2'000'000, 6 * kNs);
+    int sleepsSoFar = 0;
+    // Every other sleep ends after a third of what was asked.
+    clock.onSleep = [&](std::int64_t requested) {
+        return (sleepsSoFar++ % 2 == 0) ? requested / 3 : requested;
+    };
+    const std::vector<std::int64_t> seconds = passSeconds(clock);
+    ASSERT_GE(seconds.size(), 4u);
+    for (std::size_t i = 0; i < seconds.size(); ++i) {
+        EXPECT_EQ(seconds[i], start + static_cast<std::int64_t>(i));
+    }
+}
+
+TEST(ScheduleLoop, WakingJustBeforeTheSecondSleepsAgainBriefly) {
+    const std::int64_t start = at(2024, 1, 1, 8, 0, 0);
+    FakeClock clock(start * kNs + 2'000'000, 3 * kNs);
+    bool once = true;
+    clock.onSleep = [&](std::int64_t requested) {
+        if (once) {
+            once = false;
+            return requested - 5'000'000;  // 3 ms before 08:00:01
+        }
+        return requested;
+    };
+    const std::vector<std::int64_t> seconds = passSeconds(clock);
+    ASSERT_GE(clock.sleeps.size(), 2u);
+    EXPECT_EQ(clock.sleeps[1], 3ms + kPassMargin);
+    ASSERT_GE(seconds.size(), 2u);
+    EXPECT_EQ(seconds[0], start);
+    EXPECT_EQ(seconds[1], start + 1);
+}
+
+// The wall clock jumps by `jump` during one sleep; the loop must keep one pass
+// per second of steady time and never sleep longer than a second and the margin.
+void expectSteadyPaceAcrossJump(std::int64_t jump) {
+    const std::int64_t start = at(2024, 10, 27, 2, 30, 0);
+    FakeClock clock(start * kNs + 2'000'000, 20 * kNs);
+    int sleepsSoFar = 0;
+    clock.onSleep = [&](std::int64_t requested) {
+        if (++sleepsSoFar == 5) {
+            clock.wall += jump;
+        }
+        return requested;
+    };
+    const std::vector<std::int64_t> seconds = passSeconds(clock);
+    EXPECT_GE(seconds.size(), 19u);
+    EXPECT_LE(seconds.size(), 21u);
+    for (nanoseconds d : clock.sleeps) {
+        EXPECT_LE(d, 1s + kPassMargin);
+    }
+    for (std::size_t i = 1; i < seconds.size(); ++i) {
+        const std::int64_t expectedStep = (i == 5) ? 1 + jump / kNs : 1;
+        EXPECT_EQ(seconds[i] - seconds[i - 1], expectedStep) << "pass " << i;
+    }
+}
+
+TEST(ScheduleLoop, WallClockSetBackAnHourKeepsThePace) {
+    expectSteadyPaceAcrossJump(-3600 * kNs);
+}
+
+TEST(ScheduleLoop, WallClockSetForwardAnHourKeepsThePace) {
+    expectSteadyPaceAcrossJump(3600 * kNs);
+}
+
+TEST(ScheduleLoop, ClockSetBackRepeatsAConfiguredSecond) {
+    config conf;
+    conf.Days = {"Sunday"};
+    conf.Times = {"02:30:00"};
+    // 2024-10-27 was a Sunday; at 02:59:58 the clock goes back to 02:00:00.
+    const std::int64_t start = at(2024, 10, 27, 2, 29, 59);
+    FakeClock clock(start * kNs + 2'000'000, 3605 * kNs);
+    bool moved = false;
+    clock.onSleep = [&](std::int64_t requested) {
+        if (!moved && clock.wall >= at(2024, 10, 27, 2, 59, 58) * kNs) {
+            moved = true;
+            clock.wall -= 3600 * kNs;
+        }
+        return requested;
+    };
+    int calls = 0;
+    const ConsoleLogger log = quietLogger();
+    try {
+        runSchedule(conf, log, clock,
+                    [&](const config&, const std::string&, const ConsoleLogger&) { ++calls; });
+    } catch (const StopLoop&) {
+    }
+    EXPECT_EQ(calls, 2);
+}
+
+}  // namespace
+}  // namespace kolvo
