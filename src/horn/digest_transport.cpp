@@ -1,0 +1,87 @@
+#include "horn/digest_transport.hpp"
+
+#include <algorithm>
+#include <utility>
+
+#include "horn/digest_response.hpp"
+#include "horn/secure_random.hpp"
+
+namespace kolvo {
+
+namespace {
+
+// How much of an answer's body is read when it may be a 401 to answer: a
+// whole 401 page, so its connection stays open for the retry, yet bounded
+// so a device that streams without end cannot fill memory. A larger 401
+// body only costs the connection (the transport closes it).
+constexpr std::size_t kDrainLimit = std::size_t{1} << 20;
+
+// What the caller asked for: an answer read with the larger drain limit is
+// cut back to the caller's limit, as the transport would have done.
+HttpResponse limitedTo(HttpResponse response, std::size_t bodyLimit) {
+    if (response.body.size() > bodyLimit) {
+        response.body.resize(bodyLimit);
+        response.bodyTruncated = true;
+    }
+    return response;
+}
+
+}  // namespace
+
+DigestTransport::DigestTransport(std::string username, std::string password, Transport& next)
+    : username_(std::move(username)), password_(std::move(password)), next_(next) {}
+
+HttpRequest DigestTransport::authorized(const HttpRequest& request, Remembered& entry) {
+    ++entry.count;
+    DigestAnswerInput input{username_,   password_,  request.method, request.url.requestTarget(),
+                            entry.count, newCnonce()};
+    HttpRequest copy = request;
+    copy.setHeader("Authorization", digestAuthorization(entry.challenge, input));
+    return copy;
+}
+
+void DigestTransport::remember(const std::string& host, const DigestChallengeSearch& search) {
+    if (search.usable) {
+        memory_[host] = Remembered{*search.usable, 0};
+    } else {
+        memory_.erase(host);
+    }
+}
+
+Result<HttpResponse> DigestTransport::roundTrip(const HttpRequest& request, std::size_t bodyLimit) {
+    const std::string host = request.url.hostname();
+    const std::size_t drainLimit = std::max(bodyLimit, kDrainLimit);
+
+    Result<HttpResponse> first = Error{};
+    if (auto known = memory_.find(host); known != memory_.end()) {
+        first = next_.roundTrip(authorized(request, known->second), drainLimit);
+    } else {
+        first = next_.roundTrip(request, drainLimit);
+    }
+    if (!first) {
+        return first;
+    }
+    if (first.value().statusCode != 401) {
+        return limitedTo(std::move(first.value()), bodyLimit);
+    }
+
+    // The body was read (and is dropped here) so the connection can carry the retry.
+    const DigestChallengeSearch search =
+        findDigestChallenge(first.value().headerValues("WWW-Authenticate"));
+    remember(host, search);
+    if (!search.usable) {
+        if (search.failure) {
+            return *search.failure;
+        }
+        return limitedTo(std::move(first.value()), bodyLimit);
+    }
+
+    Result<HttpResponse> second = next_.roundTrip(authorized(request, memory_[host]), bodyLimit);
+    if (second && second.value().statusCode == 401) {
+        // Not answered again, but what the host now asks for replaces what it asked before.
+        remember(host, findDigestChallenge(second.value().headerValues("WWW-Authenticate")));
+    }
+    return second;
+}
+
+}  // namespace kolvo
