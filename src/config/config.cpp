@@ -1,0 +1,33 @@
+#include "config/config.hpp"
+
+#include "config/config_decode.hpp"
+#include "config/file_read.hpp"
+#include "console/console_logger.hpp"
+
+namespace kolvo {
+namespace {
+
+// Looked up in the working directory, never next to the program.
+constexpr const char* kConfigFile = "config.yaml";
+
+}  // namespace
+
+config& config::getConf(const ConsoleLogger& log) {
+    FileContents file = readWholeFile(kConfigFile);
+    if (file.error) {
+        log.error("yamlFile.Get", {{":", *file.error}});
+    }
+    if (std::optional<Error> error = decodeConfig(file.bytes, *this)) {
+        log.error("Unmarshal", {{":", *error}});
+    }
+    // The credentials stay out of the log: only the address is shown.
+    log.info("Config loaded", {{"Times", Times}, {"Days", Days}, {"API URL", horn(kHornUrl)}});
+    return *this;
+}
+
+std::string config::horn(const std::string& key) const {
+    auto found = Horn.find(key);
+    return found == Horn.end() ? std::string() : found->second;
+}
+
+}  // namespace kolvo

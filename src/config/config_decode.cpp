@@ -1,0 +1,325 @@
+#include "config/config_decode.hpp"
+
+#include <array>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "config/yaml_resolve.hpp"
+#include "config/yaml_tree.hpp"
+
+namespace kolvo {
+namespace {
+
+using yaml::Node;
+using yaml::NodeId;
+using yaml::NodeKind;
+
+// What a value is decoded into, and how problem lines name it.
+enum class Target : std::size_t { Record, TextList, Text, TextMap };
+constexpr std::array<std::string_view, 4> kTargetNames = {
+    "kolvo.config",
+    "[]string",
+    "string",
+    "map[string]string",
+};
+
+// Root keys of the record.
+constexpr std::string_view kKeyHorn = "horn";
+constexpr std::string_view kKeyTimes = "times";
+constexpr std::string_view kKeyDays = "days";
+
+constexpr std::string_view kExcessiveAliasing = "document contains excessive aliasing";
+constexpr std::string_view kMergeNeedsMaps =
+    "map merge requires map or sequence of maps as the value";
+
+// A decoding fault: ends decoding at once.
+struct Fault {
+    std::string message;
+};
+
+struct ScalarValue {
+    bool null = false;
+    std::string text;
+};
+
+bool isNullText(std::string_view t) {
+    return t.empty() || t == "~" || t == "null" || t == "Null" || t == "NULL";
+}
+
+bool isScalarTypeName(std::string_view name) {
+    return name == "str" || name == "int" || name == "float" || name == "bool" || name == "null" ||
+           name == "timestamp";
+}
+
+class Decoder {
+  public:
+    explicit Decoder(const yaml::Document& doc) : doc_(doc), expanding_(doc.nodes.size(), false) {}
+
+    bool record(NodeId id, config& out);
+    const std::vector<std::string>& problems() const { return problems_; }
+
+  private:
+    bool text(NodeId id, std::string& out);
+    bool textList(NodeId id, std::vector<std::string>& out);
+    bool textMap(NodeId id, std::map<std::string, std::string>& out);
+
+    // Runs `body` on the node, following an alias to its anchored node.
+    template <class Body>
+    bool visit(NodeId id, Body&& body);
+    // Applies a merge key's value through `into` (called with each mapping's id).
+    template <class Into>
+    void merge(NodeId id, Into&& into);
+
+    void step();
+    ScalarValue scalar(const Node& n) const;
+    bool isMergeKey(NodeId id) const;
+    bool isMapping(NodeId id) const;
+    void problem(const Node& n, Target target);
+
+    const yaml::Document& doc_;
+    std::vector<bool> expanding_;  // per alias node: its expansion is under way
+    std::vector<std::string> problems_;
+    std::size_t steps_ = 0;
+    std::size_t aliasSteps_ = 0;
+    std::size_t aliasDepth_ = 0;
+    std::size_t depth_ = 0;
+};
+
+void Decoder::step() {
+    ++steps_;
+    if (aliasDepth_ > 0) {
+        ++aliasSteps_;
+        if (aliasSteps_ > kAliasStepFloor && aliasSteps_ > doc_.nodes.size()) {
+            throw Fault{std::string(kExcessiveAliasing)};
+        }
+    }
+}
+
+template <class Body>
+bool Decoder::visit(NodeId id, Body&& body) {
+    step();
+    const Node& n = doc_.nodes[id];
+    if (n.kind == NodeKind::Alias) {
+        if (expanding_[id]) {
+            throw Fault{"anchor '" + n.text + "' value contains itself"};
+        }
+        expanding_[id] = true;
+        ++aliasDepth_;
+        bool good = visit(n.target, body);
+        --aliasDepth_;
+        expanding_[id] = false;
+        return good;
+    }
+    // Without aliases the depth cannot pass the parser's nesting limit.
+    if (++depth_ > yaml::kMaxNesting + 1) {
+        throw Fault{std::string(kExcessiveAliasing)};
+    }
+    bool good = body(n);
+    --depth_;
+    return good;
+}
+
+template <class Into>
+void Decoder::merge(NodeId id, Into&& into) {
+    if (isMapping(id)) {
+        into(id);
+        return;
+    }
+    visit(id, [&](const Node& n) {
+        if (n.kind != NodeKind::Sequence) {
+            throw Fault{std::string(kMergeNeedsMaps)};
+        }
+        for (NodeId entry : n.children) {
+            if (!isMapping(entry)) {
+                throw Fault{std::string(kMergeNeedsMaps)};
+            }
+        }
+        // Backwards, so that an earlier mapping overrides a later one.
+        for (auto it = n.children.rbegin(); it != n.children.rend(); ++it) {
+            into(*it);
+        }
+        return true;
+    });
+}
+
+bool Decoder::isMapping(NodeId id) const {
+    const Node& n = doc_.nodes[id];
+    return (n.kind == NodeKind::Alias ? doc_.nodes[n.target] : n).kind == NodeKind::Mapping;
+}
+
+bool Decoder::isMergeKey(NodeId id) const {
+    const Node& n = doc_.nodes[id];
+    return n.kind == NodeKind::Scalar && n.text == "<<" &&
+           (n.plain || n.tag == std::string(yaml::kCoreTagPrefix) + "merge");
+}
+
+// The scalar's value as text, after checking an explicit tag of one of YAML's
+// scalar types against the text.
+ScalarValue Decoder::scalar(const Node& n) const {
+    if (n.tag.empty()) {
+        return {n.plain && isNullText(n.text), n.text};
+    }
+    std::string_view tag = n.tag;
+    if (tag.substr(0, yaml::kCoreTagPrefix.size()) != yaml::kCoreTagPrefix) {
+        return {false, n.text};  // local and non-specific tags: plain text
+    }
+    std::string_view name = tag.substr(yaml::kCoreTagPrefix.size());
+    if (name == "binary") {
+        std::optional<std::string> bytes = yaml::decodeBase64(n.text);
+        if (!bytes) {
+            throw Fault{"!!binary value contains invalid base64 data"};
+        }
+        return {false, std::move(*bytes)};
+    }
+    if (!isScalarTypeName(name) || name == "str") {
+        return {false, n.text};
+    }
+    std::string_view inferred = yaml::inferType(n.text);
+    if (inferred != name && !(name == "float" && inferred == "int")) {
+        throw Fault{"cannot decode !!" + std::string(inferred) + " `" + n.text + "` as a !!" +
+                    std::string(name)};
+    }
+    return {name == "null", n.text};
+}
+
+void Decoder::problem(const Node& n, Target target) {
+    std::string tag;
+    std::string value;
+    if (n.kind == NodeKind::Scalar) {
+        if (!n.tag.empty() && n.tag != "!") {
+            tag = yaml::shortTag(n.tag);
+        } else {
+            tag = "!!" + std::string(n.plain ? yaml::inferType(n.text) : "str");
+        }
+        value = " `" + (n.text.size() > 10 ? n.text.substr(0, 7) + "..." : n.text) + "`";
+    } else {
+        tag = n.kind == NodeKind::Sequence ? "!!seq" : "!!map";
+    }
+    problems_.push_back("line " + std::to_string(n.line) + ": cannot unmarshal " + tag + value +
+                        " into " + std::string(kTargetNames[static_cast<std::size_t>(target)]));
+}
+
+bool Decoder::record(NodeId id, config& out) {
+    return visit(id, [&](const Node& n) {
+        if (n.kind == NodeKind::Scalar && scalar(n).null) {
+            return true;
+        }
+        if (n.kind != NodeKind::Mapping) {
+            problem(n, Target::Record);
+            return false;
+        }
+        for (std::size_t i = 0; i + 1 < n.children.size(); i += 2) {
+            NodeId key = n.children[i];
+            NodeId value = n.children[i + 1];
+            if (isMergeKey(key)) {
+                merge(value, [&](NodeId m) { record(m, out); });
+                continue;
+            }
+            std::string name;
+            if (!text(key, name)) {
+                continue;
+            }
+            if (name == kKeyHorn) {
+                textMap(value, out.Horn);
+            } else if (name == kKeyTimes) {
+                textList(value, out.Times);
+            } else if (name == kKeyDays) {
+                textList(value, out.Days);
+            }
+        }
+        return true;
+    });
+}
+
+bool Decoder::text(NodeId id, std::string& out) {
+    return visit(id, [&](const Node& n) {
+        if (n.kind != NodeKind::Scalar) {
+            problem(n, Target::Text);
+            return false;
+        }
+        ScalarValue v = scalar(n);
+        out = v.null ? std::string() : std::move(v.text);
+        return true;
+    });
+}
+
+bool Decoder::textList(NodeId id, std::vector<std::string>& out) {
+    return visit(id, [&](const Node& n) {
+        if (n.kind == NodeKind::Scalar && scalar(n).null) {
+            out.clear();
+            return true;
+        }
+        if (n.kind != NodeKind::Sequence) {
+            problem(n, Target::TextList);
+            return false;
+        }
+        // Stored only once complete: a fault part-way leaves the earlier list.
+        std::vector<std::string> list;
+        list.reserve(n.children.size());
+        for (NodeId entry : n.children) {
+            std::string s;
+            if (text(entry, s)) {
+                list.push_back(std::move(s));
+            }
+        }
+        out = std::move(list);
+        return true;
+    });
+}
+
+bool Decoder::textMap(NodeId id, std::map<std::string, std::string>& out) {
+    return visit(id, [&](const Node& n) {
+        if (n.kind == NodeKind::Scalar && scalar(n).null) {
+            out.clear();
+            return true;
+        }
+        if (n.kind != NodeKind::Mapping) {
+            problem(n, Target::TextMap);
+            return false;
+        }
+        for (std::size_t i = 0; i + 1 < n.children.size(); i += 2) {
+            NodeId key = n.children[i];
+            NodeId value = n.children[i + 1];
+            if (isMergeKey(key)) {
+                merge(value, [&](NodeId m) { textMap(m, out); });
+                continue;
+            }
+            std::string k;
+            std::string v;
+            if (text(key, k) && text(value, v)) {
+                out.insert_or_assign(std::move(k), std::move(v));
+            }
+        }
+        return true;
+    });
+}
+
+}  // namespace
+
+std::optional<Error> decodeConfig(std::string_view bytes, config& out) {
+    Result<yaml::Document> parsed = yaml::parseFirstDocument(bytes);
+    if (!parsed) {
+        return parsed.error();
+    }
+    const yaml::Document& doc = parsed.value();
+    if (!doc.root) {
+        return std::nullopt;
+    }
+    Decoder decoder(doc);
+    try {
+        decoder.record(*doc.root, out);
+    } catch (const Fault& fault) {
+        return Error{"yaml: " + fault.message};
+    }
+    if (decoder.problems().empty()) {
+        return std::nullopt;
+    }
+    std::string text = "yaml: unmarshal errors:";
+    for (const std::string& line : decoder.problems()) {
+        text += "\n  " + line;
+    }
+    return Error{std::move(text)};
+}
+
+}  // namespace kolvo

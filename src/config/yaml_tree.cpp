@@ -1,0 +1,193 @@
+#include "config/yaml_tree.hpp"
+
+#include <yaml.h>
+
+#include <algorithm>
+#include <string>
+#include <unordered_map>
+#include <utility>
+
+namespace kolvo::yaml {
+namespace {
+
+std::string text(const yaml_char_t* p) {
+    return p ? reinterpret_cast<const char*>(p) : "";
+}
+
+int lineOf(const yaml_mark_t& mark) {
+    return static_cast<int>(mark.line) + 1;
+}
+
+Error syntaxError(int line, std::string_view problem) {
+    std::string out = "yaml: ";
+    if (line > 0) {
+        out += "line " + std::to_string(line) + ": ";
+    }
+    out += problem;
+    return Error{std::move(out)};
+}
+
+// libyaml reports encoding faults by byte offset; turn that into a line by counting
+// the breaks before it (LF, CR LF or a lone CR) in the input's own encoding.
+int lineAtOffset(std::string_view bytes, std::size_t offset) {
+    offset = std::min(offset, bytes.size());
+    auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+    bool le = bytes.size() >= 2 && byte(0) == 0xFF && byte(1) == 0xFE;
+    bool be = bytes.size() >= 2 && byte(0) == 0xFE && byte(1) == 0xFF;
+    int line = 1;
+    if (le || be) {
+        auto unit = [&](std::size_t i) {
+            return le ? byte(i) | (byte(i + 1) << 8) : (byte(i) << 8) | byte(i + 1);
+        };
+        for (std::size_t i = 2; i + 1 < offset; i += 2) {
+            unsigned u = static_cast<unsigned>(unit(i));
+            if (u == '\n' || (u == '\r' && !(i + 3 < bytes.size() && unit(i + 2) == '\n'))) {
+                ++line;
+            }
+        }
+        return line;
+    }
+    for (std::size_t i = 0; i < offset; ++i) {
+        if (bytes[i] == '\n' ||
+            (bytes[i] == '\r' && !(i + 1 < bytes.size() && bytes[i + 1] == '\n'))) {
+            ++line;
+        }
+    }
+    return line;
+}
+
+Error parserError(const yaml_parser_t& parser, std::string_view bytes) {
+    std::string problem = parser.problem ? parser.problem : "unknown problem parsing YAML content";
+    switch (parser.error) {
+        case YAML_MEMORY_ERROR:
+            return syntaxError(0, "out of memory");
+        case YAML_READER_ERROR:
+            return syntaxError(lineAtOffset(bytes, parser.problem_offset), problem);
+        default:
+            return syntaxError(lineOf(parser.problem_mark), problem);
+    }
+}
+
+class Parser {
+  public:
+    explicit Parser(std::string_view bytes) : bytes_(bytes) {
+        yaml_parser_initialize(&parser_);
+        // libyaml insists on a non-null buffer, even an empty one.
+        static const unsigned char kEmpty[1] = {0};
+        const auto* data =
+            bytes.empty() ? kEmpty : reinterpret_cast<const unsigned char*>(bytes.data());
+        yaml_parser_set_input_string(&parser_, data, bytes.size());
+    }
+    ~Parser() { yaml_parser_delete(&parser_); }
+    Parser(const Parser&) = delete;
+    Parser& operator=(const Parser&) = delete;
+
+    Result<Document> run();
+
+  private:
+    // Adds a node under the open collection (or as the root) and returns its id.
+    NodeId add(Node node, const yaml_char_t* anchor);
+
+    std::string_view bytes_;
+    yaml_parser_t parser_;
+    Document doc_;
+    std::vector<NodeId> open_;
+    std::unordered_map<std::string, NodeId> anchors_;
+};
+
+struct Event {
+    yaml_event_t event;
+    ~Event() { yaml_event_delete(&event); }
+};
+
+NodeId Parser::add(Node node, const yaml_char_t* anchor) {
+    auto id = static_cast<NodeId>(doc_.nodes.size());
+    doc_.nodes.push_back(std::move(node));
+    if (open_.empty()) {
+        doc_.root = id;
+    } else {
+        doc_.nodes[open_.back()].children.push_back(id);
+    }
+    if (anchor) {
+        anchors_[text(anchor)] = id;  // a later anchor of the same name takes over
+    }
+    return id;
+}
+
+Result<Document> Parser::run() {
+    for (;;) {
+        Event e;
+        if (!yaml_parser_parse(&parser_, &e.event)) {
+            return parserError(parser_, bytes_);
+        }
+        const yaml_event_t& ev = e.event;
+        int line = lineOf(ev.start_mark);
+        switch (ev.type) {
+            case YAML_DOCUMENT_START_EVENT: {
+                const yaml_version_directive_t* v = ev.data.document_start.version_directive;
+                if (v && !(v->major == 1 && v->minor == 1)) {
+                    return syntaxError(line, "found incompatible YAML document");
+                }
+                break;
+            }
+            case YAML_STREAM_END_EVENT:
+            case YAML_DOCUMENT_END_EVENT:
+                return std::move(doc_);
+            case YAML_ALIAS_EVENT: {
+                std::string name = text(ev.data.alias.anchor);
+                auto found = anchors_.find(name);
+                if (found == anchors_.end()) {
+                    return syntaxError(line, "unknown anchor '" + name + "' referenced");
+                }
+                Node n;
+                n.kind = NodeKind::Alias;
+                n.line = line;
+                n.text = std::move(name);
+                n.target = found->second;
+                add(std::move(n), nullptr);
+                break;
+            }
+            case YAML_SCALAR_EVENT: {
+                Node n;
+                n.kind = NodeKind::Scalar;
+                n.line = line;
+                n.text.assign(reinterpret_cast<const char*>(ev.data.scalar.value),
+                              ev.data.scalar.length);
+                n.tag = text(ev.data.scalar.tag);
+                n.plain = ev.data.scalar.tag == nullptr &&
+                          ev.data.scalar.style == YAML_PLAIN_SCALAR_STYLE;
+                add(std::move(n), ev.data.scalar.anchor);
+                break;
+            }
+            case YAML_SEQUENCE_START_EVENT:
+            case YAML_MAPPING_START_EVENT: {
+                if (open_.size() >= kMaxNesting) {
+                    return syntaxError(
+                        line, "nesting deeper than " + std::to_string(kMaxNesting) + " levels");
+                }
+                bool seq = ev.type == YAML_SEQUENCE_START_EVENT;
+                Node n;
+                n.kind = seq ? NodeKind::Sequence : NodeKind::Mapping;
+                n.line = line;
+                n.tag = text(seq ? ev.data.sequence_start.tag : ev.data.mapping_start.tag);
+                open_.push_back(add(std::move(n), seq ? ev.data.sequence_start.anchor
+                                                      : ev.data.mapping_start.anchor));
+                break;
+            }
+            case YAML_SEQUENCE_END_EVENT:
+            case YAML_MAPPING_END_EVENT:
+                open_.pop_back();
+                break;
+            default:
+                break;
+        }
+    }
+}
+
+}  // namespace
+
+Result<Document> parseFirstDocument(std::string_view bytes) {
+    return Parser(bytes).run();
+}
+
+}  // namespace kolvo::yaml
