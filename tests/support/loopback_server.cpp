@@ -1,0 +1,244 @@
+#include "support/loopback_server.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <stdexcept>
+
+namespace kolvo::test {
+
+namespace {
+
+constexpr int kPollMs = 20;
+
+bool equalsIgnoreCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+std::string_view trim(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+        s.remove_suffix(1);
+    return s;
+}
+
+// Length of the first complete request in `buffer` (head and a body framed by
+// Content-Length or chunked coding), or 0 while it is incomplete.
+std::size_t completeRequestLength(const std::string& buffer) {
+    std::size_t headEnd = buffer.find("\r\n\r\n");
+    if (headEnd == std::string::npos)
+        return 0;
+    headEnd += 4;
+    std::size_t contentLength = 0;
+    bool chunked = false;
+    std::size_t lineStart = buffer.find("\r\n") + 2;
+    while (lineStart < headEnd - 2) {
+        std::size_t lineEnd = buffer.find("\r\n", lineStart);
+        std::string_view line(buffer.data() + lineStart, lineEnd - lineStart);
+        std::size_t colon = line.find(':');
+        if (colon != std::string_view::npos) {
+            std::string_view name = line.substr(0, colon);
+            std::string_view value = trim(line.substr(colon + 1));
+            if (equalsIgnoreCase(name, "Content-Length")) {
+                contentLength = std::strtoull(std::string(value).c_str(), nullptr, 10);
+            } else if (equalsIgnoreCase(name, "Transfer-Encoding") &&
+                       equalsIgnoreCase(value, "chunked")) {
+                chunked = true;
+            }
+        }
+        lineStart = lineEnd + 2;
+    }
+    if (chunked) {
+        std::size_t end = buffer.find("\r\n0\r\n\r\n", headEnd - 2);
+        return end == std::string::npos ? 0 : end + 7;
+    }
+    return buffer.size() >= headEnd + contentLength ? headEnd + contentLength : 0;
+}
+
+}  // namespace
+
+std::string httpAnswer(std::string_view statusLine,
+                       const std::vector<std::pair<std::string, std::string>>& fields,
+                       std::string_view body) {
+    std::string out(statusLine);
+    out += "\r\n";
+    bool framed = false;
+    for (const auto& [name, value] : fields) {
+        if (equalsIgnoreCase(name, "Content-Length") || equalsIgnoreCase(name, "Transfer-Encoding"))
+            framed = true;
+        out += name + ": " + value + "\r\n";
+    }
+    if (!framed)
+        out += "Content-Length: " + std::to_string(body.size()) + "\r\n";
+    out += "\r\n";
+    out += body;
+    return out;
+}
+
+std::string httpAnswer(int code, std::string_view reason) {
+    return httpAnswer("HTTP/1.1 " + std::to_string(code) + " " + std::string(reason));
+}
+
+LoopbackServer::LoopbackServer(std::vector<Reply> script, std::string address)
+    : address_(std::move(address)), script_(script.begin(), script.end()) {
+    start();
+}
+
+LoopbackServer::LoopbackServer(Handler handler, std::string address)
+    : address_(std::move(address)), handler_(std::move(handler)) {
+    start();
+}
+
+LoopbackServer::~LoopbackServer() {
+    stop();
+}
+
+void LoopbackServer::start() {
+    std::string error;
+    listener_ = sock::listenOn(address_, port_, error);
+    if (listener_ == sock::kInvalid)
+        throw std::runtime_error("loopback server on " + address_ + ": " + error);
+    acceptor_ = std::thread([this] { acceptLoop(); });
+}
+
+std::string LoopbackServer::hostPort() const {
+    if (address_.find(':') != std::string::npos)
+        return "[" + address_ + "]:" + std::to_string(port_);
+    return address_ + ":" + std::to_string(port_);
+}
+
+std::string LoopbackServer::url(std::string_view target) const {
+    return "http://" + hostPort() + std::string(target);
+}
+
+void LoopbackServer::push(Reply reply) {
+    std::lock_guard lock(mutex_);
+    script_.push_back(std::move(reply));
+}
+
+void LoopbackServer::setDefaultReply(Reply reply) {
+    std::lock_guard lock(mutex_);
+    default_ = std::move(reply);
+}
+
+std::vector<std::string> LoopbackServer::requests() const {
+    std::lock_guard lock(mutex_);
+    return requests_;
+}
+
+std::size_t LoopbackServer::requestCount() const {
+    std::lock_guard lock(mutex_);
+    return requests_.size();
+}
+
+std::size_t LoopbackServer::connectionCount() const {
+    std::lock_guard lock(mutex_);
+    return connections_;
+}
+
+bool LoopbackServer::waitForRequests(std::size_t count, std::chrono::milliseconds timeout) const {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, timeout, [&] { return requests_.size() >= count; });
+}
+
+bool LoopbackServer::waitForConnections(std::size_t count,
+                                        std::chrono::milliseconds timeout) const {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, timeout, [&] { return connections_ >= count; });
+}
+
+void LoopbackServer::stop() {
+    if (stopping_.exchange(true))
+        return;
+    if (acceptor_.joinable())
+        acceptor_.join();
+    std::vector<std::thread> workers;
+    {
+        std::lock_guard lock(mutex_);
+        workers.swap(workers_);
+    }
+    for (auto& w : workers)
+        w.join();
+    if (listener_ != sock::kInvalid)
+        sock::closeSocket(listener_);
+    listener_ = sock::kInvalid;
+}
+
+void LoopbackServer::acceptLoop() {
+    while (!stopping_) {
+        int ready = sock::waitReadable(listener_, kPollMs);
+        if (ready < 0)
+            return;
+        if (ready == 0)
+            continue;
+        sock::Handle connection = sock::acceptPeer(listener_);
+        if (connection == sock::kInvalid)
+            continue;
+        std::lock_guard lock(mutex_);
+        ++connections_;
+        workers_.emplace_back([this, connection] { serve(connection); });
+        changed_.notify_all();
+    }
+}
+
+Reply LoopbackServer::nextReply(const std::string& request) {
+    std::size_t index = 0;
+    {
+        std::lock_guard lock(mutex_);
+        index = requests_.size();
+        requests_.push_back(request);
+        changed_.notify_all();
+        if (!handler_) {
+            if (script_.empty())
+                return default_;
+            Reply reply = std::move(script_.front());
+            script_.pop_front();
+            return reply;
+        }
+    }
+    return handler_(request, index);
+}
+
+void LoopbackServer::serve(sock::Handle connection) {
+    std::string buffer;
+    char chunk[16384];
+    bool holding = false;
+    while (!stopping_) {
+        if (!holding) {
+            if (std::size_t length = completeRequestLength(buffer)) {
+                std::string request = buffer.substr(0, length);
+                buffer.erase(0, length);
+                Reply reply = nextReply(request);
+                if (!reply.bytes.empty() &&
+                    !sock::sendAll(connection, reply.bytes.data(), reply.bytes.size()))
+                    break;
+                if (reply.after == Reply::After::Close)
+                    break;
+                if (reply.after == Reply::After::Reset) {
+                    sock::abortive(connection);
+                    return;
+                }
+                if (reply.after == Reply::After::Hold)
+                    holding = true;
+                continue;
+            }
+        }
+        int ready = sock::waitReadable(connection, kPollMs);
+        if (ready < 0)
+            break;
+        if (ready == 0)
+            continue;
+        long n = sock::receiveSome(connection, chunk, sizeof chunk);
+        if (n <= 0)
+            break;
+        if (!holding)
+            buffer.append(chunk, static_cast<std::size_t>(n));
+    }
+    sock::closeSocket(connection);
+}
+
+}  // namespace kolvo::test
