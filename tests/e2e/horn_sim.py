@@ -1,0 +1,131 @@
+"""The demo horn (kolvo-horn-sim) for end-to-end tests: start it on a free
+loopback port, read its request lines, stop it (only the process started here)."""
+import hashlib
+import os
+import signal
+import subprocess
+import threading
+import time
+
+HASHES = {"MD5": "md5", "SHA-256": "sha256", "SHA-512": "sha512", "SHA-512-256": "sha512_256"}
+
+
+def sim_path():
+    return os.path.join(os.environ["KOLVO_BUILD_DIR"], "kolvo-horn-sim")
+
+
+class HornSim:
+    def __init__(self, *args):
+        self.proc = subprocess.Popen([sim_path(), "--port", "0", *args],
+                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                     stdin=subprocess.DEVNULL, start_new_session=True)
+        first = self.proc.stdout.readline()
+        if not first.strip().isdigit():
+            self.proc.kill()
+            self.proc.wait()
+            raise AssertionError(f"no port line from the horn: {first!r} "
+                                 f"{self.proc.stderr.read()!r}")
+        self.port = int(first)
+        self.url = f"http://127.0.0.1:{self.port}"
+        self._lines = []
+        self._cond = threading.Condition()
+        self._reader = threading.Thread(target=self._read, daemon=True)
+        self._reader.start()
+
+    def _read(self):
+        for raw in self.proc.stdout:
+            with self._cond:
+                self._lines.append(raw.decode("utf-8", "replace").rstrip("\n"))
+                self._cond.notify_all()
+
+    def lines(self):
+        with self._cond:
+            return list(self._lines)
+
+    def wait_for_line(self, needle, timeout=10.0):
+        deadline = time.monotonic() + timeout
+        with self._cond:
+            while True:
+                for line in self._lines:
+                    if needle in line:
+                        return line
+                left = deadline - time.monotonic()
+                if left <= 0:
+                    raise AssertionError(f"{needle!r} not in the horn's lines: {self._lines}")
+                self._cond.wait(left)
+
+    def stop(self, timeout=10.0):
+        """SIGTERM, then the exit status (SIGKILL and a failure when it hangs)."""
+        if self.proc.poll() is None:
+            self.proc.send_signal(signal.SIGTERM)
+            try:
+                self.proc.wait(timeout=timeout)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+                raise AssertionError("the horn did not stop on SIGTERM")
+        self._reader.join(timeout=5)
+        self.proc.stdout.close()
+        self.proc.stderr.close()
+        return self.proc.returncode
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.stop()
+
+
+def parse_challenge(value):
+    """Parameters of a 'Digest ...' WWW-Authenticate value (the horn's own simple form)."""
+    assert value.startswith("Digest "), value
+    params = {}
+    rest = value[len("Digest "):]
+    while rest:
+        rest = rest.lstrip(", ")
+        if not rest:
+            break
+        name, _, rest = rest.partition("=")
+        if rest.startswith('"'):
+            end = rest.index('"', 1)
+            params[name.strip()] = rest[1:end]
+            rest = rest[end + 1:]
+        else:
+            token, _, rest = rest.partition(",")
+            params[name.strip()] = token.strip()
+    return params
+
+
+def digest_authorization(challenge, user, password, method, uri, nc=1, cnonce="0a1b2c3d4e5f6789",
+                         body=b""):
+    """An Authorization value computed from a parsed challenge, the way a client would."""
+    algorithm = challenge.get("algorithm", "MD5")
+
+    def h(text):
+        data = text if isinstance(text, bytes) else text.encode()
+        return hashlib.new(HASHES[algorithm], data).hexdigest()
+
+    realm, nonce = challenge["realm"], challenge["nonce"]
+    qop = challenge.get("qop")
+    ha1 = h(f"{user}:{realm}:{password}")
+    a2 = f"{method}:{uri}"
+    if qop == "auth-int":
+        a2 += ":" + h(body)
+    nc_text = f"{nc:08x}"
+    if qop:
+        response = h(f"{ha1}:{nonce}:{nc_text}:{cnonce}:{qop}:{h(a2)}")
+    else:
+        response = h(f"{ha1}:{nonce}:{h(a2)}")
+    name = h(f"{user}:{realm}") if challenge.get("userhash") == "true" else user
+    parts = [f'username="{name}"', f'realm="{realm}"', f'nonce="{nonce}"', f'uri="{uri}"',
+             f"algorithm={algorithm}"]
+    if qop:
+        parts.append(f'cnonce="{cnonce}"')
+    if challenge.get("opaque"):
+        parts.append(f'opaque="{challenge["opaque"]}"')
+    if qop:
+        parts += [f"qop={qop}", f"nc={nc_text}"]
+    if challenge.get("userhash") == "true":
+        parts.append("userhash=true")
+    parts.append(f'response="{response}"')
+    return "Digest " + ", ".join(parts)
