@@ -25,7 +25,7 @@ class KolvoRun:
     """Starts the program in a fresh folder with an optional config.yaml and
     stops it (only the process this started) when done."""
 
-    def __init__(self, config_text=None, env=None, config_bytes=None):
+    def __init__(self, config_text=None, env=None, config_bytes=None, args=()):
         self.dir = tempfile.TemporaryDirectory(prefix="kolvo-e2e-")
         if config_bytes is None and config_text is not None:
             config_bytes = config_text.encode("utf-8")
@@ -39,7 +39,7 @@ class KolvoRun:
             full_env.pop(k, None)
         full_env.update(env or {})
         self.out = open(self.out_path, "wb")
-        self.proc = subprocess.Popen(kolvo_command(), cwd=self.dir.name, stdout=self.out,
+        self.proc = subprocess.Popen(kolvo_command() + list(args), cwd=self.dir.name, stdout=self.out,
                                      stderr=subprocess.PIPE, stdin=subprocess.DEVNULL,
                                      env=full_env, start_new_session=True)
 
@@ -83,3 +83,100 @@ class KolvoRun:
     def __exit__(self, *exc):
         self.stop()
         self.dir.cleanup()
+
+
+# --- Schedules and log lines -------------------------------------------------
+
+WEEKDAYS = ["Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"]
+
+
+def start_lead() -> float:
+    """Seconds between writing a schedule and its first configured second: room
+    for the program to start (more under an emulator)."""
+    if "KOLVO_E2E_LEAD" in os.environ:
+        return float(os.environ["KOLVO_E2E_LEAD"])
+    return 10.0 if os.environ.get("KOLVO_RUNNER") else 2.0
+
+
+def upcoming_seconds(count=1, lead=None):
+    """The next `count` whole local seconds starting `lead` seconds from now, as
+    (weekday name, "HH:MM:SS", epoch seconds)."""
+    first = int(time.time() + (start_lead() if lead is None else lead)) + 1
+    out = []
+    for t in range(first, first + count):
+        tm = time.localtime(t)
+        out.append((WEEKDAYS[tm.tm_wday], time.strftime("%H:%M:%S", tm), t))
+    return out
+
+
+def yaml_quote(text: str) -> str:
+    return '"' + text.replace("\\", "\\\\").replace('"', '\\"') + '"'
+
+
+def schedule_config(url, seconds, username="admin", password="secret"):
+    """config.yaml text sounding `url` at each of `seconds` (from upcoming_seconds)."""
+    days = []
+    for day, _, _ in seconds:
+        if day not in days:
+            days.append(day)
+    lines = ["horn:", f"  url: {yaml_quote(url)}", f"  username: {yaml_quote(username)}",
+             f"  password: {yaml_quote(password)}", "times:"]
+    lines += [f'  - "{hms}"' for _, hms, _ in seconds]
+    lines.append("days:")
+    lines += [f"  - {d}" for d in days]
+    return "\n".join(lines) + "\n"
+
+
+LINE_START = re.compile(r"^(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d) (INFO |ERROR) (.*)$")
+CONTINUATION = " " * 22 + "\u2502   "
+BRANCHES = (" " * 22 + "\u251c ", " " * 22 + "\u2514 ")
+
+
+class LogEntry:
+    """One log line as a reader sees it: level, message (wrapped lines joined by a
+    space) and the argument lines of the tree form ("Key: value")."""
+
+    def __init__(self, stamp, level, message):
+        self.stamp = stamp
+        self.level = level.strip()
+        self.message = message
+        self.arguments = []
+
+    def __repr__(self):
+        return f"LogEntry({self.level} {self.message!r} {self.arguments!r})"
+
+
+def log_entries(data: bytes):
+    """The log entries in the program's output (colour removed, banner skipped)."""
+    entries = []
+    for line in strip_ansi(data).decode("utf-8", "replace").split("\n"):
+        m = LINE_START.match(line)
+        if m:
+            entries.append(LogEntry(m.group(1), m.group(2), m.group(3)))
+        elif entries and line.startswith(CONTINUATION):
+            entries[-1].message += " " + line[len(CONTINUATION):]
+        elif entries and line.startswith(BRANCHES):
+            entries[-1].arguments.append(line[len(BRANCHES[0]):])
+    return entries
+
+
+def wait_entries(run: "KolvoRun", predicate, count=1, timeout=20.0):
+    """Waits until at least `count` log entries satisfy predicate; returns them."""
+    deadline = time.monotonic() + timeout
+    while True:
+        found = [e for e in log_entries(run.output()) if predicate(e)]
+        if len(found) >= count:
+            return found
+        if time.monotonic() > deadline or run.proc.poll() is not None:
+            raise AssertionError(f"{count} matching entries expected within {timeout}s; got:\n"
+                                 + strip_ansi(run.output()).decode("utf-8", "replace"))
+        time.sleep(0.05)
+
+
+def horn_entries(data: bytes):
+    """The entries written after the activation line: what the schedule logged."""
+    entries = log_entries(data)
+    for i, e in enumerate(entries):
+        if e.message.rstrip() == "Kolvo system activated!":
+            return entries[i + 1:]
+    return []

@@ -1,0 +1,155 @@
+"""A horn device on loopback for end-to-end tests: a raw socket server that records
+every request as bytes and answers from a script.
+
+A script is a list of steps, taken one per request in order (the last one repeats):
+  bytes           sent as the whole answer
+  callable        called with (index, request bytes); returns bytes, or HOLD
+  HOLD            the request is read and never answered; the connection stays open
+An answer whose head holds "Connection: close" closes the connection after it.
+"""
+import socket
+import threading
+import time
+
+HOLD = object()
+
+
+def answer(status="200 OK", headers=(), body=b"", close=False):
+    """The bytes of a plain HTTP/1.1 answer."""
+    lines = [f"HTTP/1.1 {status}"]
+    lines += [f"{k}: {v}" for k, v in headers]
+    lines.append(f"Content-Length: {len(body)}")
+    if close:
+        lines.append("Connection: close")
+    return ("\r\n".join(lines) + "\r\n\r\n").encode("latin-1") + body
+
+
+def header_names(request: bytes):
+    """Header field names of a recorded request, in the order sent."""
+    head = request.split(b"\r\n\r\n", 1)[0].split(b"\r\n")[1:]
+    return [line.split(b":", 1)[0].decode("latin-1") for line in head]
+
+
+def header_value(request: bytes, name: str):
+    head = request.split(b"\r\n\r\n", 1)[0].split(b"\r\n")[1:]
+    for line in head:
+        k, _, v = line.partition(b":")
+        if k.decode("latin-1").lower() == name.lower():
+            return v.strip().decode("latin-1")
+    return None
+
+
+class ScriptedDevice:
+    def __init__(self, script, host="127.0.0.1"):
+        self.script = list(script)
+        self.requests = []          # bytes of each request, in arrival order
+        self.connections = 0
+        self._cond = threading.Condition()
+        self._stopping = False
+        self._socks = []
+        self.listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        self.listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        self.listener.bind((host, 0))
+        self.listener.listen(16)
+        self.port = self.listener.getsockname()[1]
+        self.url = f"http://{host}:{self.port}"
+        self._thread = threading.Thread(target=self._accept, daemon=True)
+        self._thread.start()
+
+    def _accept(self):
+        while True:
+            try:
+                conn, _ = self.listener.accept()
+            except OSError:
+                return
+            with self._cond:
+                if self._stopping:
+                    conn.close()
+                    return
+                self.connections += 1
+                self._socks.append(conn)
+            threading.Thread(target=self._serve, args=(conn,), daemon=True).start()
+
+    def _read_request(self, conn, buf):
+        while b"\r\n\r\n" not in buf:
+            chunk = conn.recv(65536)
+            if not chunk:
+                return None, buf
+            buf += chunk
+        head, _, rest = buf.partition(b"\r\n\r\n")
+        length = 0
+        for line in head.split(b"\r\n")[1:]:
+            k, _, v = line.partition(b":")
+            if k.strip().lower() == b"content-length":
+                length = int(v.strip())
+        while len(rest) < length:
+            chunk = conn.recv(65536)
+            if not chunk:
+                break
+            rest += chunk
+        return head + b"\r\n\r\n" + rest[:length], rest[length:]
+
+    def _serve(self, conn):
+        buf = b""
+        try:
+            while True:
+                request, buf = self._read_request(conn, buf)
+                if request is None:
+                    return
+                with self._cond:
+                    index = len(self.requests)
+                    self.requests.append(request)
+                    self._cond.notify_all()
+                step = self.script[min(index, len(self.script) - 1)]
+                if callable(step):
+                    step = step(index, request)
+                if step is HOLD:
+                    while not self._stopping:
+                        time.sleep(0.05)
+                    return
+                conn.sendall(step)
+                if b"connection: close" in step.split(b"\r\n\r\n", 1)[0].lower():
+                    return
+        except OSError:
+            pass
+        finally:
+            try:
+                conn.close()
+            except OSError:
+                pass
+
+    def wait_requests(self, count, timeout):
+        """Waits until `count` requests have come; returns all recorded so far."""
+        deadline = time.monotonic() + timeout
+        with self._cond:
+            while len(self.requests) < count:
+                left = deadline - time.monotonic()
+                if left <= 0:
+                    raise AssertionError(f"{count} requests expected within {timeout}s, "
+                                         f"got {len(self.requests)}: {self.requests!r}")
+                self._cond.wait(left)
+            return list(self.requests)
+
+    def close(self):
+        with self._cond:
+            self._stopping = True
+            socks = list(self._socks)
+        try:
+            self.listener.shutdown(socket.SHUT_RDWR)
+        except OSError:
+            pass
+        try:
+            self.listener.close()
+        except OSError:
+            pass
+        for s in socks:
+            try:
+                s.shutdown(socket.SHUT_RDWR)
+            except OSError:
+                pass
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
