@@ -1,0 +1,15 @@
+// The transport's platform differences.
+#pragma once
+
+#include <string>
+
+namespace kolvo::platform {
+
+// SSL_CERT_FILE / SSL_CERT_DIR where the platform's TLS library honours them,
+// empty elsewhere.
+void readTrustEnvironment(std::string& caFile, std::string& caDirectory);
+
+// Whether an operating-system socket error code means the peer refused the connection.
+bool isConnectionRefused(long osError);
+
+}  // namespace kolvo::platform
