@@ -162,7 +162,7 @@ class HornSimTest(unittest.TestCase):
             started = time.monotonic()
             self.assertEqual(sim.stop(), 0)
             self.assertLess(time.monotonic() - started, 5)
-        self.assertIn("stopped after", sim.lines()[-1])
+        self.assertIn("stopped; requests: 0", sim.lines()[-1])
 
     def test_bad_options_are_refused(self):
         import subprocess

@@ -593,8 +593,8 @@ int run(const Options& options) {
         ::shutdown(worker->fd, SHUT_RDWR);
     }
     reap(true);
-    printLine("kolvo-horn-sim: stopped after " + std::to_string(gRequests.load()) +
-              " requests; horn sounded " + std::to_string(gSounded.load()) + " times");
+    printLine("kolvo-horn-sim: stopped; requests: " + std::to_string(gRequests.load()) +
+              ", horn sounded: " + std::to_string(gSounded.load()));
     return 0;
 }
 
