@@ -32,6 +32,14 @@ test-sanitized:
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --test-dir build-asan --output-on-failure -j $(JOBS) --timeout 300 -LE no-sanitize
 
+# The Windows x86-64 program, cross-built: build-windows/kolvo.exe.
+windows:
+	scripts/test-windows --build-only
+
+# Cross-built unit and end-to-end tests, run under Wine.
+test-windows:
+	scripts/test-windows
+
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.hpp')
 

@@ -1,0 +1,121 @@
+#include <windows.h>
+
+#include <cstdint>
+
+#include "app/local_clock.hpp"
+
+#ifndef CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
+#define CREATE_WAITABLE_TIMER_HIGH_RESOLUTION 0x00000002
+#endif
+
+namespace kolvo {
+namespace {
+
+// FILETIME counts 100 ns ticks since 1601-01-01 UTC.
+constexpr std::int64_t kTicksPerSecond = 10'000'000;
+constexpr std::int64_t kEpochTicks = 116'444'736'000'000'000;  // 1970-01-01 as FILETIME
+
+std::int64_t ticksOf(const FILETIME& time) {
+    return static_cast<std::int64_t>((static_cast<std::uint64_t>(time.dwHighDateTime) << 32) |
+                                     time.dwLowDateTime);
+}
+
+int dayOfYear(int year, int month, int day) {  // month 1..12; result 0..365
+    static constexpr int kBefore[] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return kBefore[month - 1] + day - 1 + (leap && month > 2 ? 1 : 0);
+}
+
+}  // namespace
+
+LocalTime localTimeNow() {
+    FILETIME utcFile{};
+    GetSystemTimeAsFileTime(&utcFile);
+    const std::int64_t utcTicks = ticksOf(utcFile);
+
+    LocalTime result;
+    result.epochSeconds = (utcTicks - kEpochTicks) / kTicksPerSecond;
+    result.nanosecond =
+        static_cast<std::int32_t>(((utcTicks - kEpochTicks) % kTicksPerSecond) * 100);
+
+    // The Windows zone and its daylight-saving rules for this instant, not the C
+    // runtime's TZ variable, which knows only the POSIX form.
+    SYSTEMTIME utc{};
+    SYSTEMTIME local{};
+    FileTimeToSystemTime(&utcFile, &utc);
+    DYNAMIC_TIME_ZONE_INFORMATION zone{};
+    const DWORD zoneId = GetDynamicTimeZoneInformation(&zone);
+    const bool zoneKnown = zoneId != TIME_ZONE_ID_INVALID;
+    if (!zoneKnown || !SystemTimeToTzSpecificLocalTimeEx(&zone, &utc, &local)) {
+        local = utc;
+    }
+
+    std::tm& tm = result.fields;
+    tm.tm_year = local.wYear - 1900;
+    tm.tm_mon = local.wMonth - 1;
+    tm.tm_mday = local.wDay;
+    tm.tm_hour = local.wHour;
+    tm.tm_min = local.wMinute;
+    tm.tm_sec = local.wSecond;
+    tm.tm_wday = local.wDayOfWeek;
+    tm.tm_yday = dayOfYear(local.wYear, local.wMonth, local.wDay);
+    tm.tm_isdst = 0;
+    if (zoneKnown && zone.DaylightBias != 0 && zone.DaylightDate.wMonth != 0) {
+        FILETIME localFile{};
+        if (SystemTimeToFileTime(&local, &localFile)) {
+            // Whole minutes east of UTC now; Bias counts minutes west.
+            const std::int64_t offset =
+                (ticksOf(localFile) - (utcTicks - utcTicks % kTicksPerSecond)) /
+                (60 * kTicksPerSecond);
+            tm.tm_isdst = offset == -(zone.Bias + zone.DaylightBias) ? 1 : 0;
+        }
+    }
+    return result;
+}
+
+std::chrono::nanoseconds steadyNow() {
+    static const std::int64_t frequency = [] {
+        LARGE_INTEGER f{};
+        QueryPerformanceFrequency(&f);
+        return static_cast<std::int64_t>(f.QuadPart);
+    }();
+    LARGE_INTEGER counter{};
+    QueryPerformanceCounter(&counter);
+    const std::int64_t ticks = counter.QuadPart;
+    // Split to keep the multiplication within 64 bits.
+    return std::chrono::seconds(ticks / frequency) +
+           std::chrono::nanoseconds((ticks % frequency) * 1'000'000'000 / frequency);
+}
+
+void sleepFor(std::chrono::nanoseconds duration) {
+    if (duration.count() <= 0) {
+        return;
+    }
+    const std::chrono::nanoseconds deadline = steadyNow() + duration;
+    // A high-resolution timer where the system has one; Sleep rounds to the
+    // scheduler tick (about 15.6 ms) otherwise.
+    HANDLE timer = CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION,
+                                          TIMER_ALL_ACCESS);
+    for (;;) {
+        const std::chrono::nanoseconds left = deadline - steadyNow();
+        if (left.count() <= 0) {
+            break;
+        }
+        if (timer != nullptr) {
+            LARGE_INTEGER due{};
+            due.QuadPart = -((left.count() + 99) / 100);  // relative, in 100 ns units
+            if (SetWaitableTimer(timer, &due, 0, nullptr, nullptr, FALSE) &&
+                WaitForSingleObject(timer, INFINITE) == WAIT_OBJECT_0) {
+                continue;
+            }
+            CloseHandle(timer);
+            timer = nullptr;
+        }
+        Sleep(static_cast<DWORD>((left.count() + 999'999) / 1'000'000));
+    }
+    if (timer != nullptr) {
+        CloseHandle(timer);
+    }
+}
+
+}  // namespace kolvo
