@@ -185,7 +185,7 @@ INSTANTIATE_TEST_SUITE_P(
         MatchCase{"blankAroundTime", {"Monday"}, {" 08:00:00"}, {}},
         MatchCase{"twelveHourClock", {"Monday"}, {"08:00:00 AM"}, {}},
         MatchCase{"emptyDays", {}, {"08:00:00"}, {}}, MatchCase{"emptyTimes", {"Monday"}, {}, {}}),
-    [](const ::testing::TestParamInfo<MatchCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<MatchCase>& param) { return std::string(param.param.name); });
 
 TEST(ScheduleLoop, FirstPassAtOnceThenJustPastEachSecond) {
     FakeClock clock(at(2024, 1, 1, 8, 0, 0) * kNs + 700'000'000, 3 * kNs);
