@@ -42,16 +42,18 @@ class HornSim:
         with self._cond:
             return list(self._lines)
 
-    def wait_for_line(self, needle, timeout=10.0):
+    def wait_for_line(self, needle, timeout=10.0, count=1):
+        """The count-th line holding needle, waiting for the reader to get that far."""
         deadline = time.monotonic() + timeout
         with self._cond:
             while True:
-                for line in self._lines:
-                    if needle in line:
-                        return line
+                found = [line for line in self._lines if needle in line]
+                if len(found) >= count:
+                    return found[count - 1]
                 left = deadline - time.monotonic()
                 if left <= 0:
-                    raise AssertionError(f"{needle!r} not in the horn's lines: {self._lines}")
+                    raise AssertionError(f"{needle!r} x{count} not in the horn's lines: "
+                                         f"{self._lines}")
                 self._cond.wait(left)
 
     def stop(self, timeout=10.0):

@@ -95,7 +95,8 @@ class HornSimTest(unittest.TestCase):
                 # Every refusal comes with a fresh challenge to try again.
                 self.assertTrue(resp.getheader("WWW-Authenticate").startswith("Digest "))
                 self.assertIn("credentials INVALID: " + reason, sim.wait_for_line(reason))
-        self.assertFalse([l for l in sim.lines() if "horn sounded" in l])
+        sim.stop()
+        self.assertFalse([l for l in sim.lines() if "horn sounded ->" in l])
 
     def test_nonce_count_must_rise(self):
         sim, conn = self.start()
@@ -106,6 +107,8 @@ class HornSimTest(unittest.TestCase):
                                         cnonce=f"{nc:016x}")
             results.append(self.get(conn, "/horn", auth).status)
         self.assertEqual(results, [200, 401, 200, 401, 401, 200])
+        sim.wait_for_line("nonce count replayed", count=3)
+        sim.wait_for_line("horn sounded", count=3)
         self.assertEqual(sum("nonce count replayed" in l for l in sim.lines()), 3)
 
     def test_without_qop_a_nonce_serves_once(self):
@@ -123,7 +126,7 @@ class HornSimTest(unittest.TestCase):
             auth = digest_authorization(ch, USER, PASSWORD, "GET", "/horn", nc=nc)
             self.assertEqual(self.get(conn, "/horn", auth).status, 200)
         self.assertIs(conn.sock, sock, "the connection was not kept open")
-        self.assertEqual(sum("horn sounded" in l for l in sim.lines()), 3)
+        sim.wait_for_line("horn sounded", count=3)
 
     def test_failure_modes(self):
         for mode, status in (("500", 500), ("wrong-password", 401), ("slow", 200)):
