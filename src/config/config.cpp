@@ -25,9 +25,4 @@ config& config::getConf(const ConsoleLogger& log) {
     return *this;
 }
 
-std::string config::horn(const std::string& key) const {
-    auto found = Horn.find(key);
-    return found == Horn.end() ? std::string() : found->second;
-}
-
 }  // namespace kolvo

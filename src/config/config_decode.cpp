@@ -40,7 +40,7 @@ struct Fault {
 
 struct ScalarValue {
     bool null = false;
-    std::string text;
+    std::optional<std::string> bytes;  // decoded from Base64; else the node's text is the value
 };
 
 bool isNullText(std::string_view t) {
@@ -73,6 +73,7 @@ class Decoder {
 
     void step();
     ScalarValue scalar(const Node& n) const;
+    bool isNull(const Node& n) const { return n.kind == NodeKind::Scalar && scalar(n).null; }
     bool isMergeKey(NodeId id) const;
     bool isMapping(NodeId id) const;
     void problem(const Node& n, Target target);
@@ -130,13 +131,16 @@ void Decoder::merge(NodeId id, Into&& into) {
         if (n.kind != NodeKind::Sequence) {
             throw Fault{std::string(kMergeNeedsMaps)};
         }
-        for (NodeId entry : n.children) {
+        std::vector<NodeId> entries;
+        entries.reserve(n.count);
+        doc_.forEachChild(n, [&](NodeId entry) {
             if (!isMapping(entry)) {
                 throw Fault{std::string(kMergeNeedsMaps)};
             }
-        }
+            entries.push_back(entry);
+        });
         // Backwards, so that an earlier mapping overrides a later one.
-        for (auto it = n.children.rbegin(); it != n.children.rend(); ++it) {
+        for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
             into(*it);
         }
         return true;
@@ -151,18 +155,18 @@ bool Decoder::isMapping(NodeId id) const {
 bool Decoder::isMergeKey(NodeId id) const {
     const Node& n = doc_.nodes[id];
     return n.kind == NodeKind::Scalar && n.text == "<<" &&
-           (n.plain || n.tag == std::string(yaml::kCoreTagPrefix) + "merge");
+           (n.plain || doc_.tagOf(n) == std::string(yaml::kCoreTagPrefix) + "merge");
 }
 
 // The scalar's value as text, after checking an explicit tag of one of YAML's
 // scalar types against the text.
 ScalarValue Decoder::scalar(const Node& n) const {
-    if (n.tag.empty()) {
-        return {n.plain && isNullText(n.text), n.text};
+    if (n.tag == 0) {
+        return {n.plain && isNullText(n.text), std::nullopt};
     }
-    std::string_view tag = n.tag;
+    std::string_view tag = doc_.tagOf(n);
     if (tag.substr(0, yaml::kCoreTagPrefix.size()) != yaml::kCoreTagPrefix) {
-        return {false, n.text};  // local and non-specific tags: plain text
+        return {};  // local and non-specific tags: plain text
     }
     std::string_view name = tag.substr(yaml::kCoreTagPrefix.size());
     if (name == "binary") {
@@ -170,25 +174,25 @@ ScalarValue Decoder::scalar(const Node& n) const {
         if (!bytes) {
             throw Fault{"!!binary value contains invalid base64 data"};
         }
-        return {false, std::move(*bytes)};
+        return {false, std::move(bytes)};
     }
     if (!isScalarTypeName(name) || name == "str") {
-        return {false, n.text};
+        return {};
     }
     std::string_view inferred = yaml::inferType(n.text);
     if (inferred != name && !(name == "float" && inferred == "int")) {
         throw Fault{"cannot decode !!" + std::string(inferred) + " `" + n.text + "` as a !!" +
                     std::string(name)};
     }
-    return {name == "null", n.text};
+    return {name == "null", std::nullopt};
 }
 
 void Decoder::problem(const Node& n, Target target) {
     std::string tag;
     std::string value;
     if (n.kind == NodeKind::Scalar) {
-        if (!n.tag.empty() && n.tag != "!") {
-            tag = yaml::shortTag(n.tag);
+        if (n.tag != 0 && doc_.tagOf(n) != "!") {
+            tag = yaml::shortTag(doc_.tagOf(n));
         } else {
             tag = "!!" + std::string(n.plain ? yaml::inferType(n.text) : "str");
         }
@@ -202,23 +206,21 @@ void Decoder::problem(const Node& n, Target target) {
 
 bool Decoder::record(NodeId id, config& out) {
     return visit(id, [&](const Node& n) {
-        if (n.kind == NodeKind::Scalar && scalar(n).null) {
+        if (isNull(n)) {
             return true;
         }
         if (n.kind != NodeKind::Mapping) {
             problem(n, Target::Record);
             return false;
         }
-        for (std::size_t i = 0; i + 1 < n.children.size(); i += 2) {
-            NodeId key = n.children[i];
-            NodeId value = n.children[i + 1];
+        doc_.forEachEntry(n, [&](NodeId key, NodeId value) {
             if (isMergeKey(key)) {
                 merge(value, [&](NodeId m) { record(m, out); });
-                continue;
+                return;
             }
             std::string name;
             if (!text(key, name)) {
-                continue;
+                return;
             }
             if (name == kKeyHorn) {
                 textMap(value, out.Horn);
@@ -227,7 +229,7 @@ bool Decoder::record(NodeId id, config& out) {
             } else if (name == kKeyDays) {
                 textList(value, out.Days);
             }
-        }
+        });
         return true;
     });
 }
@@ -239,14 +241,20 @@ bool Decoder::text(NodeId id, std::string& out) {
             return false;
         }
         ScalarValue v = scalar(n);
-        out = v.null ? std::string() : std::move(v.text);
+        if (v.null) {
+            out.clear();
+        } else if (v.bytes) {
+            out = std::move(*v.bytes);
+        } else {
+            out = n.text;
+        }
         return true;
     });
 }
 
 bool Decoder::textList(NodeId id, std::vector<std::string>& out) {
     return visit(id, [&](const Node& n) {
-        if (n.kind == NodeKind::Scalar && scalar(n).null) {
+        if (isNull(n)) {
             out.clear();
             return true;
         }
@@ -256,13 +264,13 @@ bool Decoder::textList(NodeId id, std::vector<std::string>& out) {
         }
         // Stored only once complete: a fault part-way leaves the earlier list.
         std::vector<std::string> list;
-        list.reserve(n.children.size());
-        for (NodeId entry : n.children) {
+        list.reserve(n.count);
+        doc_.forEachChild(n, [&](NodeId entry) {
             std::string s;
             if (text(entry, s)) {
                 list.push_back(std::move(s));
             }
-        }
+        });
         out = std::move(list);
         return true;
     });
@@ -270,7 +278,7 @@ bool Decoder::textList(NodeId id, std::vector<std::string>& out) {
 
 bool Decoder::textMap(NodeId id, std::map<std::string, std::string>& out) {
     return visit(id, [&](const Node& n) {
-        if (n.kind == NodeKind::Scalar && scalar(n).null) {
+        if (isNull(n)) {
             out.clear();
             return true;
         }
@@ -278,19 +286,17 @@ bool Decoder::textMap(NodeId id, std::map<std::string, std::string>& out) {
             problem(n, Target::TextMap);
             return false;
         }
-        for (std::size_t i = 0; i + 1 < n.children.size(); i += 2) {
-            NodeId key = n.children[i];
-            NodeId value = n.children[i + 1];
+        doc_.forEachEntry(n, [&](NodeId key, NodeId value) {
             if (isMergeKey(key)) {
                 merge(value, [&](NodeId m) { textMap(m, out); });
-                continue;
+                return;
             }
             std::string k;
             std::string v;
             if (text(key, k) && text(value, v)) {
                 out.insert_or_assign(std::move(k), std::move(v));
             }
-        }
+        });
         return true;
     });
 }

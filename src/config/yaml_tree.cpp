@@ -77,6 +77,8 @@ class Parser {
         const auto* data =
             bytes.empty() ? kEmpty : reinterpret_cast<const unsigned char*>(bytes.data());
         yaml_parser_set_input_string(&parser_, data, bytes.size());
+        // A node takes at least a few bytes of text: reserving spares the regrowth copies.
+        doc_.nodes.reserve(std::min<std::size_t>(bytes.size() / 8, std::size_t{1} << 20));
     }
     ~Parser() { yaml_parser_delete(&parser_); }
     Parser(const Parser&) = delete;
@@ -87,12 +89,14 @@ class Parser {
   private:
     // Adds a node under the open collection (or as the root) and returns its id.
     NodeId add(Node node, const yaml_char_t* anchor);
+    std::uint32_t tagIndex(const yaml_char_t* tag);
 
     std::string_view bytes_;
     yaml_parser_t parser_;
     Document doc_;
     std::vector<NodeId> open_;
     std::unordered_map<std::string, NodeId> anchors_;
+    std::unordered_map<std::string, std::uint32_t> tagIndex_;
 };
 
 struct Event {
@@ -106,12 +110,31 @@ NodeId Parser::add(Node node, const yaml_char_t* anchor) {
     if (open_.empty()) {
         doc_.root = id;
     } else {
-        doc_.nodes[open_.back()].children.push_back(id);
+        Node& parent = doc_.nodes[open_.back()];
+        if (parent.last == kNoNode) {
+            parent.first = id;
+        } else {
+            doc_.nodes[parent.last].next = id;
+        }
+        parent.last = id;
+        ++parent.count;
     }
     if (anchor) {
         anchors_[text(anchor)] = id;  // a later anchor of the same name takes over
     }
     return id;
+}
+
+std::uint32_t Parser::tagIndex(const yaml_char_t* tag) {
+    if (!tag) {
+        return 0;
+    }
+    auto [it, added] =
+        tagIndex_.try_emplace(text(tag), static_cast<std::uint32_t>(doc_.tags.size()));
+    if (added) {
+        doc_.tags.push_back(it->first);
+    }
+    return it->second;
 }
 
 Result<Document> Parser::run() {
@@ -153,7 +176,7 @@ Result<Document> Parser::run() {
                 n.line = line;
                 n.text.assign(reinterpret_cast<const char*>(ev.data.scalar.value),
                               ev.data.scalar.length);
-                n.tag = text(ev.data.scalar.tag);
+                n.tag = tagIndex(ev.data.scalar.tag);
                 n.plain = ev.data.scalar.tag == nullptr &&
                           ev.data.scalar.style == YAML_PLAIN_SCALAR_STYLE;
                 add(std::move(n), ev.data.scalar.anchor);
@@ -169,7 +192,7 @@ Result<Document> Parser::run() {
                 Node n;
                 n.kind = seq ? NodeKind::Sequence : NodeKind::Mapping;
                 n.line = line;
-                n.tag = text(seq ? ev.data.sequence_start.tag : ev.data.mapping_start.tag);
+                n.tag = tagIndex(seq ? ev.data.sequence_start.tag : ev.data.mapping_start.tag);
                 open_.push_back(add(std::move(n), seq ? ev.data.sequence_start.anchor
                                                       : ev.data.mapping_start.anchor));
                 break;

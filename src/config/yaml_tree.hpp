@@ -18,24 +18,48 @@ namespace kolvo::yaml {
 inline constexpr std::size_t kMaxNesting = 512;
 
 using NodeId = std::uint32_t;
+inline constexpr NodeId kNoNode = 0xFFFFFFFF;
 
 enum class NodeKind : std::uint8_t { Scalar, Sequence, Mapping, Alias };
 
+// Kept small and free of per-node allocations: a large file has one per scalar.
 struct Node {
     NodeKind kind = NodeKind::Scalar;
     // A plain scalar without a tag: the only kind whose type is inferred from its text.
     bool plain = false;
-    int line = 0;       // counted from 1
-    std::string text;   // a scalar's text; an alias's anchor name
-    std::string tag;    // as resolved by the parser ("tag:yaml.org,2002:str"), empty when none
-    NodeId target = 0;  // an alias's node
-    // Sequence entries in order; a mapping's key, value, key, value, ...
-    std::vector<NodeId> children;
+    std::uint32_t tag = 0;    // index into Document::tags; 0 when none is written
+    int line = 0;             // counted from 1
+    NodeId target = kNoNode;  // an alias's node
+    // Children in order, linked: sequence entries; a mapping's key, value, key, ...
+    NodeId first = kNoNode;
+    NodeId last = kNoNode;
+    NodeId next = kNoNode;  // the following sibling
+    std::uint32_t count = 0;
+    std::string text;  // a scalar's text; an alias's anchor name
 };
 
 struct Document {
-    std::vector<Node> nodes;     // all nodes, arena style: no recursion to free them
+    std::vector<Node> nodes;  // all nodes, arena style: no recursion to free them
+    // Distinct tags as resolved by the parser ("tag:yaml.org,2002:str"); [0] is none.
+    std::vector<std::string> tags{std::string()};
     std::optional<NodeId> root;  // empty when the input holds no document
+
+    const std::string& tagOf(const Node& n) const { return tags[n.tag]; }
+    // Calls f(id) for each child of `n`, in order.
+    template <class F>
+    void forEachChild(const Node& n, F&& f) const {
+        for (NodeId c = n.first; c != kNoNode; c = nodes[c].next) {
+            f(c);
+        }
+    }
+    // Calls f(key, value) for each entry of the mapping `n`, in order.
+    template <class F>
+    void forEachEntry(const Node& n, F&& f) const {
+        for (NodeId k = n.first; k != kNoNode && nodes[k].next != kNoNode;
+             k = nodes[nodes[k].next].next) {
+            f(k, nodes[k].next);
+        }
+    }
 };
 
 // Parses the first document of `bytes` (UTF-8, or UTF-8/UTF-16 with a byte-order

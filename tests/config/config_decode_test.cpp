@@ -1,0 +1,459 @@
+// Decoding configuration files: one fixture per case under data/, with the record
+// and the error text it must give.
+#include "config/config_decode.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace kolvo {
+namespace {
+
+std::string readFixture(const std::string& name) {
+    std::ifstream in(std::string(KOLVO_TEST_DATA) + "/" + name, std::ios::binary);
+    EXPECT_TRUE(in) << name;
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+using Horn = std::map<std::string, std::string>;
+using List = std::vector<std::string>;
+
+struct Case {
+    const char* file;
+    Horn horn;
+    List times;
+    List days;
+    std::string error;  // empty: decoding reports nothing
+};
+
+const List kWorkdays = {"Monday", "Tuesday", "Wednesday", "Thursday", "Friday"};
+const List kFullTimes = {"08:00:00", "12:30:00", "15:45:00"};
+const Horn kFullHorn = {{"url", "http://192.168.1.50/cgi-bin/horn?action=play"},
+                        {"username", "admin"},
+                        {"password", "s3cret"}};
+
+const Case kCases[] = {
+    // Well-formed files.
+    {"full.yaml", kFullHorn, kFullTimes, kWorkdays, ""},
+    {"full_utf16le.yaml", kFullHorn, kFullTimes, kWorkdays, ""},
+    {"full_utf16be.yaml", kFullHorn, kFullTimes, kWorkdays, ""},
+    {"utf8_bom.yaml", {}, {"08:00:00"}, {}, ""},
+    {"crlf.yaml", {{"url", "http://horn.local/play"}}, {"08:00:00", "09:00:00"}, {}, ""},
+    {"empty.yaml", {}, {}, {}, ""},
+    {"comments_only.yaml", {}, {}, {}, ""},
+    {"root_null.yaml", {}, {}, {}, ""},
+    {"flow_lists.yaml",
+     {{"url", "http://horn.local/play"}, {"username", "admin"}, {"password", "x: y"}},
+     kFullTimes,
+     {"Monday", "Friday"},
+     ""},
+    {"column1_lists_comments.yaml",
+     {{"url", "http://horn.local/play #1"}},
+     kFullTimes,
+     {"Monday", "Friday#not a comment"},
+     ""},
+    // Every scalar keeps its text, whatever type YAML 1.1 gives it.
+    {"scalar_texts.yaml",
+     {{"url", "http://horn.local/play"},
+      {"username", "yes"},
+      {"password", "0123"},
+      {"empty", ""},
+      {"tilde", ""},
+      {"quoted_null", "null"},
+      {"float", "1e3"},
+      {"date", "2024-01-01"},
+      {"octal", "0o17"},
+      {"folded", "this value spans two lines"},
+      {"literal", "keep\n"},
+      {"escaped", "tab\there"}},
+     {"08:00:00", "8:00", "08:00:00.0", "1_000"},
+     {},
+     ""},
+    {"password_no_empty.yaml",
+     {{"url", "http://horn.local/play"}, {"username", "no"}, {"password", ""}},
+     {},
+     {},
+     ""},
+    {"nulls.yaml", {}, {}, {"", "Monday", "", "null", "", "", ""}, ""},
+    {"capital_keys.yaml", {}, {}, {}, ""},
+    {"second_document.yaml", {}, {"08:00:00"}, {}, ""},
+    {"yaml_1_1.yaml", {}, {"08:00:00"}, {}, ""},
+    {"anchors_merge.yaml",
+     {{"url", "http://base.local/play"},
+      {"username", "office"},
+      {"password", "after"},
+      {"realm", "office"}},
+     {"08:00:00", "08:00:00"},
+     kWorkdays,
+     ""},
+    {"tags_fit.yaml",
+     {{"url", "http://horn.local/play"},
+      {"port", "8080"},
+      {"ratio", "2"},
+      {"on", "yes"},
+      {"none", ""},
+      {"when", "2024-01-01"},
+      {"password", "s3cret"},
+      {"local", "text"},
+      {"plain", "12"},
+      {"<<", "quoted merge key is ordinary"}},
+     {"08:00:00"},
+     {},
+     ""},
+    {"repeated_keys.yaml",
+     {{"url", "http://new.local/play"}, {"username", "admin"}, {"password", "s3cret"}},
+     {"08:00:00"},
+     {"Monday"},
+     "yaml: unmarshal errors:\n  line 11: cannot unmarshal !!int `5` into []string"},
+
+    // Type problems: everything that fits is stored.
+    {"days_scalar.yaml",
+     {{"url", "http://horn.local/play"}, {"username", "admin"}, {"password", "s3cret"}},
+     kFullTimes,
+     {},
+     "yaml: unmarshal errors:\n  line 9: cannot unmarshal !!str `Monday` into []string"},
+    {"nested_list.yaml",
+     {},
+     {"08:00:00", "15:45:00"},
+     {"Monday", "Sunday"},
+     "yaml: unmarshal errors:\n"
+     "  line 3: cannot unmarshal !!seq into string\n"
+     "  line 6: cannot unmarshal !!map into string"},
+    {"long_values.yaml",
+     {},
+     {},
+     {},
+     "yaml: unmarshal errors:\n"
+     "  line 1: cannot unmarshal !!str `http://...` into []string\n"
+     "  line 2: cannot unmarshal !!str `Wednesday1` into []string\n"
+     "  line 3: cannot unmarshal !!seq into map[string]string"},
+    {"later_problem_keeps.yaml",
+     {{"url", "http://horn.local/play"}},
+     {"07:00:00"},
+     {"Tuesday"},
+     "yaml: unmarshal errors:\n"
+     "  line 2: cannot unmarshal !!map into []string\n"
+     "  line 5: cannot unmarshal !!str `just text` into map[string]string\n"
+     "  line 9: cannot unmarshal !!seq into string"},
+    {"horn_problems.yaml",
+     {{"url", "http://horn.local/play"}, {"true", "bool key"}, {"8080", "int key"}},
+     {},
+     {},
+     "yaml: unmarshal errors:\n"
+     "  line 3: cannot unmarshal !!seq into string\n"
+     "  line 4: cannot unmarshal !!seq into string\n"
+     "  line 7: cannot unmarshal !!map into string"},
+    {"root_list.yaml",
+     {},
+     {},
+     {},
+     "yaml: unmarshal errors:\n  line 1: cannot unmarshal !!seq into kolvo.config"},
+    {"root_scalar.yaml",
+     {},
+     {},
+     {},
+     "yaml: unmarshal errors:\n  line 1: cannot unmarshal !!str `just so...` into kolvo.config"},
+    // The classic alias bomb nests lists, which these fields never expand.
+    {"laughs.yaml",
+     {},
+     {},
+     List(9, "lol"),
+     "yaml: unmarshal errors:\n  line 8: cannot unmarshal !!seq into string\n"
+     "  line 8: cannot unmarshal !!seq into string\n"
+     "  line 8: cannot unmarshal !!seq into string\n"
+     "  line 8: cannot unmarshal !!seq into string\n"
+     "  line 8: cannot unmarshal !!seq into string\n"
+     "  line 8: cannot unmarshal !!seq into string\n"
+     "  line 8: cannot unmarshal !!seq into string\n"
+     "  line 8: cannot unmarshal !!seq into string\n"
+     "  line 8: cannot unmarshal !!seq into string"},
+
+    // Syntax faults: nothing is stored.
+    {"tab_indent.yaml", {}, {}, {}, "yaml: line 4: found character that cannot start any token"},
+    {"unknown_anchor.yaml", {}, {}, {}, "yaml: line 3: unknown anchor 'weekday' referenced"},
+    {"yaml_1_2.yaml", {}, {}, {}, "yaml: line 1: found incompatible YAML document"},
+    {"control_char.yaml", {}, {}, {}, "yaml: line 2: control characters are not allowed"},
+    {"bad_utf8.yaml", {}, {}, {}, "yaml: line 2: invalid leading UTF-8 octet"},
+
+    // Decoding faults: what was stored before the fault stays.
+    {"bad_tag.yaml",
+     {{"url", "http://horn.local/play"}},
+     {"08:00:00"},
+     {},
+     "yaml: cannot decode !!str `s3cret` as a !!int"},
+    {"fault_keeps_earlier.yaml",
+     {{"url", "http://horn.local/play"}, {"username", "admin"}},
+     {"08:00:00"},
+     {},
+     "yaml: cannot decode !!str `s3cret` as a !!bool"},
+    {"bad_base64.yaml",
+     {{"url", "u"}},
+     {"08:00:00"},
+     {},
+     "yaml: !!binary value contains invalid base64 data"},
+    {"self_anchor.yaml",
+     {{"url", "http://horn.local/play"}},
+     {"08:00:00"},
+     {},
+     "yaml: anchor 'h' value contains itself"},
+    {"merge_scalar.yaml",
+     {{"url", "http://horn.local/play"}},
+     {"08:00:00"},
+     {},
+     "yaml: map merge requires map or sequence of maps as the value"},
+    {"alias_bomb.yaml",
+     {{"a", "x"}, {"b", "y"}, {"c", "z"}},
+     {"08:00:00"},
+     {},
+     "yaml: document contains excessive aliasing"},
+};
+
+class DecodeFixture : public testing::TestWithParam<Case> {};
+
+TEST_P(DecodeFixture, StoresWhatFitsAndReportsTheError) {
+    const Case& c = GetParam();
+    config record;
+    std::optional<Error> error = decodeConfig(readFixture(c.file), record);
+    EXPECT_EQ(record.Horn, c.horn);
+    EXPECT_EQ(record.Times, c.times);
+    EXPECT_EQ(record.Days, c.days);
+    EXPECT_EQ(error ? error->text : "", c.error);
+}
+
+std::string caseName(const testing::TestParamInfo<Case>& info) {
+    std::string name = info.param.file;
+    name = name.substr(0, name.find('.'));
+    for (char& ch : name) {
+        if (!std::isalnum(static_cast<unsigned char>(ch))) {
+            ch = '_';
+        }
+    }
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, DecodeFixture, testing::ValuesIn(kCases), caseName);
+
+struct Decoded {
+    config record;
+    std::string error;
+};
+
+Decoded decode(const std::string& yaml) {
+    Decoded out;
+    if (std::optional<Error> error = decodeConfig(yaml, out.record)) {
+        out.error = error->text;
+    }
+    return out;
+}
+
+TEST(Decode, KeepsWhatTheRecordHeldWhereTheFileIsSilent) {
+    config record;
+    record.Times = {"07:00:00"};
+    record.Horn = {{"url", "http://old"}};
+    EXPECT_FALSE(decodeConfig("days: [Monday]\nhorn: {username: u}\n", record));
+    EXPECT_EQ(record.Times, List{"07:00:00"});
+    EXPECT_EQ(record.Days, List{"Monday"});
+    EXPECT_EQ(record.Horn, (Horn{{"url", "http://old"}, {"username", "u"}}));
+}
+
+TEST(Decode, ProblemLinesNameTheInferredOrWrittenTag) {
+    struct {
+        const char* value;
+        const char* shown;
+    } cases[] = {
+        {"8", "!!int `8`"},
+        {"0x1F", "!!int `0x1F`"},
+        {"-0b101", "!!int `-0b101`"},
+        {"1_000", "!!int `1_000`"},
+        {"1.5", "!!float `1.5`"},
+        {"1e3", "!!float `1e3`"},
+        {".inf", "!!float `.inf`"},
+        {"-.INF", "!!float `-.INF`"},
+        {".NaN", "!!float `.NaN`"},
+        {"yes", "!!bool `yes`"},
+        {"Off", "!!bool `Off`"},
+        {"y", "!!bool `y`"},
+        {"2024-01-01", "!!timestamp `2024-01-01`"},
+        {"2001-12-14t21:59:43.10-05:00", "!!timestamp `2001-12...`"},
+        {"08:00:00", "!!str `08:00:00`"},
+        {"\"8\"", "!!str `8`"},
+        {"'yes'", "!!str `yes`"},
+        {"!!str 8", "!!str `8`"},
+        {"!custom 8", "!custom `8`"},
+        {"!!binary aGk=", "!!binary `aGk=`"},
+        {"exactly10b", "!!str `exactly10b`"},
+        {"eleven byte", "!!str `eleven ...`"},
+        {"{a: b}", "!!map"},
+    };
+    for (const auto& c : cases) {
+        Decoded d = decode(std::string("times: ") + c.value + "\n");
+        EXPECT_EQ(d.error, std::string("yaml: unmarshal errors:\n  line 1: cannot unmarshal ") +
+                               c.shown + " into []string")
+            << c.value;
+    }
+}
+
+TEST(Decode, ExplicitScalarTagsMustFitTheirValue) {
+    struct {
+        const char* value;
+        const char* error;  // empty: fits
+    } cases[] = {
+        {"!!int 12", ""},
+        {"!!int \"12\"", ""},
+        {"!!float 12", ""},
+        {"!!float .5", ""},
+        {"!!bool off", ""},
+        {"!!null ''", ""},
+        {"!!timestamp 2024-02-29", ""},
+        {"!!str ~", ""},
+        {"!!int 1.5", "yaml: cannot decode !!float `1.5` as a !!int"},
+        {"!!bool 1", "yaml: cannot decode !!int `1` as a !!bool"},
+        {"!!null 0", "yaml: cannot decode !!int `0` as a !!null"},
+        {"!!timestamp 2023-02-29", "yaml: cannot decode !!str `2023-02-29` as a !!timestamp"},
+        {"!!float abc", "yaml: cannot decode !!str `abc` as a !!float"},
+        {"!!binary aGk", "yaml: !!binary value contains invalid base64 data"},
+    };
+    for (const auto& c : cases) {
+        Decoded d = decode(std::string("horn: {k: ") + c.value + "}\n");
+        EXPECT_EQ(d.error, c.error) << c.value;
+    }
+    EXPECT_EQ(decode("horn: {k: !!str ~}").record.horn("k"), "~");
+    EXPECT_EQ(decode("horn: {k: !!null ''}").record.Horn.count("k"), 1u);
+    EXPECT_EQ(decode("horn: {k: !!binary \"aGVs\\nbG8=\"}").record.horn("k"), "hello");
+    EXPECT_EQ(decode("horn:\n  k: !!binary |\n    aGVs\n    bG8=\n").record.horn("k"), "hello");
+    // A tag on a root key is checked like any other.
+    EXPECT_EQ(decode("!!int times: [a]").error, "yaml: cannot decode !!str `times` as a !!int");
+}
+
+TEST(Decode, MergeKeysFollowTheirPrecedence) {
+    // Written after the merge wins over merged; merged wins over written before.
+    Decoded d = decode(
+        "base: &b {url: merged, username: merged, password: merged}\n"
+        "horn: {url: before, <<: *b, password: after}\n");
+    EXPECT_EQ(d.error, "");
+    EXPECT_EQ(d.record.Horn,
+              (Horn{{"url", "merged"}, {"username", "merged"}, {"password", "after"}}));
+
+    // Of a list of mappings, the earlier one wins.
+    d = decode("horn: {<<: [{url: first}, {url: second, username: second}]}\n");
+    EXPECT_EQ(d.record.Horn, (Horn{{"url", "first"}, {"username", "second"}}));
+
+    // At the root, merged fields take part in the repeated-key rules.
+    d = decode(
+        "common: &c {times: [08:00:00], horn: {url: merged}}\n"
+        "horn: {url: before, username: u}\n"
+        "<<: *c\n"
+        "days: [Monday]\n");
+    EXPECT_EQ(d.error, "");
+    EXPECT_EQ(d.record.Times, List{"08:00:00"});
+    EXPECT_EQ(d.record.Horn, (Horn{{"url", "merged"}, {"username", "u"}}));
+
+    // The explicit merge tag marks a merge key too; a quoted << does not.
+    EXPECT_EQ(decode("horn: {!!merge <<: {url: x}}").record.Horn, (Horn{{"url", "x"}}));
+    EXPECT_EQ(decode("horn: {'<<': {url: x}}").error,
+              "yaml: unmarshal errors:\n  line 1: cannot unmarshal !!map into string");
+
+    // An alias to a list of mappings merges like the list itself.
+    d = decode("maps: &m [{url: a}, {username: b}]\nhorn: {<<: *m}\n");
+    EXPECT_EQ(d.record.Horn, (Horn{{"url", "a"}, {"username", "b"}}));
+
+    const std::string wantMap = "yaml: map merge requires map or sequence of maps as the value";
+    EXPECT_EQ(decode("horn: {<<: [{url: a}, b]}").error, wantMap);
+    EXPECT_EQ(decode("horn: {<<: ~}").error, wantMap);
+    EXPECT_EQ(decode("s: &s text\nhorn: {<<: *s}").error, wantMap);
+    // A faulty list merges nothing at all.
+    d = decode("horn: {url: x, <<: [{username: a}, 5]}");
+    EXPECT_EQ(d.record.Horn, (Horn{{"url", "x"}}));
+}
+
+TEST(Decode, AnAnchorNestedInItselfIsAFault) {
+    EXPECT_EQ(decode("horn: &h {<<: [*h]}").error, "yaml: anchor 'h' value contains itself");
+    EXPECT_EQ(decode("&r {times: [a], <<: *r}").error, "yaml: anchor 'r' value contains itself");
+    // A list that holds its own alias is only a type problem: the entry is not a text.
+    Decoded d = decode("times: &t [a, *t, b]");
+    EXPECT_EQ(d.record.Times, (List{"a", "b"}));
+    EXPECT_EQ(d.error, "yaml: unmarshal errors:\n  line 1: cannot unmarshal !!seq into string");
+}
+
+TEST(Decode, AliasesMayDoubleTheWorkOfALargeDocument) {
+    // 20000 entries expanded once: alias steps beyond the floor, within the document's size.
+    std::string yaml = "list: &l [";
+    for (int i = 0; i < 20000; ++i) {
+        yaml += "a,";
+    }
+    yaml += "b]\ntimes: *l\n";
+    Decoded d = decode(yaml);
+    EXPECT_EQ(d.error, "");
+    EXPECT_EQ(d.record.Times.size(), 20001u);
+
+    // Expanded three times over, the same list is refused.
+    d = decode(yaml + "days: *l\nhorn: {<<: {}}\ntimes: *l\ndays: *l\n");
+    EXPECT_EQ(d.error, "yaml: document contains excessive aliasing");
+}
+
+TEST(Decode, ExpansionThatMultipliesProblemLinesStops) {
+    // Each level merges the one below nine times; its list values are all type
+    // problems, so without the guard the problem lines would number 9^12.
+    std::string yaml = "l0: &l0 {a: [x], b: [y]}\n";
+    for (int i = 1; i <= 12; ++i) {
+        yaml += "l" + std::to_string(i) + ": &l" + std::to_string(i) + " {<<: [";
+        for (int k = 0; k < 9; ++k) {
+            yaml += (k ? ", *l" : "*l") + std::to_string(i - 1);
+        }
+        yaml += "]}\n";
+    }
+    yaml += "horn: *l12\n";
+    EXPECT_EQ(decode(yaml).error, "yaml: document contains excessive aliasing");
+}
+
+TEST(Decode, DeepNestingIsRefusedNotRecursedInto) {
+    std::string deep(100000, '[');
+    EXPECT_EQ(decode("times: " + deep).error, "yaml: line 1: nesting deeper than 512 levels");
+
+    std::string ok = "times: " + std::string(400, '[') + std::string(400, ']') + "\n";
+    EXPECT_EQ(decode(ok).error,
+              "yaml: unmarshal errors:\n  line 1: cannot unmarshal !!seq into string");
+
+    // A chain of merges through aliases nests the decoding without nesting the text.
+    std::string chain = "m0: &m0 {url: x}\n";
+    for (int i = 1; i <= 2000; ++i) {
+        chain += "m" + std::to_string(i) + ": &m" + std::to_string(i) + " {<<: *m" +
+                 std::to_string(i - 1) + "}\n";
+    }
+    EXPECT_EQ(decode(chain + "horn: *m2000\n").error, "yaml: document contains excessive aliasing");
+    Decoded d = decode(chain + "horn: *m100\n");
+    EXPECT_EQ(d.error, "");
+    EXPECT_EQ(d.record.Horn, (Horn{{"url", "x"}}));
+}
+
+TEST(Decode, EncodingFaultsAreSyntaxFaults) {
+    // UTF-16 without its byte-order mark reads as UTF-8 with NUL characters.
+    std::string noBom("t\0i\0m\0e\0s\0:\0 \0[\0]\0", 18);
+    EXPECT_EQ(decode(noBom).error, "yaml: line 1: control characters are not allowed");
+    // In UTF-16 the line still counts the input's own line breaks.
+    std::string le("\xFF\xFE", 2);
+    for (char c : std::string("a: b\nc: \x01\n")) {
+        le += c;
+        le += '\0';
+    }
+    EXPECT_EQ(decode(le).error, "yaml: line 2: control characters are not allowed");
+    EXPECT_EQ(decode("times: [a]\n\xC3").error, "yaml: line 2: incomplete UTF-8 octet sequence");
+}
+
+TEST(Decode, FirstDocumentOnlyEvenWhenALaterOneIsBroken) {
+    Decoded d = decode("times: [08:00:00]\n---\ntimes: [\"unclosed\n");
+    EXPECT_EQ(d.error, "");
+    EXPECT_EQ(d.record.Times, List{"08:00:00"});
+    d = decode("---\ntimes: [a]\n...\n%YAML 1.2\n---\ntimes: [b]\n");
+    EXPECT_EQ(d.error, "");
+    EXPECT_EQ(d.record.Times, List{"a"});
+}
+
+}  // namespace
+}  // namespace kolvo
