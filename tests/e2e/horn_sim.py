@@ -57,7 +57,7 @@ class HornSim:
                 self._cond.wait(left)
 
     def stop(self, timeout=10.0):
-        """SIGTERM, then the exit status (SIGKILL and a failure when it hangs)."""
+        """SIGTERM, then the exit status; fails when it hangs or ends badly."""
         if self.proc.poll() is None:
             self.proc.send_signal(signal.SIGTERM)
             try:
@@ -67,8 +67,14 @@ class HornSim:
                 self.proc.wait()
                 raise AssertionError("the horn did not stop on SIGTERM")
         self._reader.join(timeout=5)
-        self.proc.stdout.close()
-        self.proc.stderr.close()
+        if not self.proc.stdout.closed:
+            self.proc.stdout.close()
+            errors = self.proc.stderr.read()
+            self.proc.stderr.close()
+            # A sanitizer report or a crash shows here as a failing status.
+            if self.proc.returncode != 0:
+                raise AssertionError(f"the horn exited with {self.proc.returncode}: "
+                                     + errors.decode("utf-8", "replace"))
         return self.proc.returncode
 
     def __enter__(self):
