@@ -14,5 +14,8 @@ using TextStyle = std::vector<int>;
 std::string colouredText(int colour, std::string_view text);
 // Per-line treatment, then the whole enclosed once more.
 std::string styledText(const TextStyle& style, std::string_view text);
+// The colour markup pass: <red>x</> rendered with colour on, tags removed with
+// colour off; text without "</>" unchanged.
+std::string renderMarkup(std::string_view text);
 
 }  // namespace kolvo
