@@ -1,8 +1,10 @@
 #include "app/schedule.hpp"
 #include "config/config.hpp"
 #include "console/console_logger.hpp"
+#include "console/console_startup.hpp"
 
 int main() {
+    kolvo::startConsole();
     using namespace kolvo;
     ConsoleLogger log(programLoggerSettings());
     config conf;
