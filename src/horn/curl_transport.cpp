@@ -253,6 +253,8 @@ struct Exchange {
     std::string body;
     bool bodyTruncated = false;
     Clock::time_point headDoneAt{};
+    std::vector<curl_socket_t> sockets;  // opened for this exchange
+    std::optional<Clock::time_point> handshakeStart;
 };
 
 int parseStatusCode(std::string_view line) {
@@ -323,6 +325,11 @@ std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user) 
     ex.body.append(data, room);
     ex.bodyTruncated = true;
     return room;
+}
+
+int onSocket(void* user, curl_socket_t socket, curlsocktype purpose) {
+    if (purpose == CURLSOCKTYPE_IPCXN) static_cast<Exchange*>(user)->sockets.push_back(socket);
+    return CURL_SOCKOPT_OK;
 }
 
 std::string statusTextOf(const Exchange& ex) {
@@ -563,6 +570,8 @@ Result<HttpResponse> CurlTransport::State::exchange(const HttpRequest& request,
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, &ex);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, onBody);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &ex);
+    curl_easy_setopt(easy, CURLOPT_SOCKOPTFUNCTION, onSocket);
+    curl_easy_setopt(easy, CURLOPT_SOCKOPTDATA, &ex);
 
     const Clock::time_point start = Clock::now();
     if (curl_multi_add_handle(multi, easy) != CURLM_OK)
@@ -588,9 +597,17 @@ Result<HttpResponse> CurlTransport::State::exchange(const HttpRequest& request,
         // Our own limits on the phases curl leaves unbounded.
         const Clock::time_point now = Clock::now();
         auto since = [&](curl_off_t micros) { return start + std::chrono::microseconds(micros); };
-        const curl_off_t connected = timeInfo(easy, CURLINFO_CONNECT_TIME_T);
-        const curl_off_t secured = timeInfo(easy, CURLINFO_APPCONNECT_TIME_T);
         const curl_off_t ready = timeInfo(easy, CURLINFO_PRETRANSFER_TIME_T);
+        // curl reports the TCP connection only once TLS is done as well, so
+        // the handshake's start is seen on the sockets themselves.
+        if (https && ready == 0 && !ex.handshakeStart) {
+            for (curl_socket_t s : ex.sockets) {
+                if (platform::socketConnected(s)) {
+                    ex.handshakeStart = now;
+                    break;
+                }
+            }
+        }
         std::optional<Clock::time_point> deadline;
         if (ex.headComplete) {
             deadline = ex.headDoneAt + limits.answerBody;
@@ -601,8 +618,8 @@ Result<HttpResponse> CurlTransport::State::exchange(const HttpRequest& request,
             if (now >= *deadline)
                 timeoutText =
                     "timeout awaiting the answer's head (" + msText(limits.answerHead) + ")";
-        } else if (https && connected > 0 && secured == 0) {
-            deadline = since(connected) + limits.tlsHandshake;
+        } else if (ex.handshakeStart) {
+            deadline = *ex.handshakeStart + limits.tlsHandshake;
             if (now >= *deadline)
                 timeoutText = "TLS handshake timeout";
         }

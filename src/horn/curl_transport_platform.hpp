@@ -1,6 +1,8 @@
 // The transport's platform differences.
 #pragma once
 
+#include <curl/curl.h>
+
 #include <string>
 
 namespace kolvo::platform {
@@ -11,5 +13,8 @@ void readTrustEnvironment(std::string& caFile, std::string& caDirectory);
 
 // Whether an operating-system socket error code means the peer refused the connection.
 bool isConnectionRefused(long osError);
+
+// Whether a socket has finished connecting to its peer.
+bool socketConnected(curl_socket_t socket);
 
 }  // namespace kolvo::platform

@@ -1,3 +1,5 @@
+#include <sys/socket.h>
+
 #include <cerrno>
 #include <cstdlib>
 
@@ -16,6 +18,13 @@ void readTrustEnvironment(std::string& caFile, std::string& caDirectory) {
 
 bool isConnectionRefused(long osError) {
     return osError == ECONNREFUSED;
+}
+
+bool socketConnected(curl_socket_t socket) {
+    // A socket still connecting has no peer yet.
+    sockaddr_storage peer{};
+    socklen_t length = sizeof peer;
+    return getpeername(socket, reinterpret_cast<sockaddr*>(&peer), &length) == 0;
 }
 
 }  // namespace kolvo::platform

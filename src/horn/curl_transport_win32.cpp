@@ -1,4 +1,5 @@
 #include <winsock2.h>
+#include <ws2tcpip.h>
 
 #include "horn/curl_transport_platform.hpp"
 
@@ -12,6 +13,13 @@ void readTrustEnvironment(std::string& caFile, std::string& caDirectory) {
 
 bool isConnectionRefused(long osError) {
     return osError == WSAECONNREFUSED;
+}
+
+bool socketConnected(curl_socket_t socket) {
+    // A socket still connecting has no peer yet.
+    sockaddr_storage peer{};
+    int length = sizeof peer;
+    return getpeername(socket, reinterpret_cast<sockaddr*>(&peer), &length) == 0;
 }
 
 }  // namespace kolvo::platform

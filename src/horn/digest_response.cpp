@@ -121,18 +121,18 @@ std::string digestAuthorization(const DigestChallenge& challenge, const DigestAn
             : input.username;
 
     std::vector<std::string> parts;
-    parts.push_back("username=" + quoted(username));
-    parts.push_back("realm=" + quoted(challenge.realm));
-    parts.push_back("nonce=" + quoted(challenge.nonce));
-    parts.push_back("uri=" + quoted(input.uri));
+    parts.push_back("username=" + kolvo::quoted(username));
+    parts.push_back("realm=" + kolvo::quoted(challenge.realm));
+    parts.push_back("nonce=" + kolvo::quoted(challenge.nonce));
+    parts.push_back("uri=" + kolvo::quoted(input.uri));
     if (!challenge.algorithm.empty()) {
         parts.push_back("algorithm=" + challenge.algorithm);
     }
     if (!qop.empty()) {
-        parts.push_back("cnonce=" + quoted(input.cnonce));
+        parts.push_back("cnonce=" + kolvo::quoted(input.cnonce));
     }
     if (!challenge.opaque.empty()) {
-        parts.push_back("opaque=" + quoted(challenge.opaque));
+        parts.push_back("opaque=" + kolvo::quoted(challenge.opaque));
     }
     if (!qop.empty()) {
         parts.push_back("qop=" + qop);
@@ -141,7 +141,7 @@ std::string digestAuthorization(const DigestChallenge& challenge, const DigestAn
     if (challenge.userhash) {
         parts.push_back("userhash=true");
     }
-    parts.push_back("response=" + quoted(digestResponse(challenge, input)));
+    parts.push_back("response=" + kolvo::quoted(digestResponse(challenge, input)));
 
     std::string value = "Digest ";
     for (std::size_t i = 0; i < parts.size(); ++i) {

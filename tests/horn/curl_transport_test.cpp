@@ -1,0 +1,363 @@
+#include "horn/curl_transport.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "support/loopback_server.hpp"
+
+namespace kolvo {
+namespace {
+
+using std::chrono::milliseconds;
+using test::httpAnswer;
+using test::LoopbackServer;
+using test::Reply;
+using ::testing::HasSubstr;
+
+constexpr std::size_t kBig = 1 << 20;
+
+Url urlOf(std::string scheme, std::string host, std::string path, std::string query = {}) {
+    Url url;
+    url.scheme = std::move(scheme);
+    url.host = std::move(host);
+    url.path = std::move(path);
+    url.rawQuery = std::move(query);
+    return url;
+}
+
+HttpRequest get(const LoopbackServer& server, std::string path = "/", std::string query = {}) {
+    HttpRequest request;
+    request.url = urlOf("http", server.hostPort(), std::move(path), std::move(query));
+    return request;
+}
+
+// A transport of its own for each test: no proxy, short limits.
+TransportLimits quickLimits() {
+    TransportLimits limits;
+    limits.connect = milliseconds(5000);
+    limits.tlsHandshake = milliseconds(1000);
+    limits.answerHead = milliseconds(1000);
+    limits.answerBody = milliseconds(1000);
+    return limits;
+}
+
+CurlTransport directTransport() { return CurlTransport(TransportEnvironment{}, quickLimits()); }
+
+std::string expectedHead(const LoopbackServer& server, const std::string& target,
+                         const std::string& ownFields = {}) {
+    return "GET " + target + " HTTP/1.1\r\nHost: " + server.hostPort() +
+           "\r\nUser-Agent: Kolvo/1.2\r\n" + ownFields + "Accept-Encoding: gzip\r\n\r\n";
+}
+
+TEST(CurlTransport, SendsExactlyTheRequestLineAndFieldsInOrder) {
+    LoopbackServer server({Reply::send(httpAnswer(200, "OK")), Reply::send(httpAnswer(200, "OK"))});
+    CurlTransport transport = directTransport();
+
+    HttpRequest plain = get(server, "/horn/a%20b", "x=1&y=%2F");
+    ASSERT_TRUE(transport.roundTrip(plain, kBig).ok());
+
+    HttpRequest authorized = get(server, "");
+    authorized.headers = {{"Referer", "http://example.test/prev"},
+                          {"Authorization", "Digest username=\"u\", response=\"abc\""}};
+    ASSERT_TRUE(transport.roundTrip(authorized, kBig).ok());
+
+    auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0], expectedHead(server, "/horn/a%20b?x=1&y=%2F"));
+    EXPECT_EQ(requests[1], expectedHead(server, "/",
+                                        "Authorization: Digest username=\"u\", response=\"abc\"\r\n"
+                                        "Referer: http://example.test/prev\r\n"));
+}
+
+TEST(CurlTransport, HostFieldHasNoPortWhenTheUrlGivesNone) {
+    LoopbackServer server({Reply::send(httpAnswer(200, "OK"))});
+    // A proxy environment is the only way to reach a port-less URL here; the
+    // proxy sees the request in absolute form with the Host field as written.
+    TransportEnvironment env;
+    env.httpProxy = server.url("");
+    CurlTransport transport(env, quickLimits());
+    HttpRequest request;
+    request.url = urlOf("http", "horn.example.test", "/sound", "now");
+    request.url.fragment = "never-sent";
+    auto result = transport.roundTrip(request, kBig);
+    ASSERT_TRUE(result.ok()) << result.error().text;
+    ASSERT_EQ(server.requestCount(), 1u);
+    EXPECT_EQ(server.requests()[0],
+              "GET http://horn.example.test/sound?now HTTP/1.1\r\nHost: horn.example.test\r\n"
+              "User-Agent: Kolvo/1.2\r\nAccept-Encoding: gzip\r\n\r\n");
+}
+
+TEST(CurlTransport, StatusTextIsTheStatusLineAfterTheVersion) {
+    struct Case {
+        std::string statusLine;
+        int code;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {"HTTP/1.1 200 OK", 200, "200 OK"},
+        {"HTTP/1.1 200", 200, "200"},
+        {"HTTP/1.1 401 Unauthorized", 401, "401 Unauthorized"},
+        {"HTTP/1.1 200 Horn  Sounded, thanks! ", 200, "200 Horn  Sounded, thanks! "},
+        {"HTTP/1.1   204   No Content", 204, "204   No Content"},
+        {"HTTP/1.0 500 Kaputt", 500, "500 Kaputt"},
+        {"HTTP/1.1 299 Whatever", 299, "299 Whatever"},
+    };
+    LoopbackServer server;
+    CurlTransport transport = directTransport();
+    for (const auto& c : cases) {
+        server.push(Reply::sendAndClose(httpAnswer(c.statusLine)));
+        auto result = transport.roundTrip(get(server), kBig);
+        ASSERT_TRUE(result.ok()) << c.statusLine << ": " << result.error().text;
+        EXPECT_EQ(result.value().statusCode, c.code) << c.statusLine;
+        EXPECT_EQ(result.value().statusText, c.text) << c.statusLine;
+    }
+}
+
+TEST(CurlTransport, InterimAnswerIsPassedOver) {
+    LoopbackServer server({Reply::send("HTTP/1.1 100 Continue\r\n\r\n" +
+                                       httpAnswer("HTTP/1.1 201 Made", {{"X-Final", "yes"}}))});
+    CurlTransport transport = directTransport();
+    auto result = transport.roundTrip(get(server), kBig);
+    ASSERT_TRUE(result.ok()) << result.error().text;
+    EXPECT_EQ(result.value().statusText, "201 Made");
+    EXPECT_EQ(result.value().header("X-Final"), "yes");
+}
+
+TEST(CurlTransport, KeepsAnswerFieldsInOrderAsReceived) {
+    LoopbackServer server({Reply::send(httpAnswer("HTTP/1.1 401 Unauthorized",
+                                                  {{"WWW-Authenticate", "Basic realm=\"x\""},
+                                                   {"Location", "/elsewhere"},
+                                                   {"www-authenticate", "Digest realm=\"r\", nonce=\"n\""},
+                                                   {"X-Blank", ""}},
+                                                  "denied"))});
+    CurlTransport transport = directTransport();
+    auto result = transport.roundTrip(get(server), kBig);
+    ASSERT_TRUE(result.ok()) << result.error().text;
+    const HttpResponse& r = result.value();
+    std::vector<HeaderField> expected = {{"WWW-Authenticate", "Basic realm=\"x\""},
+                                         {"Location", "/elsewhere"},
+                                         {"www-authenticate", "Digest realm=\"r\", nonce=\"n\""},
+                                         {"X-Blank", ""},
+                                         {"Content-Length", "6"}};
+    EXPECT_EQ(r.headers, expected);
+    EXPECT_EQ(r.body, "denied");
+    EXPECT_FALSE(r.bodyTruncated);
+}
+
+TEST(CurlTransport, DecodesAGzipBody) {
+    const std::string gzipped(
+        "\x1f\x8b\x08\x00\x00\x00\x00\x00\x02\x03\xcb\x48\xcd\xc9\xc9\xd7\x51\x48\xaf\xca\x2c\x50"
+        "\x28\xcf\x2f\xca\x49\xe1\x02\x00\xe0\x7b\x8d\x05\x12\x00\x00\x00",
+        38);
+    LoopbackServer server(
+        {Reply::send(httpAnswer("HTTP/1.1 200 OK", {{"Content-Encoding", "gzip"}}, gzipped))});
+    CurlTransport transport = directTransport();
+    auto result = transport.roundTrip(get(server), kBig);
+    ASSERT_TRUE(result.ok()) << result.error().text;
+    EXPECT_EQ(result.value().body, "hello, gzip world\n");
+}
+
+TEST(CurlTransport, ReusesTheConnectionAcrossRequests) {
+    LoopbackServer server({Reply::send(httpAnswer("HTTP/1.1 401 Unauthorized", {}, "no")),
+                           Reply::send(httpAnswer(200, "OK")), Reply::send(httpAnswer(200, "OK"))});
+    CurlTransport transport = directTransport();
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(transport.roundTrip(get(server), kBig).ok());
+    EXPECT_EQ(server.requestCount(), 3u);
+    EXPECT_EQ(server.connectionCount(), 1u);
+}
+
+TEST(CurlTransport, ReportsARefusedConnection) {
+    int port = 0;
+    {
+        LoopbackServer closed;
+        port = closed.port();
+    }
+    CurlTransport transport = directTransport();
+    HttpRequest request;
+    request.url = urlOf("http", "127.0.0.1:" + std::to_string(port), "/");
+    auto result = transport.roundTrip(request, kBig);
+    ASSERT_FALSE(result.ok());
+    EXPECT_THAT(result.error().text, HasSubstr("connection refused"));
+    EXPECT_THAT(result.error().text, HasSubstr(std::to_string(port)));
+}
+
+TEST(CurlTransport, BoundsTheWaitForAnAnswer) {
+    LoopbackServer server({Reply::silence()});
+    CurlTransport transport = directTransport();
+    auto before = std::chrono::steady_clock::now();
+    auto result = transport.roundTrip(get(server), kBig);
+    auto took = std::chrono::steady_clock::now() - before;
+    ASSERT_FALSE(result.ok());
+    EXPECT_THAT(result.error().text, HasSubstr("timeout awaiting the answer's head (1 s)"));
+    EXPECT_EQ(server.requestCount(), 1u);
+    EXPECT_LT(took, std::chrono::seconds(20));  // bounded at all, not a speed goal
+}
+
+TEST(CurlTransport, BoundsTheReadingOfABody) {
+    LoopbackServer server({Reply{"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nonly some",
+                                 Reply::After::Hold}});
+    CurlTransport transport = directTransport();
+    auto result = transport.roundTrip(get(server), kBig);
+    ASSERT_FALSE(result.ok());
+    EXPECT_THAT(result.error().text, HasSubstr("timeout reading the answer body"));
+}
+
+TEST(CurlTransport, ReadsTheBodyUpToTheLimitAndDropsTheConnection) {
+    LoopbackServer server({Reply::send(httpAnswer("HTTP/1.1 200 OK", {}, "0123456789abcdef")),
+                           Reply::send(httpAnswer("HTTP/1.1 200 OK", {}, "0123456789")),
+                           Reply::send(httpAnswer("HTTP/1.1 200 OK", {}, "xyz"))});
+    CurlTransport transport = directTransport();
+
+    auto cut = transport.roundTrip(get(server), 10);
+    ASSERT_TRUE(cut.ok()) << cut.error().text;
+    EXPECT_EQ(cut.value().statusText, "200 OK");
+    EXPECT_EQ(cut.value().body, "0123456789");
+    EXPECT_TRUE(cut.value().bodyTruncated);
+
+    auto exact = transport.roundTrip(get(server), 10);
+    ASSERT_TRUE(exact.ok()) << exact.error().text;
+    EXPECT_EQ(exact.value().body, "0123456789");
+    EXPECT_FALSE(exact.value().bodyTruncated);
+
+    auto none = transport.roundTrip(get(server), 0);
+    ASSERT_TRUE(none.ok()) << none.error().text;
+    EXPECT_EQ(none.value().body, "");
+    EXPECT_TRUE(none.value().bodyTruncated);
+
+    // The cut answer's connection was closed; the whole one was kept.
+    EXPECT_EQ(server.connectionCount(), 2u);
+}
+
+TEST(CurlTransport, SendsThroughTheProxyFromTheEnvironment) {
+    LoopbackServer proxy({Reply::send(httpAnswer(200, "From Proxy"))});
+    TransportEnvironment env;
+    env.httpProxy = "127.0.0.1:" + std::to_string(proxy.port());  // no scheme: http
+    env.httpsProxy = "http://127.0.0.1:1";                      // not for http URLs
+    CurlTransport transport(env, quickLimits());
+    HttpRequest request;
+    request.url = urlOf("http", "horn.example.test:8080", "/a b", "q");
+    request.url.rawPath = "/a%20b";
+    request.headers = {{"Authorization", "Digest x=1"}};
+    auto result = transport.roundTrip(request, kBig);
+    ASSERT_TRUE(result.ok()) << result.error().text;
+    EXPECT_EQ(result.value().statusText, "200 From Proxy");
+    ASSERT_EQ(proxy.requestCount(), 1u);
+    EXPECT_EQ(proxy.requests()[0],
+              "GET http://horn.example.test:8080/a%20b?q HTTP/1.1\r\n"
+              "Host: horn.example.test:8080\r\nUser-Agent: Kolvo/1.2\r\n"
+              "Authorization: Digest x=1\r\nAccept-Encoding: gzip\r\n\r\n");
+}
+
+TEST(CurlTransport, NeverSendsLoopbackRequestsThroughAProxy) {
+    LoopbackServer proxy({Reply::send(httpAnswer(500, "Proxy Used"))});
+    LoopbackServer device({Reply::send(httpAnswer(200, "OK")), Reply::send(httpAnswer(200, "OK"))});
+    TransportEnvironment env;
+    env.httpProxy = proxy.url("");
+    CurlTransport transport(env, quickLimits());
+
+    auto direct = transport.roundTrip(get(device), kBig);
+    ASSERT_TRUE(direct.ok()) << direct.error().text;
+    EXPECT_EQ(direct.value().statusText, "200 OK");
+
+    HttpRequest byName;
+    byName.url = urlOf("http", "localhost:" + std::to_string(device.port()), "/");
+    auto named = transport.roundTrip(byName, kBig);
+    ASSERT_TRUE(named.ok()) << named.error().text;
+    EXPECT_EQ(named.value().statusText, "200 OK");
+
+    EXPECT_EQ(proxy.requestCount(), 0u);
+    EXPECT_EQ(device.requestCount(), 2u);
+}
+
+TEST(CurlTransport, RefusesWhatCannotGoOnTheWire) {
+    CurlTransport transport = directTransport();
+    HttpRequest ftp;
+    ftp.url = urlOf("ftp", "example.test", "/");
+    auto scheme = transport.roundTrip(ftp, kBig);
+    ASSERT_FALSE(scheme.ok());
+    EXPECT_EQ(scheme.error().text, "unsupported protocol scheme \"ftp\"");
+
+    LoopbackServer server;
+    HttpRequest injected = get(server);
+    injected.headers = {{"Referer", "http://a/\r\nX-Evil: 1"}};
+    auto field = transport.roundTrip(injected, kBig);
+    ASSERT_FALSE(field.ok());
+    EXPECT_THAT(field.error().text, HasSubstr("Referer"));
+    EXPECT_EQ(server.connectionCount(), 0u);
+}
+
+TEST(CurlTransport, HandshakeTimeLimitAppliesToAServerThatNeverSpeaksTls) {
+    LoopbackServer server({Reply::silence()});
+    server.setDefaultReply(Reply::silence());
+    CurlTransport transport = directTransport();
+    HttpRequest request;
+    request.url = urlOf("https", server.hostPort(), "/");
+    auto result = transport.roundTrip(request, kBig);
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error().text, "TLS handshake timeout");
+}
+
+// ---- Which requests take a proxy ----
+
+TEST(ProxyChoice, FollowsSchemeNoProxyAndTheLoopbackRule) {
+    TransportEnvironment env;
+    env.httpProxy = "http://proxy.test:3128";
+    env.httpsProxy = "http://secure-proxy.test:3128";
+    env.noProxy = " internal.test, .corp.test,*.wild.test , 10.0.0.0/8, 192.168.1.7,"
+                  "[fd00::1]:8443, only-port.test:8080, fe80::/10 ,";
+    struct Case {
+        std::string scheme, host, proxy;
+    };
+    const std::string http = env.httpProxy, https = env.httpsProxy;
+    const std::vector<Case> cases = {
+        {"http", "horn.test", http},
+        {"https", "horn.test", https},
+        {"http", "localhost", ""},
+        {"http", "LocalHost:8080", ""},
+        {"http", "127.0.0.1:80", ""},
+        {"https", "127.200.3.4", ""},
+        {"http", "[::1]:8080", ""},
+        {"http", "[::ffff:127.0.0.1]", ""},
+        {"http", "internal.test", ""},
+        {"http", "a.internal.test", ""},
+        {"http", "notinternal.test", http},
+        {"http", "corp.test", http},
+        {"http", "x.corp.test", ""},
+        {"http", "y.wild.test", ""},
+        {"http", "10.20.30.40", ""},
+        {"http", "11.0.0.1", http},
+        {"http", "192.168.1.7:81", ""},
+        {"http", "192.168.1.8", http},
+        {"https", "[fd00::1]:8443", ""},
+        {"https", "[fd00::1]", https},
+        {"http", "only-port.test:8080", ""},
+        {"http", "only-port.test", http},
+        {"http", "[fe80::abcd]", ""},
+        {"http", "[fd00::2]", http},
+    };
+    for (const auto& c : cases) {
+        Url url;
+        url.scheme = c.scheme;
+        url.host = c.host;
+        // Minimal split, as the URL parser does it: brackets off, port apart.
+        EXPECT_EQ(proxyFor(url, env), c.proxy) << c.scheme << "://" << c.host;
+    }
+
+    env.noProxy = "*";
+    Url anything;
+    anything.scheme = "http";
+    anything.host = "horn.test";
+    EXPECT_EQ(proxyFor(anything, env), "");
+
+    TransportEnvironment onlyHttp;
+    onlyHttp.httpProxy = "http://proxy.test:3128";
+    anything.scheme = "https";
+    EXPECT_EQ(proxyFor(anything, onlyHttp), "");
+}
+
+}  // namespace
+}  // namespace kolvo
