@@ -1,7 +1,7 @@
 # Two entry points for a fresh Debian machine:
 #   make run    install what is missing, build, and run kolvo against the demo horn
 #   make test   install what is missing, build, and run every test (plain and sanitized)
-.PHONY: all deps build run test test-linux test-sanitized windows test-windows format clean
+.PHONY: all deps build run test test-linux test-sanitized windows test-windows format clean fuzz
 
 JOBS ?= $(shell nproc)
 BUILD ?= build
@@ -40,8 +40,18 @@ windows:
 test-windows:
 	scripts/test-windows
 
+# Runs the libFuzzer targets for FUZZ_SECONDS; new inputs land in build-fuzz/corpus.
+FUZZ_SECONDS ?= 180
+fuzz: deps
+	cmake -S . -B build-fuzz -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+	  -DKOLVO_FUZZ=ON -DKOLVO_TESTS=OFF -DKOLVO_BENCHMARKS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build build-fuzz -j $(JOBS) --target config_decoder_fuzz
+	mkdir -p build-fuzz/corpus/config
+	build-fuzz/fuzz/config_decoder_fuzz -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=2048 \
+	  -dict=fuzz/config.dict build-fuzz/corpus/config fuzz/corpus/config
+
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.hpp')
 
 clean:
-	rm -rf build build-asan build-windows
+	rm -rf build build-asan build-windows build-fuzz
