@@ -1,5 +1,6 @@
 #include "config/config.hpp"
 
+#include "common/redact.hpp"
 #include "config/config_decode.hpp"
 #include "config/file_read.hpp"
 #include "console/console_logger.hpp"
@@ -20,8 +21,10 @@ config& config::getConf(const ConsoleLogger& log) {
     if (std::optional<Error> error = decodeConfig(file.bytes, *this)) {
         log.error("Unmarshal", {{":", *error}});
     }
-    // The credentials stay out of the log: only the address is shown.
-    log.info("Config loaded", {{"Times", Times}, {"Days", Days}, {"API URL", horn(kHornUrl)}});
+    // The credentials stay out of the log: only the address is shown, and a
+    // password written into the address is masked there too.
+    log.info("Config loaded",
+             {{"Times", Times}, {"Days", Days}, {"API URL", withoutPassword(horn(kHornUrl))}});
     return *this;
 }
 

@@ -1,0 +1,149 @@
+// getConf end to end: config.yaml in the working directory, the record it fills
+// and the lines it logs, compared with the logger's own layout of the lines
+// that must appear.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "config/config.hpp"
+#include "console/console_logger.hpp"
+#include "console/console_startup.hpp"
+
+namespace kolvo {
+namespace {
+
+namespace fs = std::filesystem;
+
+class Capture : public TextOutput {
+  public:
+    void write(std::string_view text) override { text_ += text; }
+    const std::string& text() const { return text_; }
+
+  private:
+    std::string text_;
+};
+
+LoggerSettings fixedSettings(TextOutput* output) {
+    LoggerSettings settings = programLoggerSettings();
+    settings.output = output;
+    settings.localTime = [] {
+        std::tm t{};
+        t.tm_year = 126;
+        t.tm_mon = 11;
+        t.tm_mday = 15;
+        t.tm_hour = 8;
+        return t;
+    };
+    settings.consoleWidth = [] { return 200; };
+    return settings;
+}
+
+// Runs getConf in a folder of its own holding `fixture` as config.yaml (none
+// when empty) and returns what it logged.
+class GetConf : public testing::Test {
+  protected:
+    void SetUp() override {
+        folder_ =
+            fs::temp_directory_path() /
+            ("kolvo-getconf-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+             "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+        saved_ = fs::current_path();
+        fs::current_path(folder_);
+    }
+    void TearDown() override {
+        fs::current_path(saved_);
+        fs::remove_all(folder_);
+    }
+
+    std::string load(const std::string& fixture, config& conf) {
+        if (!fixture.empty()) {
+            fs::copy_file(fs::path(KOLVO_TEST_DATA) / fixture, folder_ / "config.yaml");
+        }
+        Capture out;
+        ConsoleLogger log(fixedSettings(&out));
+        conf.getConf(log);
+        return out.text();
+    }
+
+    // What the logger writes for the given entries, one line each.
+    std::string expected(
+        const std::vector<std::pair<int, std::pair<std::string, std::vector<LogArgument>>>>&
+            lines) {
+        Capture out;
+        ConsoleLogger log(fixedSettings(&out));
+        for (const auto& [level, entry] : lines) {
+            if (level == kLevelError) {
+                log.error(entry.first, entry.second);
+            } else {
+                log.info(entry.first, entry.second);
+            }
+        }
+        return out.text();
+    }
+
+    std::vector<LogArgument> loaded(std::vector<std::string> times, std::vector<std::string> days,
+                                    std::string url) {
+        return {{"Times", times}, {"Days", days}, {"API URL", url}};
+    }
+
+    fs::path folder_;
+    fs::path saved_;
+    ScopedConsoleDecisions plain_{ConsoleDecisions{false, false, false}};
+};
+
+TEST_F(GetConf, LogsTheRecordItLoaded) {
+    config conf;
+    const std::string logged = load("full.yaml", conf);
+    EXPECT_EQ(conf.Times, (std::vector<std::string>{"08:00:00", "12:30:00", "15:45:00"}));
+    EXPECT_EQ(conf.horn(kHornPassword), "s3cret");
+    EXPECT_EQ(logged, expected({{kLevelInfo,
+                                 {"Config loaded",
+                                  loaded({"08:00:00", "12:30:00", "15:45:00"},
+                                         {"Monday", "Tuesday", "Wednesday", "Thursday", "Friday"},
+                                         "http://192.168.1.50/cgi-bin/horn?action=play")}}}));
+    // The credentials never reach the console.
+    EXPECT_EQ(logged.find("s3cret"), std::string::npos);
+    EXPECT_EQ(logged.find("admin"), std::string::npos);
+}
+
+TEST_F(GetConf, AMissingFileIsLoggedAndNothingIsLoaded) {
+    config conf;
+    const std::string logged = load("", conf);
+    EXPECT_TRUE(conf.Horn.empty() && conf.Times.empty() && conf.Days.empty());
+    const std::string firstLine = logged.substr(0, logged.find('\n'));
+    EXPECT_NE(firstLine.find("yamlFile.Get"), std::string::npos) << logged;
+    EXPECT_NE(firstLine.find("open config.yaml: "), std::string::npos) << logged;
+    EXPECT_EQ(logged.substr(logged.find('\n') + 1),
+              expected({{kLevelInfo, {"Config loaded", loaded({}, {}, "")}}}));
+}
+
+TEST_F(GetConf, ADecodingFaultIsLoggedBeforeWhatWasLoaded) {
+    config conf;
+    const std::string logged = load("days_scalar.yaml", conf);
+    EXPECT_EQ(logged,
+              expected({{kLevelError,
+                         {"Unmarshal",
+                          {{":", Error{"yaml: unmarshal errors:\n  line 9: cannot unmarshal !!str "
+                                       "`Monday` into []string"}}}}},
+                        {kLevelInfo,
+                         {"Config loaded", loaded({"08:00:00", "12:30:00", "15:45:00"}, {},
+                                                  "http://horn.local/play")}}}));
+}
+
+TEST_F(GetConf, APasswordWrittenIntoTheAddressIsMasked) {
+    std::ofstream(folder_ / "config.yaml") << "horn:\n  url: http://admin:hunter2@10.0.0.5/horn\n";
+    config conf;
+    const std::string logged = load("", conf);
+    EXPECT_EQ(conf.horn(kHornUrl), "http://admin:hunter2@10.0.0.5/horn");
+    EXPECT_EQ(logged,
+              expected({{kLevelInfo,
+                         {"Config loaded", loaded({}, {}, "http://admin:***@10.0.0.5/horn")}}}));
+}
+
+}  // namespace
+}  // namespace kolvo
