@@ -5,13 +5,16 @@
 namespace kolvo {
 
 struct ConsoleDecisions {
-    bool colourOn = true;            // off when NO_COLOR is non-empty
+    bool colourOn = true;             // off when NO_COLOR is non-empty
     bool escapeModeSwitched = false;  // the console's own escape-sequence handling
     bool eastAsian = false;           // ambiguous-width characters take two columns
 };
 
 // Takes the decisions from the environment and the console (first call only)
-// and returns them; later calls return the same.
+// and returns them; later calls return the same. Also readies standard output
+// (binary mode on Windows; a closed pipe no longer ends the process elsewhere).
+// With COLOR_DEBUG_MODE set to "on", the first call writes "COLOR_DEBUG: "
+// lines telling how each decision was taken.
 const ConsoleDecisions& startConsole();
 
 // The decisions in force: those of startConsole, or the defaults before it ran.
@@ -19,14 +22,15 @@ const ConsoleDecisions& consoleDecisions();
 
 // Tests only: puts other decisions in force for the life of the object.
 class ScopedConsoleDecisions {
-public:
+  public:
     explicit ScopedConsoleDecisions(ConsoleDecisions decisions);
     ~ScopedConsoleDecisions();
     ScopedConsoleDecisions(const ScopedConsoleDecisions&) = delete;
     ScopedConsoleDecisions& operator=(const ScopedConsoleDecisions&) = delete;
 
-private:
+  private:
     ConsoleDecisions saved_;
+    const ConsoleDecisions* previous_;
 };
 
 }  // namespace kolvo

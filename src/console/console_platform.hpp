@@ -1,0 +1,24 @@
+// What the console output needs from the platform's console.
+#pragma once
+
+#include <optional>
+
+#include "console/console_rules.hpp"
+
+namespace kolvo {
+
+// Width in columns of the visible window of the console on standard output;
+// nothing when standard output is no console or the question fails.
+std::optional<int> platformConsoleWindowWidth();
+
+// The console's output code page; nothing where there is none.
+std::optional<unsigned> platformConsoleOutputCodePage();
+
+// The Windows version numbers; nothing off Windows.
+std::optional<WindowsVersion> platformWindowsVersion();
+
+// Switches on the console's own handling of escape sequences. Returns whether
+// a console took the new mode; failures are otherwise ignored.
+bool platformSwitchEscapeMode();
+
+}  // namespace kolvo
