@@ -6,7 +6,7 @@
 namespace kolvo {
 
 class TextOutput {
-public:
+  public:
     virtual ~TextOutput() = default;
     // One write of the whole text. Failures are swallowed: the text is lost.
     virtual void write(std::string_view text) = 0;
