@@ -2,6 +2,7 @@
 // through the transport it was given (the Digest layer).
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string_view>
 
@@ -11,21 +12,28 @@
 
 namespace kolvo {
 
+// At most this many requests make one chain: the first and the redirect hops.
+inline constexpr int kMaxRequestsPerChain = 10;
+// Every answer is read up to this many body bytes: enough of a redirect page
+// for its connection to be reused; nothing of a final answer's body is used.
+inline constexpr std::size_t kRedirectBodyLimit = 2048;
+
 // The final answer, a failure, or both (only at the redirect limit).
 struct ClientOutcome {
     std::optional<HttpResponse> response;
     std::optional<Error> error;  // text reads: Get "<url>": <cause>
 };
 
-// Builds a request from a method and a URL text; the error is the URL parser's.
+// Builds a request from a method ("" is GET) and a URL text; the error is the
+// URL parser's. An empty port (host followed by ":" alone) is dropped.
 Result<HttpRequest> newRequest(std::string_view method, std::string_view urlText);
 
 class HttpClient {
-public:
+  public:
     explicit HttpClient(Transport& transport) : transport_(transport) {}
     ClientOutcome perform(const HttpRequest& request);
 
-private:
+  private:
     Transport& transport_;
 };
 

@@ -15,17 +15,23 @@ struct Url {
     std::string password;
     bool hasUserInfo = false;
     bool hasPassword = false;
-    std::string host;      // host or host:port as written, IPv6 literals in brackets
-    std::string path;      // decoded path
-    std::string rawPath;   // the path as written, when its escaping differs from the default
+    std::string host;     // host or host:port as written, IPv6 literals in brackets
+    std::string path;     // decoded path
+    std::string rawPath;  // the path as written, when its escaping differs from the default
     bool forceQuery = false;
-    std::string rawQuery;  // without "?"
-    std::string fragment;  // never sent
+    std::string rawQuery;     // without "?"
+    std::string fragment;     // never sent
+    std::string rawFragment;  // the fragment as written, when its escaping differs from the default
+    bool omitHost = false;    // "scheme:/path": written back without "//"
 
     // Host without port; an IPv6 literal without its brackets.
     std::string hostname() const;
     // Port text, empty when the URL gives none.
     std::string port() const;
+    // The path with its escapes: rawPath when it still stands for path, else the default.
+    std::string escapedPath() const;
+    // The fragment with its escapes, likewise.
+    std::string escapedFragment() const;
     // Path with its escapes ("/" when empty), plus "?" and the query.
     std::string requestTarget() const;
     // The URL written out.
@@ -36,6 +42,10 @@ struct Url {
 
 // Parses a URL text. The error text reads: parse "<text>": <reason>.
 Result<Url> parseUrl(std::string_view text);
+
+// A URL text with the password of any user information replaced by "***",
+// for texts that did not parse (or may not) and are about to be shown.
+std::string redactUrlText(std::string_view text);
 
 // Resolves a Location value against the URL of the request it answered.
 Result<Url> resolveReference(const Url& base, std::string_view reference);

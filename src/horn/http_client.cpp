@@ -1,0 +1,166 @@
+#include "horn/http_client.hpp"
+
+#include <algorithm>
+#include <utility>
+
+#include "common/quote.hpp"
+
+namespace kolvo {
+
+namespace {
+
+std::string lower(std::string text) {
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    return text;
+}
+
+bool sameName(const std::string& a, const std::string& b) {
+    return lower(a) == lower(b);
+}
+
+bool validMethod(std::string_view method) {
+    return std::all_of(method.begin(), method.end(), [](char ch) {
+        const auto c = static_cast<unsigned char>(ch);
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) {
+            return true;
+        }
+        return std::string_view("!#$%&'*+-.^_`|~").find(ch) != std::string_view::npos;
+    });
+}
+
+// "GET" is written "Get" at the head of a failure.
+std::string errorOp(const std::string& method) {
+    if (method.empty())
+        return method;
+    return method.substr(0, 1) + lower(method.substr(1));
+}
+
+// The method of the next hop, or none when the answer is not followed.
+std::optional<std::string> redirectMethod(int status, const std::string& method) {
+    switch (status) {
+        case 301:
+        case 302:
+        case 303:
+            // HEAD asks for no body, so it stays HEAD; anything else becomes GET.
+            return method == "HEAD" ? method : std::string("GET");
+        case 307:
+        case 308:
+            return method;
+        default:
+            return std::nullopt;
+    }
+}
+
+// The previous URL as "Referer" shows it: without user information or
+// fragment; none at all from https to http.
+std::string refererFor(const Url& previous, const Url& next) {
+    if (previous.scheme == "https" && next.scheme == "http")
+        return {};
+    Url shown = previous;
+    shown.hasUserInfo = false;
+    shown.hasPassword = false;
+    shown.username.clear();
+    shown.password.clear();
+    shown.fragment.clear();
+    shown.rawFragment.clear();
+    return shown.toString();
+}
+
+// Credentials set by the caller go only to the first request's host and its subdomains.
+bool keepsCredentials(const Url& initial, const Url& next) {
+    const std::string from = lower(initial.hostname());
+    const std::string to = lower(next.hostname());
+    return to == from || (to.size() > from.size() && to.ends_with("." + from));
+}
+
+bool sensitiveField(const std::string& name) {
+    for (const char* sensitive : {"Authorization", "WWW-Authenticate", "Cookie", "Cookie2"}) {
+        if (sameName(name, sensitive))
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+Result<HttpRequest> newRequest(std::string_view method, std::string_view urlText) {
+    if (method.empty())
+        method = "GET";
+    if (!validMethod(method))
+        return Error{"invalid method " + quoted(method)};
+    Result<Url> url = parseUrl(urlText);
+    if (!url)
+        return url.error();
+    HttpRequest request;
+    request.method = std::string(method);
+    request.url = std::move(url.value());
+    if (request.url.host.ends_with(':'))
+        request.url.host.pop_back();
+    return request;
+}
+
+ClientOutcome HttpClient::perform(const HttpRequest& request) {
+    const std::string op = errorOp(request.method);
+    const auto failure = [&op](const std::string& shownUrl, const std::string& cause) {
+        return Error{op + " " + quoted(shownUrl) + ": " + cause};
+    };
+
+    HttpRequest current = request;
+    for (int sent = 0;;) {
+        // Refused here, so nothing of such a request reaches any transport.
+        if (current.url.scheme != "http" && current.url.scheme != "https") {
+            return {std::nullopt, failure(current.url.redacted(), "unsupported protocol scheme " +
+                                                                      quoted(current.url.scheme))};
+        }
+        if (current.url.host.empty()) {
+            return {std::nullopt, failure(current.url.redacted(), "no host in request URL")};
+        }
+
+        Result<HttpResponse> answer = transport_.roundTrip(current, kRedirectBodyLimit);
+        ++sent;
+        if (!answer)
+            return {std::nullopt, failure(current.url.redacted(), answer.error().text)};
+        HttpResponse& response = answer.value();
+
+        const std::optional<std::string> method =
+            redirectMethod(response.statusCode, current.method);
+        if (!method)
+            return {std::move(response), std::nullopt};
+        const std::string location = response.header("Location");
+        if (location.empty())
+            return {std::move(response), std::nullopt};
+
+        Result<Url> next = resolveReference(current.url, location);
+        if (!next) {
+            return {std::nullopt,
+                    failure(current.url.redacted(), "failed to parse Location header " +
+                                                        quoted(redactUrlText(location)) + ": " +
+                                                        next.error().text)};
+        }
+        if (sent >= kMaxRequestsPerChain) {
+            return {std::move(response),
+                    failure(redactUrlText(location), "stopped after 10 redirects")};
+        }
+
+        HttpRequest hop;
+        hop.method = *method;
+        hop.url = std::move(next.value());
+        const bool sameSite = keepsCredentials(request.url, hop.url);
+        for (const HeaderField& field : request.headers) {
+            if (sameName(field.first, "Referer"))
+                continue;
+            if (!sameSite && sensitiveField(field.first))
+                continue;
+            hop.headers.push_back(field);
+        }
+        if (std::string referer = refererFor(current.url, hop.url); !referer.empty()) {
+            hop.setHeader("Referer", referer);
+        }
+        current = std::move(hop);
+    }
+}
+
+}  // namespace kolvo

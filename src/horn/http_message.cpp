@@ -1,0 +1,43 @@
+#include "horn/http_message.hpp"
+
+#include <algorithm>
+
+namespace kolvo {
+
+namespace {
+
+// Field names match in any letter case (ASCII only, as names are tokens).
+bool sameName(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               const auto lower = [](char c) {
+                   return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+               };
+               return lower(x) == lower(y);
+           });
+}
+
+}  // namespace
+
+void HttpRequest::setHeader(const std::string& name, const std::string& value) {
+    std::erase_if(headers, [&](const HeaderField& field) { return sameName(field.first, name); });
+    headers.emplace_back(name, value);
+}
+
+std::vector<std::string> HttpResponse::headerValues(const std::string& name) const {
+    std::vector<std::string> values;
+    for (const auto& [fieldName, value] : headers) {
+        if (sameName(fieldName, name))
+            values.push_back(value);
+    }
+    return values;
+}
+
+std::string HttpResponse::header(const std::string& name) const {
+    for (const auto& [fieldName, value] : headers) {
+        if (sameName(fieldName, name))
+            return value;
+    }
+    return {};
+}
+
+}  // namespace kolvo

@@ -1,0 +1,643 @@
+#include "horn/url.hpp"
+
+#include <algorithm>
+#include <utility>
+
+#include "common/quote.hpp"
+
+namespace kolvo {
+
+namespace {
+
+// Which part of a URL a text belongs to: each part lets other characters
+// stand unescaped.
+enum class Part { Path, Host, Zone, UserPassword, Fragment };
+
+bool isAlnum(unsigned char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+bool isHex(unsigned char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+unsigned char hexValue(unsigned char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return c - 'A' + 10;
+}
+
+bool shouldEscape(unsigned char c, Part part) {
+    if (isAlnum(c))
+        return false;
+    if (part == Part::Host || part == Part::Zone) {
+        // Sub-delimiters of a registered name, ":" before the port, brackets
+        // around an IPv6 literal, and the few left that a host may hold.
+        switch (c) {
+            case '!':
+            case '$':
+            case '&':
+            case '\'':
+            case '(':
+            case ')':
+            case '*':
+            case '+':
+            case ',':
+            case ';':
+            case '=':
+            case ':':
+            case '[':
+            case ']':
+            case '<':
+            case '>':
+            case '"':
+                return false;
+            default:
+                break;
+        }
+    }
+    switch (c) {
+        case '-':
+        case '_':
+        case '.':
+        case '~':
+            return false;
+        case '$':
+        case '&':
+        case '+':
+        case ',':
+        case '/':
+        case ':':
+        case ';':
+        case '=':
+        case '?':
+        case '@':
+            switch (part) {
+                case Part::Path:
+                    return c == '?';
+                case Part::UserPassword:
+                    return c == '@' || c == '/' || c == '?' || c == ':';
+                case Part::Fragment:
+                    return false;
+                default:
+                    break;
+            }
+            break;
+        default:
+            break;
+    }
+    if (part == Part::Fragment) {
+        switch (c) {
+            case '!':
+            case '(':
+            case ')':
+            case '*':
+                return false;
+            default:
+                break;
+        }
+    }
+    return true;
+}
+
+std::string escape(std::string_view text, Part part) {
+    static constexpr char kUpperHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    for (char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (shouldEscape(c, part)) {
+            out += '%';
+            out += kUpperHex[c >> 4];
+            out += kUpperHex[c & 0xF];
+        } else {
+            out += ch;
+        }
+    }
+    return out;
+}
+
+Error escapeError(std::string_view escape) {
+    return Error{"invalid URL escape " + quoted(escape)};
+}
+
+// Decodes %-escapes, refusing malformed ones and, in a host, ASCII bytes that
+// a host cannot hold (written or escaped).
+Result<std::string> unescape(std::string_view text, Part part) {
+    const bool hostLike = part == Part::Host || part == Part::Zone;
+    for (std::size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c == '%') {
+            if (i + 2 >= text.size() || !isHex(text[i + 1]) || !isHex(text[i + 2])) {
+                return escapeError(text.substr(i, 3));
+            }
+            const std::string_view seq = text.substr(i, 3);
+            const auto value =
+                static_cast<unsigned char>(hexValue(text[i + 1]) << 4 | hexValue(text[i + 2]));
+            // In a host only non-ASCII bytes may be escaped, and "%25" for
+            // the "%" before an IPv6 zone.
+            if (part == Part::Host && value < 0x80 && seq != "%25") {
+                return escapeError(seq);
+            }
+            // A zone may escape what it could hold as written (a blank too).
+            if (part == Part::Zone && seq != "%25" && value != ' ' &&
+                shouldEscape(value, Part::Host)) {
+                return escapeError(seq);
+            }
+            i += 3;
+            continue;
+        }
+        if (hostLike && c < 0x80 && shouldEscape(c, part)) {
+            return Error{"invalid character " + quoted(text.substr(i, 1)) + " in host name"};
+        }
+        ++i;
+    }
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%') {
+            out += static_cast<char>(hexValue(text[i + 1]) << 4 | hexValue(text[i + 2]));
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+// Whether an escaped text is one that unescaping and escaping again could
+// have produced, give or take the characters escaping leaves alone anyway.
+bool validEncoded(std::string_view text, Part part) {
+    for (char ch : text) {
+        switch (ch) {
+            case '!':
+            case '$':
+            case '&':
+            case '\'':
+            case '(':
+            case ')':
+            case '*':
+            case '+':
+            case ',':
+            case ';':
+            case '=':
+            case ':':
+            case '@':
+            case '[':
+            case ']':
+            case '%':
+                break;
+            default:
+                if (shouldEscape(static_cast<unsigned char>(ch), part))
+                    return false;
+        }
+    }
+    return true;
+}
+
+// ":" and digits, or nothing.
+bool validOptionalPort(std::string_view port) {
+    if (port.empty())
+        return true;
+    if (port.front() != ':')
+        return false;
+    return std::all_of(port.begin() + 1, port.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+bool hasControlByte(std::string_view text) {
+    return std::any_of(text.begin(), text.end(), [](char ch) {
+        const auto c = static_cast<unsigned char>(ch);
+        return c < 0x20 || c == 0x7F;
+    });
+}
+
+std::string lower(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    return out;
+}
+
+struct SchemeSplit {
+    std::string_view scheme;
+    std::string_view rest;
+};
+
+// A scheme is a letter followed by letters, digits, "+", "-" and "." up to a
+// colon; any other text has none.
+Result<SchemeSplit> splitScheme(std::string_view text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))
+            continue;
+        if ((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.') {
+            if (i == 0)
+                return SchemeSplit{{}, text};
+            continue;
+        }
+        if (c == ':') {
+            if (i == 0)
+                return Error{"missing protocol scheme"};
+            return SchemeSplit{text.substr(0, i), text.substr(i + 1)};
+        }
+        return SchemeSplit{{}, text};
+    }
+    return SchemeSplit{{}, text};
+}
+
+Result<std::string> parseHost(std::string_view host) {
+    if (!host.empty() && host.front() == '[') {
+        const std::size_t close = host.rfind(']');
+        if (close == std::string_view::npos)
+            return Error{"missing ']' in host"};
+        const std::string_view colonPort = host.substr(close + 1);
+        if (!validOptionalPort(colonPort)) {
+            return Error{"invalid port " + quoted(colonPort) + " after host"};
+        }
+        // An IPv6 zone ("%25" and a name) has escaping rules of its own.
+        const std::size_t zone = host.substr(0, close).find("%25");
+        if (zone != std::string_view::npos) {
+            Result<std::string> before = unescape(host.substr(0, zone), Part::Host);
+            if (!before)
+                return before;
+            Result<std::string> zoneText = unescape(host.substr(zone, close - zone), Part::Zone);
+            if (!zoneText)
+                return zoneText;
+            Result<std::string> after = unescape(host.substr(close), Part::Host);
+            if (!after)
+                return after;
+            return before.value() + zoneText.value() + after.value();
+        }
+    } else if (const std::size_t colon = host.rfind(':'); colon != std::string_view::npos) {
+        const std::string_view colonPort = host.substr(colon);
+        if (!validOptionalPort(colonPort)) {
+            return Error{"invalid port " + quoted(colonPort) + " after host"};
+        }
+    }
+    return unescape(host, Part::Host);
+}
+
+bool validUserinfo(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char ch) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (isAlnum(c))
+            return true;
+        return std::string_view("-._:~!$&'()*+,;=%@").find(ch) != std::string_view::npos;
+    });
+}
+
+Result<bool> parseAuthority(std::string_view authority, Url& url) {
+    const std::size_t at = authority.rfind('@');
+    Result<std::string> host =
+        parseHost(at == std::string_view::npos ? authority : authority.substr(at + 1));
+    if (!host)
+        return host.error();
+    url.host = std::move(host.value());
+    if (at == std::string_view::npos)
+        return true;
+
+    const std::string_view userinfo = authority.substr(0, at);
+    if (!validUserinfo(userinfo))
+        return Error{"invalid userinfo"};
+    url.hasUserInfo = true;
+    const std::size_t colon = userinfo.find(':');
+    Result<std::string> name = unescape(userinfo.substr(0, colon), Part::UserPassword);
+    if (!name)
+        return name.error();
+    url.username = std::move(name.value());
+    if (colon != std::string_view::npos) {
+        // The escape is not quoted back: it is a piece of the password.
+        Result<std::string> password = unescape(userinfo.substr(colon + 1), Part::UserPassword);
+        if (!password)
+            return Error{"invalid URL escape in password"};
+        url.password = std::move(password.value());
+        url.hasPassword = true;
+    }
+    return true;
+}
+
+Result<bool> setPath(Url& url, std::string_view escaped) {
+    Result<std::string> path = unescape(escaped, Part::Path);
+    if (!path)
+        return path.error();
+    url.path = std::move(path.value());
+    url.rawPath = escape(url.path, Part::Path) == escaped ? std::string() : std::string(escaped);
+    return true;
+}
+
+Result<bool> setFragment(Url& url, std::string_view escaped) {
+    Result<std::string> fragment = unescape(escaped, Part::Fragment);
+    if (!fragment)
+        return fragment.error();
+    url.fragment = std::move(fragment.value());
+    url.rawFragment =
+        escape(url.fragment, Part::Fragment) == escaped ? std::string() : std::string(escaped);
+    return true;
+}
+
+// The URL before any "#"; a failure carries the reason alone.
+Result<Url> parseWithoutFragment(std::string_view text) {
+    if (hasControlByte(text))
+        return Error{"invalid control character in URL"};
+    Url url;
+    if (text == "*") {
+        url.path = "*";
+        return url;
+    }
+    Result<SchemeSplit> split = splitScheme(text);
+    if (!split)
+        return split.error();
+    url.scheme = lower(split.value().scheme);
+    std::string_view rest = split.value().rest;
+
+    if (!rest.empty() && rest.back() == '?' && std::count(rest.begin(), rest.end(), '?') == 1) {
+        url.forceQuery = true;
+        rest.remove_suffix(1);
+    } else if (const std::size_t question = rest.find('?'); question != std::string_view::npos) {
+        url.rawQuery = std::string(rest.substr(question + 1));
+        rest = rest.substr(0, question);
+    }
+
+    if (rest.empty() || rest.front() != '/') {
+        if (!url.scheme.empty()) {
+            // A rootless path after a scheme: kept as written.
+            url.opaque = std::string(rest);
+            return url;
+        }
+        // "host:port/..." without a scheme, or a malformed scheme: refused
+        // rather than read as a path.
+        if (rest.substr(0, rest.find('/')).find(':') != std::string_view::npos) {
+            return Error{"first path segment in URL cannot contain colon"};
+        }
+    }
+
+    if (rest.substr(0, 2) == "//" && (!url.scheme.empty() || rest.substr(0, 3) != "///")) {
+        std::string_view authority = rest.substr(2);
+        rest = {};
+        if (const std::size_t slash = authority.find('/'); slash != std::string_view::npos) {
+            rest = authority.substr(slash);
+            authority = authority.substr(0, slash);
+        }
+        Result<bool> parsed = parseAuthority(authority, url);
+        if (!parsed)
+            return parsed.error();
+    } else if (!url.scheme.empty() && !rest.empty() && rest.front() == '/') {
+        url.omitHost = true;
+    }
+
+    Result<bool> path = setPath(url, rest);
+    if (!path)
+        return path.error();
+    return url;
+}
+
+Error parseError(std::string_view text, const Error& reason) {
+    return Error{"parse " + quoted(redactUrlText(text)) + ": " + reason.text};
+}
+
+// RFC 3986, section 5.2.4.
+std::string removeDotSegments(std::string_view input) {
+    std::string output;
+    const auto dropLastSegment = [&output] {
+        const std::size_t slash = output.rfind('/');
+        output.erase(slash == std::string::npos ? 0 : slash);
+    };
+    while (!input.empty()) {
+        if (input.substr(0, 3) == "../") {
+            input.remove_prefix(3);
+        } else if (input.substr(0, 2) == "./") {
+            input.remove_prefix(2);
+        } else if (input.substr(0, 3) == "/./") {
+            input.remove_prefix(2);
+        } else if (input == "/.") {
+            output += '/';
+            input = {};
+        } else if (input.substr(0, 4) == "/../") {
+            input.remove_prefix(3);
+            dropLastSegment();
+        } else if (input == "/..") {
+            dropLastSegment();
+            output += '/';
+            input = {};
+        } else if (input == "." || input == "..") {
+            input = {};
+        } else {
+            const std::size_t end = input.find('/', 1);
+            output += input.substr(0, end);
+            input.remove_prefix(end == std::string_view::npos ? input.size() : end);
+        }
+    }
+    return output;
+}
+
+bool hasAuthority(const Url& url) {
+    return !url.host.empty() || url.hasUserInfo;
+}
+
+bool hasQuery(const Url& url) {
+    return url.forceQuery || !url.rawQuery.empty();
+}
+
+}  // namespace
+
+std::string Url::hostname() const {
+    std::string_view h = host;
+    if (const std::size_t colon = h.rfind(':');
+        colon != std::string_view::npos && validOptionalPort(h.substr(colon))) {
+        h = h.substr(0, colon);
+    }
+    if (h.size() >= 2 && h.front() == '[' && h.back() == ']')
+        h = h.substr(1, h.size() - 2);
+    return std::string(h);
+}
+
+std::string Url::port() const {
+    const std::size_t colon = host.rfind(':');
+    if (colon == std::string::npos)
+        return {};
+    const std::string_view colonPort = std::string_view(host).substr(colon);
+    return validOptionalPort(colonPort) ? std::string(colonPort.substr(1)) : std::string();
+}
+
+std::string Url::escapedPath() const {
+    if (!rawPath.empty() && validEncoded(rawPath, Part::Path)) {
+        Result<std::string> decoded = unescape(rawPath, Part::Path);
+        if (decoded && decoded.value() == path)
+            return rawPath;
+    }
+    if (path == "*")
+        return "*";
+    return escape(path, Part::Path);
+}
+
+std::string Url::escapedFragment() const {
+    if (!rawFragment.empty() && validEncoded(rawFragment, Part::Fragment)) {
+        Result<std::string> decoded = unescape(rawFragment, Part::Fragment);
+        if (decoded && decoded.value() == fragment)
+            return rawFragment;
+    }
+    return escape(fragment, Part::Fragment);
+}
+
+std::string Url::requestTarget() const {
+    std::string target = opaque;
+    if (target.empty()) {
+        target = escapedPath();
+        if (target.empty())
+            target = "/";
+    } else if (target.substr(0, 2) == "//") {
+        target = scheme + ":" + target;
+    }
+    if (hasQuery(*this))
+        target += "?" + rawQuery;
+    return target;
+}
+
+namespace {
+
+std::string write(const Url& url, bool redactPassword) {
+    std::string out;
+    if (!url.scheme.empty())
+        out += url.scheme + ":";
+    if (!url.opaque.empty()) {
+        out += url.opaque;
+    } else {
+        if ((!url.scheme.empty() || hasAuthority(url)) &&
+            !(url.omitHost && url.host.empty() && !url.hasUserInfo)) {
+            if (hasAuthority(url) || !url.path.empty())
+                out += "//";
+            if (url.hasUserInfo) {
+                out += escape(url.username, Part::UserPassword);
+                if (url.hasPassword) {
+                    out += ":";
+                    out += redactPassword ? std::string("***")
+                                          : escape(url.password, Part::UserPassword);
+                }
+                out += "@";
+            }
+            out += escape(url.host, Part::Host);
+        }
+        const std::string path = url.escapedPath();
+        if (!path.empty() && path.front() != '/' && !url.host.empty())
+            out += '/';
+        if (out.empty()) {
+            // A relative path whose first segment holds a colon would read as a scheme.
+            if (std::string_view(path).substr(0, path.find('/')).find(':') != std::string::npos) {
+                out += "./";
+            }
+        }
+        out += path;
+    }
+    if (hasQuery(url))
+        out += "?" + url.rawQuery;
+    if (!url.fragment.empty())
+        out += "#" + url.escapedFragment();
+    return out;
+}
+
+}  // namespace
+
+std::string Url::toString() const {
+    return write(*this, false);
+}
+
+std::string Url::redacted() const {
+    return write(*this, true);
+}
+
+std::string redactUrlText(std::string_view text) {
+    // Only "//" right at the start or after a scheme opens user information.
+    std::size_t start = 0;
+    if (Result<SchemeSplit> split = splitScheme(text); split && !split.value().scheme.empty()) {
+        start = split.value().scheme.size() + 1;
+    }
+    if (text.substr(start, 2) != "//")
+        return std::string(text);
+    start += 2;
+    const std::size_t end = std::min(text.find_first_of("/?#", start), text.size());
+    const std::size_t at = text.substr(0, end).rfind('@');
+    if (at == std::string_view::npos || at < start)
+        return std::string(text);
+    const std::size_t colon = text.substr(0, at).find(':', start);
+    if (colon == std::string_view::npos)
+        return std::string(text);
+    std::string out(text.substr(0, colon + 1));
+    out += "***";
+    out += text.substr(at);
+    return out;
+}
+
+Result<Url> parseUrl(std::string_view text) {
+    const std::size_t hash = text.find('#');
+    const std::string_view beforeFragment = text.substr(0, hash);
+    Result<Url> url = parseWithoutFragment(beforeFragment);
+    if (!url)
+        return parseError(beforeFragment, url.error());
+    if (hash == std::string_view::npos)
+        return url;
+    Result<bool> fragment = setFragment(url.value(), text.substr(hash + 1));
+    if (!fragment)
+        return parseError(text, fragment.error());
+    return url;
+}
+
+Result<Url> resolveReference(const Url& base, std::string_view reference) {
+    Result<Url> parsed = parseUrl(reference);
+    if (!parsed)
+        return parsed;
+    const Url& ref = parsed.value();
+    Url target = ref;
+
+    if (!ref.scheme.empty()) {
+        if (ref.opaque.empty())
+            setPath(target, removeDotSegments(ref.escapedPath()));
+        return target;
+    }
+    target.scheme = base.scheme;
+    if (hasAuthority(ref)) {
+        setPath(target, removeDotSegments(ref.escapedPath()));
+        return target;
+    }
+
+    target.hasUserInfo = base.hasUserInfo;
+    target.username = base.username;
+    target.hasPassword = base.hasPassword;
+    target.password = base.password;
+    target.host = base.host;
+    target.omitHost = base.omitHost;
+    const std::string refPath = ref.escapedPath();
+    if (refPath.empty()) {
+        if (!base.opaque.empty()) {
+            target.opaque = base.opaque;
+        } else {
+            setPath(target, base.escapedPath());
+        }
+        if (!hasQuery(ref)) {
+            target.forceQuery = base.forceQuery;
+            target.rawQuery = base.rawQuery;
+        }
+        return target;
+    }
+    if (refPath.front() == '/') {
+        setPath(target, removeDotSegments(refPath));
+        return target;
+    }
+    // RFC 3986, section 5.2.3: merge with the base path.
+    const std::string basePath = base.escapedPath();
+    std::string merged;
+    if (hasAuthority(base) && basePath.empty()) {
+        merged = "/" + refPath;
+    } else {
+        const std::size_t slash = basePath.rfind('/');
+        merged =
+            (slash == std::string::npos ? std::string() : basePath.substr(0, slash + 1)) + refPath;
+    }
+    setPath(target, removeDotSegments(merged));
+    return target;
+}
+
+}  // namespace kolvo
