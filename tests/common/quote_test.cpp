@@ -1,0 +1,61 @@
+#include "common/quote.hpp"
+
+#include <gtest/gtest.h>
+
+namespace kolvo {
+namespace {
+
+struct QuoteCase {
+    const char* name;
+    std::string_view text;
+    std::string_view expected;
+};
+
+class QuoteTest : public ::testing::TestWithParam<QuoteCase> {};
+
+TEST_P(QuoteTest, WritesTheTextBetweenQuotesWithEscapes) {
+    EXPECT_EQ(quoted(GetParam().text), GetParam().expected);
+}
+
+using namespace std::string_view_literals;
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, QuoteTest,
+    ::testing::Values(QuoteCase{"Empty", "", R"("")"},
+                      QuoteCase{"PrintableAscii", "http://host:80/a b?c=d~",
+                                R"("http://host:80/a b?c=d~")"},
+                      QuoteCase{"QuoteAndBackslash", R"(say "hi" \ bye)", R"("say \"hi\" \\ bye")"},
+                      QuoteCase{"SingleQuoteStaysBare", "it's", R"("it's")"},
+                      QuoteCase{"NamedControls", "\a\b\f\n\r\t\v", R"("\a\b\f\n\r\t\v")"},
+                      QuoteCase{"OtherControlBytes", "\x00\x01\x1b\x1f"sv, R"("\x00\x01\x1b\x1f")"},
+                      QuoteCase{"Delete", "a\x7f", R"("a\x7f")"},
+                      QuoteCase{"LoneByteAboveAscii",
+                                "a\xff"
+                                "b",
+                                R"("a\xffb")"},
+                      QuoteCase{"StrayContinuationByte", "\x80", R"("\x80")"},
+                      QuoteCase{"CutShortSequence", "\xc3", R"("\xc3")"},
+                      QuoteCase{"LeadFollowedByAscii", "\xc3(", R"("\xc3(")"},
+                      QuoteCase{"OverlongSlash", "\xc0\xaf", R"("\xc0\xaf")"},
+                      QuoteCase{"OverlongThreeBytes", "\xe0\x80\xaf", R"("\xe0\x80\xaf")"},
+                      QuoteCase{"EncodedSurrogate", "\xed\xa0\x80", R"("\xed\xa0\x80")"},
+                      QuoteCase{"BeyondLastCodePoint", "\xf4\x90\x80\x80", R"("\xf4\x90\x80\x80")"},
+                      QuoteCase{"ValidThenCut", "\xc3\xa9\xe2\x82", R"("é\xe2\x82")"},
+                      QuoteCase{"LatinAndGreek", "héllo Ωμέγα", R"("héllo Ωμέγα")"},
+                      QuoteCase{"Cjk", "日本語", R"("日本語")"},
+                      QuoteCase{"EmojiAboveBmp", "\xf0\x9f\x98\x80", "\"\xf0\x9f\x98\x80\""},
+                      QuoteCase{"ReplacementCharacterWritten", "\xef\xbf\xbd", "\"\xef\xbf\xbd\""},
+                      QuoteCase{"CombiningMark", "e\xcc\x81", "\"e\xcc\x81\""},
+                      QuoteCase{"C1Control", "\xc2\x85", R"("\u0085")"},
+                      QuoteCase{"NoBreakSpace", "a\xc2\xa0z", R"("a\u00a0z")"},
+                      QuoteCase{"SoftHyphen", "\xc2\xad", R"("\u00ad")"},
+                      QuoteCase{"ZeroWidthSpace", "\xe2\x80\x8b", R"("\u200b")"},
+                      QuoteCase{"ByteOrderMark", "\xef\xbb\xbfx", R"("\ufeffx")"},
+                      QuoteCase{"LineSeparator", "\xe2\x80\xa8", R"("\u2028")"},
+                      QuoteCase{"PrivateUse", "\xee\x80\x80", R"("\ue000")"},
+                      QuoteCase{"TagAboveBmp", "\xf3\xa0\x80\x81", R"("\U000e0001")"},
+                      QuoteCase{"LastCodePoint", "\xf4\x8f\xbf\xbf", R"("\U0010ffff")"}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
+}  // namespace
+}  // namespace kolvo
