@@ -16,6 +16,10 @@ struct LogArgument {
     LogValue value;
 };
 
+// The text a value is shown as: a text unchanged, a list as "[a b c]", an
+// error as its message.
+std::string valueText(const LogValue& value);
+
 // Pairs up an alternating list (key, value, key, value, ...). An odd last item
 // becomes the value of a pair keyed "ERROR: key_without_value".
 std::vector<LogArgument> args(const std::vector<LogValue>& items);
