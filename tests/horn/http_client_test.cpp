@@ -1,0 +1,358 @@
+#include "horn/http_client.hpp"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "fake_transport.hpp"
+
+namespace kolvo {
+namespace {
+
+std::optional<std::string> field(const HttpRequest& request, const std::string& name) {
+    std::optional<std::string> found;
+    for (const auto& [fieldName, value] : request.headers) {
+        if (fieldName == name) {
+            EXPECT_FALSE(found) << name << " set twice";
+            found = value;
+        }
+    }
+    return found;
+}
+
+HttpRequest request(const std::string& url, const std::string& method = "GET") {
+    Result<HttpRequest> built = newRequest(method, url);
+    EXPECT_TRUE(built) << built.error().text;
+    return built ? built.value() : HttpRequest{};
+}
+
+TEST(HttpClientTest, AnswerWithoutRedirectIsFinal) {
+    FakeTransport transport;
+    transport.answers.push_back(fakeAnswer(200, "200 OK"));
+    HttpClient client(transport);
+
+    const HttpRequest req = request("http://horn.local:8080/api/horn?state=on");
+    const ClientOutcome outcome = client.perform(req);
+
+    ASSERT_TRUE(outcome.response);
+    EXPECT_FALSE(outcome.error);
+    EXPECT_EQ(outcome.response->statusText, "200 OK");
+    ASSERT_EQ(transport.requests.size(), 1u);
+    EXPECT_EQ(transport.requests[0].method, "GET");
+    EXPECT_EQ(transport.requests[0].url.toString(), "http://horn.local:8080/api/horn?state=on");
+    EXPECT_TRUE(transport.requests[0].headers.empty());
+    EXPECT_EQ(transport.limits, std::vector<std::size_t>{2048});
+}
+
+TEST(HttpClientTest, RedirectKindsAndTheMethodOfTheHop) {
+    struct Case {
+        int status;
+        const char* method;
+        const char* hopMethod;  // nullptr: not followed
+    } cases[] = {
+        {301, "GET", "GET"},   {302, "GET", "GET"},   {303, "GET", "GET"},   {307, "GET", "GET"},
+        {308, "GET", "GET"},   {301, "POST", "GET"},  {302, "PUT", "GET"},   {303, "DELETE", "GET"},
+        {302, "HEAD", "HEAD"}, {307, "POST", "POST"}, {308, "PUT", "PUT"},   {300, "GET", nullptr},
+        {304, "GET", nullptr}, {305, "GET", nullptr}, {306, "GET", nullptr}, {200, "GET", nullptr},
+        {401, "GET", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.status) + " " + c.method);
+        FakeTransport transport;
+        transport.answers.push_back(fakeRedirect(c.status, "/next"));
+        transport.answers.push_back(fakeAnswer(200, "200 OK"));
+        HttpClient client(transport);
+
+        const ClientOutcome outcome = client.perform(request("http://h/start", c.method));
+
+        EXPECT_FALSE(outcome.error);
+        ASSERT_TRUE(outcome.response);
+        if (c.hopMethod == nullptr) {
+            EXPECT_EQ(transport.requests.size(), 1u);
+            EXPECT_EQ(outcome.response->statusCode, c.status);
+            continue;
+        }
+        ASSERT_EQ(transport.requests.size(), 2u);
+        EXPECT_EQ(transport.requests[1].method, c.hopMethod);
+        EXPECT_EQ(transport.requests[1].url.toString(), "http://h/next");
+        EXPECT_EQ(outcome.response->statusCode, 200);
+    }
+}
+
+TEST(HttpClientTest, RedirectWithoutLocationIsFinal) {
+    for (const std::vector<HeaderField>& headers :
+         {std::vector<HeaderField>{}, std::vector<HeaderField>{{"Location", ""}}}) {
+        FakeTransport transport;
+        transport.answers.push_back(fakeAnswer(302, "302 Found", headers));
+        HttpClient client(transport);
+
+        const ClientOutcome outcome = client.perform(request("http://h/"));
+
+        EXPECT_FALSE(outcome.error);
+        ASSERT_TRUE(outcome.response);
+        EXPECT_EQ(outcome.response->statusText, "302 Found");
+        EXPECT_EQ(transport.requests.size(), 1u);
+    }
+}
+
+TEST(HttpClientTest, RelativeLocationResolvedAgainstTheRequestUrl) {
+    FakeTransport transport;
+    transport.answers.push_back(fakeAnswer(301, "301 Moved", {{"location", "../d%20e?y=1#part"}}));
+    transport.answers.push_back(fakeRedirect(302, "//other.local:81/f"));
+    transport.answers.push_back(fakeAnswer(200, "200 OK"));
+    HttpClient client(transport);
+
+    client.perform(request("http://h:8080/a/b/c?x"));
+
+    ASSERT_EQ(transport.requests.size(), 3u);
+    EXPECT_EQ(transport.requests[1].url.host, "h:8080");
+    EXPECT_EQ(transport.requests[1].url.requestTarget(), "/a/d%20e?y=1");
+    EXPECT_EQ(transport.requests[2].url.toString(), "http://other.local:81/f");
+}
+
+TEST(HttpClientTest, TenRequestsAtMostThenTheLastAnswerWithTheError) {
+    FakeTransport transport;
+    transport.otherwise = [&transport](const HttpRequest&) -> Result<HttpResponse> {
+        return fakeRedirect(302, "/hop" + std::to_string(transport.requests.size()));
+    };
+    HttpClient client(transport);
+
+    const ClientOutcome outcome = client.perform(request("http://h/"));
+
+    EXPECT_EQ(transport.requests.size(), 10u);
+    EXPECT_EQ(transport.requests.back().url.requestTarget(), "/hop9");
+    ASSERT_TRUE(outcome.error);
+    EXPECT_EQ(outcome.error->text, R"(Get "/hop10": stopped after 10 redirects)");
+    ASSERT_TRUE(outcome.response);
+    EXPECT_EQ(outcome.response->statusCode, 302);
+    EXPECT_EQ(outcome.response->header("Location"), "/hop10");
+    EXPECT_EQ(transport.limits, std::vector<std::size_t>(10, 2048));
+}
+
+TEST(HttpClientTest, NineRedirectsStillReachTheAnswer) {
+    FakeTransport transport;
+    for (int i = 1; i <= 9; ++i)
+        transport.answers.push_back(fakeRedirect(307, "/r" + std::to_string(i)));
+    transport.answers.push_back(fakeAnswer(200, "200 OK"));
+    HttpClient client(transport);
+
+    const ClientOutcome outcome = client.perform(request("http://h/"));
+
+    EXPECT_EQ(transport.requests.size(), 10u);
+    EXPECT_FALSE(outcome.error);
+    ASSERT_TRUE(outcome.response);
+    EXPECT_EQ(outcome.response->statusCode, 200);
+}
+
+TEST(HttpClientTest, RedirectLimitNeverShowsAPasswordOfTheLocation) {
+    FakeTransport transport;
+    transport.otherwise = [](const HttpRequest&) -> Result<HttpResponse> {
+        return fakeRedirect(302, "http://admin:s3cret@h/loop");
+    };
+    HttpClient client(transport);
+
+    const ClientOutcome outcome = client.perform(request("http://h/"));
+
+    ASSERT_TRUE(outcome.error);
+    EXPECT_EQ(outcome.error->text, R"(Get "http://admin:***@h/loop": stopped after 10 redirects)");
+}
+
+TEST(HttpClientTest, RefererNamesThePreviousUrl) {
+    struct Case {
+        const char* from;
+        const char* location;
+        const char* referer;  // nullptr: none
+    } cases[] = {
+        {"http://h/a?q=1", "/b", "http://h/a?q=1"},
+        {"http://user:pw@h/a#frag", "http://h/b", "http://h/a"},
+        {"http://h/a", "https://other/b", "http://h/a"},
+        {"https://h/a", "https://other/b", "https://h/a"},
+        {"https://h/a", "http://h/b", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.from);
+        FakeTransport transport;
+        transport.answers.push_back(fakeRedirect(302, c.location));
+        transport.answers.push_back(fakeAnswer(200, "200 OK"));
+        HttpClient client(transport);
+
+        client.perform(request(c.from));
+
+        ASSERT_EQ(transport.requests.size(), 2u);
+        EXPECT_FALSE(field(transport.requests[0], "Referer"));
+        const std::optional<std::string> referer = field(transport.requests[1], "Referer");
+        if (c.referer == nullptr) {
+            EXPECT_FALSE(referer) << *referer;
+        } else {
+            EXPECT_EQ(referer.value_or("(none)"), c.referer);
+        }
+    }
+}
+
+TEST(HttpClientTest, EachHopNamesTheOneBeforeIt) {
+    FakeTransport transport;
+    transport.answers.push_back(fakeRedirect(302, "/two"));
+    transport.answers.push_back(fakeRedirect(302, "/three"));
+    transport.answers.push_back(fakeAnswer(200, "200 OK"));
+    HttpClient client(transport);
+
+    HttpRequest req = request("http://h/one");
+    req.setHeader("Referer", "http://caller/");
+    client.perform(req);
+
+    ASSERT_EQ(transport.requests.size(), 3u);
+    EXPECT_EQ(field(transport.requests[1], "Referer"), "http://h/one");
+    EXPECT_EQ(field(transport.requests[2], "Referer"), "http://h/two");
+}
+
+TEST(HttpClientTest, OwnFieldsCarriedCredentialsOnlyToTheSameSite) {
+    struct Case {
+        const char* location;
+        bool keepsAuthorization;
+    } cases[] = {
+        {"/same", true},
+        {"http://HORN.local:81/port", true},
+        {"http://api.horn.local/sub", true},
+        {"http://other.local/", false},
+        {"http://evilhorn.local/", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.location);
+        FakeTransport transport;
+        transport.answers.push_back(fakeRedirect(302, c.location));
+        transport.answers.push_back(fakeAnswer(200, "200 OK"));
+        HttpClient client(transport);
+
+        HttpRequest req = request("http://horn.local/");
+        req.setHeader("X-Token", "t");
+        req.setHeader("Authorization", "Basic eDp5");
+        client.perform(req);
+
+        ASSERT_EQ(transport.requests.size(), 2u);
+        EXPECT_EQ(field(transport.requests[1], "X-Token"), "t");
+        EXPECT_EQ(field(transport.requests[1], "Authorization").has_value(), c.keepsAuthorization);
+        EXPECT_EQ(transport.requests[0].headers, req.headers);
+    }
+}
+
+TEST(HttpClientTest, TransportFailureNamesTheUrlWithoutItsPassword) {
+    FakeTransport transport;
+    transport.answers.push_back(Error{"connection refused"});
+    HttpClient client(transport);
+
+    const ClientOutcome outcome = client.perform(request("http://admin:s3cret@h:81/p?q"));
+
+    EXPECT_FALSE(outcome.response);
+    ASSERT_TRUE(outcome.error);
+    EXPECT_EQ(outcome.error->text, R"(Get "http://admin:***@h:81/p?q": connection refused)");
+}
+
+TEST(HttpClientTest, FailureOnAHopNamesTheHop) {
+    FakeTransport transport;
+    transport.answers.push_back(fakeRedirect(302, "http://other.local/x"));
+    transport.answers.push_back(Error{"connection reset"});
+    HttpClient client(transport);
+
+    const ClientOutcome outcome = client.perform(request("http://h/"));
+
+    EXPECT_FALSE(outcome.response);
+    ASSERT_TRUE(outcome.error);
+    EXPECT_EQ(outcome.error->text, R"(Get "http://other.local/x": connection reset)");
+}
+
+TEST(HttpClientTest, UnsupportedSchemeOrNoHostSendsNothing) {
+    struct Case {
+        const char* url;
+        const char* error;
+    } cases[] = {
+        {"", R"(Get "": unsupported protocol scheme "")"},
+        {"ftp://h/file", R"(Get "ftp://h/file": unsupported protocol scheme "ftp")"},
+        {"localhost:8080/horn",
+         R"(Get "localhost:8080/horn": unsupported protocol scheme "localhost")"},
+        {"http:///path", R"(Get "http:///path": no host in request URL)"},
+    };
+    for (const Case& c : cases) {
+        FakeTransport transport;
+        HttpClient client(transport);
+
+        const ClientOutcome outcome = client.perform(request(c.url));
+
+        EXPECT_TRUE(transport.requests.empty()) << c.url;
+        EXPECT_FALSE(outcome.response) << c.url;
+        ASSERT_TRUE(outcome.error) << c.url;
+        EXPECT_EQ(outcome.error->text, c.error);
+    }
+}
+
+TEST(HttpClientTest, RedirectToAnotherSchemeIsRefused) {
+    FakeTransport transport;
+    transport.answers.push_back(fakeRedirect(301, "ftp://h/file"));
+    HttpClient client(transport);
+
+    const ClientOutcome outcome = client.perform(request("http://h/"));
+
+    EXPECT_EQ(transport.requests.size(), 1u);
+    EXPECT_FALSE(outcome.response);
+    ASSERT_TRUE(outcome.error);
+    EXPECT_EQ(outcome.error->text, R"(Get "ftp://h/file": unsupported protocol scheme "ftp")");
+}
+
+TEST(HttpClientTest, LocationThatDoesNotParseFailsTheRequest) {
+    FakeTransport transport;
+    transport.answers.push_back(fakeRedirect(302, "http://admin:s3cret@h:x/"));
+    HttpClient client(transport);
+
+    const ClientOutcome outcome = client.perform(request("http://h/start"));
+
+    EXPECT_EQ(transport.requests.size(), 1u);
+    EXPECT_FALSE(outcome.response);
+    ASSERT_TRUE(outcome.error);
+    EXPECT_EQ(outcome.error->text,
+              R"(Get "http://h/start": failed to parse Location header "http://admin:***@h:x/": )"
+              R"(parse "http://admin:***@h:x/": invalid port ":x" after host)");
+}
+
+TEST(NewRequestTest, BuildsOrRefuses) {
+    Result<HttpRequest> req = newRequest("", "http://h:/x");
+    ASSERT_TRUE(req);
+    EXPECT_EQ(req.value().method, "GET");
+    EXPECT_EQ(req.value().url.host, "h");
+    EXPECT_TRUE(req.value().headers.empty());
+
+    req = newRequest("GET", "192.168.1.10:80/horn");
+    ASSERT_FALSE(req);
+    EXPECT_EQ(req.error().text,
+              R"(parse "192.168.1.10:80/horn": first path segment in URL cannot contain colon)");
+
+    req = newRequest("GE T", "http://h/");
+    ASSERT_FALSE(req);
+    EXPECT_EQ(req.error().text, R"(invalid method "GE T")");
+}
+
+TEST(HttpMessageTest, FieldNamesMatchInAnyLetterCase) {
+    HttpRequest req;
+    req.setHeader("Authorization", "one");
+    req.setHeader("X-Other", "x");
+    req.setHeader("authorization", "two");
+    ASSERT_EQ(req.headers.size(), 2u);
+    int authorizations = 0;
+    for (const auto& [name, value] : req.headers) {
+        if (name == "authorization") {
+            ++authorizations;
+            EXPECT_EQ(value, "two");
+        }
+        EXPECT_NE(name, "Authorization");
+    }
+    EXPECT_EQ(authorizations, 1);
+
+    HttpResponse resp;
+    resp.headers = {{"WWW-Authenticate", "Basic"}, {"Other", "o"}, {"www-authenticate", "Digest"}};
+    EXPECT_EQ(resp.headerValues("Www-Authenticate"), (std::vector<std::string>{"Basic", "Digest"}));
+    EXPECT_EQ(resp.header("WWW-AUTHENTICATE"), "Basic");
+    EXPECT_EQ(resp.header("Missing"), "");
+    EXPECT_TRUE(resp.headerValues("Missing").empty());
+}
+
+}  // namespace
+}  // namespace kolvo
