@@ -121,6 +121,35 @@ class ExchangePerHornRequest(unittest.TestCase):
                         "admin", "wrong", "/horn", 1, cnonce_of(authed)))
 
 
+    def test_connection_of_the_401_carries_the_answer(self):
+        # The 401's body is read to its end, so the authenticated request goes
+        # on the same connection; one closed by the device is opened anew.
+        head = ("HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: " + CHALLENGE + "\r\n")
+        chunked = (head + "Transfer-Encoding: chunked\r\n\r\n").encode() + \
+            b"".join(b"%x\r\n%s\r\n" % (4096, b"c" * 4096) for _ in range(40)) + b"0\r\n\r\n"
+        cases = [
+            ("short body", unauthorized(CHALLENGE), 1),
+            ("large body", unauthorized(CHALLENGE, body=b"x" * 300_000), 1),
+            ("chunked body", chunked, 1),
+            ("closed by the device", answer("401 Unauthorized",
+                                            [("WWW-Authenticate", CHALLENGE)], b"no", close=True),
+             2),
+        ]
+        devices = [ScriptedDevice([first, answer("200 OK")]) for _, first, _ in cases]
+        try:
+            secs = upcoming_seconds(1, lead=wider_lead())
+            with RunAll([schedule_config(d.url + "/horn", secs) for d in devices]) as runs:
+                for dev, run, (name, _, connections) in zip(devices, runs, cases):
+                    with self.subTest(name):
+                        got = [(e.level, msg(e)) for e in wait_horn_entries(run)]
+                        self.assertEqual(got, [("INFO", f"Sending HTTP request to {dev.url}/horn")])
+                        self.assertEqual(len(dev.requests), 2)
+                        self.assertEqual(dev.connections, connections)
+        finally:
+            for d in devices:
+                d.close()
+
+
 class AnswerComputation(unittest.TestCase):
     # (name, challenge, what the answer is computed from, username, password)
     CASES = [
