@@ -245,6 +245,10 @@ std::vector<LayoutCase> layoutCases() {
     };
 }
 
+void PrintTo(const LayoutCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class LayoutTest : public ::testing::TestWithParam<LayoutCase> {};
 
 TEST_P(LayoutTest, ColourOff) {
