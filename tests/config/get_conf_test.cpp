@@ -115,11 +115,13 @@ TEST_F(GetConf, AMissingFileIsLoggedAndNothingIsLoaded) {
     config conf;
     const std::string logged = load("", conf);
     EXPECT_TRUE(conf.Horn.empty() && conf.Times.empty() && conf.Days.empty());
-    const std::string firstLine = logged.substr(0, logged.find('\n'));
-    EXPECT_NE(firstLine.find("yamlFile.Get"), std::string::npos) << logged;
-    EXPECT_NE(firstLine.find("open config.yaml: "), std::string::npos) << logged;
-    EXPECT_EQ(logged.substr(logged.find('\n') + 1),
-              expected({{kLevelInfo, {"Config loaded", loaded({}, {}, "")}}}));
+    // The system's own words for a missing file differ between platforms.
+    const std::string loadedLine = expected({{kLevelInfo, {"Config loaded", loaded({}, {}, "")}}});
+    ASSERT_GT(logged.size(), loadedLine.size()) << logged;
+    const std::string errorLines = logged.substr(0, logged.size() - loadedLine.size());
+    EXPECT_EQ(logged.substr(errorLines.size()), loadedLine);
+    EXPECT_NE(errorLines.find("ERROR yamlFile.Get"), std::string::npos) << logged;
+    EXPECT_NE(errorLines.find(": open config.yaml: "), std::string::npos) << logged;
 }
 
 TEST_F(GetConf, ADecodingFaultIsLoggedBeforeWhatWasLoaded) {

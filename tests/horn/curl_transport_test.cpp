@@ -57,7 +57,8 @@ TEST(CurlTransport, SendsExactlyTheRequestLineAndFieldsInOrder) {
     LoopbackServer server({Reply::send(httpAnswer(200, "OK")), Reply::send(httpAnswer(200, "OK"))});
     CurlTransport transport = directTransport();
 
-    HttpRequest plain = get(server, "/horn/a%20b", "x=1&y=%2F");
+    // The decoded path; the request target carries its escapes.
+    HttpRequest plain = get(server, "/horn/a b", "x=1&y=%2F");
     ASSERT_TRUE(transport.roundTrip(plain, kBig).ok());
 
     HttpRequest authorized = get(server, "");

@@ -178,7 +178,7 @@ TEST(DigestAuthorization, CredentialsNeverBreakTheHeader) {
             EXPECT_EQ(auth.find_first_of("\r\n"), std::string::npos) << auth;
             EXPECT_EQ(auth.rfind("Digest username=" + kolvo::quoted(user) + ", realm=", 0), 0u)
                 << auth;
-            if (password.size() >= 5) {
+            if (password.size() >= 5 && password != user) {
                 EXPECT_EQ(auth.find(password), std::string::npos) << "password in " << auth;
             }
         }
