@@ -99,6 +99,21 @@ class StartUpToFile(unittest.TestCase):
         self.assertRegex(strip_ansi(data).decode("utf-8"),
                          re.escape(":: open config.yaml: " + expected) + "\n")
 
+    def test_no_color_gives_the_same_screen_without_an_escape_byte(self):
+        outputs = {}
+        for name, env in (("colour", {}), ("plain", {"NO_COLOR": "1"}), ("empty", {"NO_COLOR": ""})):
+            with KolvoRun(None, env=env) as run:
+                wait_entries(run, lambda e: e.message.startswith("Kolvo system activated!"),
+                             timeout=WAIT)
+                outputs[name] = run.output()
+        self.assertIn(b"\x1b[", outputs["colour"])
+        self.assertIn(b"\x1b[", outputs["empty"])  # set but empty: colour stays on
+        self.assertNotIn(b"\x1b", outputs["plain"])
+        # Column for column the same; only the time stamps may differ.
+        stamp = re.compile(r"^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d", re.M)
+        same = lambda data: stamp.sub("T", strip_ansi(data).decode("utf-8"))  # noqa: E731
+        self.assertEqual(same(outputs["plain"]), same(outputs["colour"]))
+
     def test_config_loaded_and_a_digest_protected_horn(self):
         device = DigestDevice("horn-admin", "s3cret pass")
         with ScriptedDevice([device]) as dev:
