@@ -54,8 +54,10 @@ ConsoleDecisions takeDecisions(std::string& debugLines) {
             decisions.escapeModeSwitched = platformSwitchEscapeMode();
         }
         debugLines += "COLOR_DEBUG: escape-sequence mode rule " + std::to_string(escape.rule) +
-                      ": " + (escape.switchOn ? "switch" : "leave as is") + ", console mode " +
-                      (decisions.escapeModeSwitched ? "switched" : "not switched") + "\n";
+                      ": " +
+                      (!escape.switchOn               ? "left as is\n"
+                       : decisions.escapeModeSwitched ? "switched on\n"
+                                                      : "no console took the mode\n");
     } else {
         debugLines += "COLOR_DEBUG: escape-sequence mode left as is (colour off)\n";
     }
