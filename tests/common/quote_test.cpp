@@ -11,6 +11,10 @@ struct QuoteCase {
     std::string_view expected;
 };
 
+void PrintTo(const QuoteCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class QuoteTest : public ::testing::TestWithParam<QuoteCase> {};
 
 TEST_P(QuoteTest, WritesTheTextBetweenQuotesWithEscapes) {

@@ -25,6 +25,10 @@ struct ParsedCase {
     const char* written;  // toString()
 };
 
+void PrintTo(const ParsedCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class UrlParseTest : public ::testing::TestWithParam<ParsedCase> {};
 
 TEST_P(UrlParseTest, SplitsTheTextIntoItsParts) {
@@ -167,6 +171,10 @@ struct FailedCase {
     const char* error;
 };
 
+void PrintTo(const FailedCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class UrlParseErrorTest : public ::testing::TestWithParam<FailedCase> {};
 
 TEST_P(UrlParseErrorTest, NamesTheTextAndTheReason) {
@@ -242,6 +250,10 @@ struct ResolveCase {
     const char* reference;
     const char* resolved;
 };
+
+void PrintTo(const ResolveCase& c, std::ostream* os) {
+    *os << '"' << c.reference << '"';
+}
 
 class ResolveReferenceTest : public ::testing::TestWithParam<ResolveCase> {};
 
