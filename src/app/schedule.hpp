@@ -29,8 +29,10 @@ ScheduleClock& systemScheduleClock();
 using HornAction =
     std::function<void(const config& conf, const std::string& ctime, const ConsoleLogger& log)>;
 
-// How far past the start of a second a pass is aimed.
-inline constexpr std::chrono::nanoseconds kPassMargin = std::chrono::milliseconds(2);
+// How far past the start of a second a pass is aimed: enough to stay past the
+// boundary while the wall clock is slewed against the steady one (at most
+// 0.5 ms a second); an early wake is caught by the same-second guard anyway.
+inline constexpr std::chrono::nanoseconds kPassMargin = std::chrono::milliseconds(1);
 
 // HH:MM:SS of a broken-down time.
 std::string timeOfDayText(const std::tm& fields);
