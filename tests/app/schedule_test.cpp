@@ -253,7 +253,8 @@ TEST(ScheduleLoop, WakingJustBeforeTheSecondSleepsAgainBriefly) {
     clock.onSleep = [&](std::int64_t requested) {
         if (once) {
             once = false;
-            return requested - 5'000'000;  // 3 ms before 08:00:01
+            // 3 ms before 08:00:01.
+            return requested - std::chrono::nanoseconds(3ms + kPassMargin).count();
         }
         return requested;
     };
