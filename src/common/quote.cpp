@@ -69,7 +69,8 @@ bool printable(char32_t rune) {
     return uc_is_general_category(static_cast<ucs4_t>(rune), kShown);
 }
 
-void appendHex(std::string& out, std::uint32_t value, int digits) {
+// (libunistring's headers may rename uint32_t on some platforms, so plain types here.)
+void appendHex(std::string& out, unsigned long value, int digits) {
     for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) {
         out += kHexDigits[(value >> shift) & 0xF];
     }
