@@ -16,6 +16,9 @@ function(kolvo_import target header)
 endfunction()
 
 if(WIN32)
+  # One self-contained kolvo.exe: static archives only, never the import
+  # libraries (*.dll.a) that sit beside them in the mingw prefix.
+  set(CMAKE_FIND_LIBRARY_SUFFIXES .a)
   kolvo_import(yaml yaml.h NAMES yaml DEFINES YAML_DECLARE_STATIC)
   kolvo_import(unistring unistr.h NAMES unistring)
   kolvo_import(gpgerror gpg-error.h NAMES gpg-error LINK ws2_32)
