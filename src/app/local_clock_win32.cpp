@@ -26,11 +26,35 @@ int dayOfYear(int year, int month, int day) {  // month 1..12; result 0..365
     return kBefore[month - 1] + day - 1 + (leap && month > 2 ? 1 : 0);
 }
 
+// UTC to local time by the Windows zone's rules for that instant. The Ex form
+// (dynamic zones, the rules of the year in question) is looked up at run time:
+// some Windows-compatible environments lack it, and then the classic call with
+// the current zone serves.
+bool toLocalTime(const SYSTEMTIME& utc, SYSTEMTIME& local) {
+    using ToLocalEx =
+        BOOL(WINAPI*)(const DYNAMIC_TIME_ZONE_INFORMATION*, const SYSTEMTIME*, SYSTEMTIME*);
+    static const ToLocalEx toLocalEx = [] {
+        HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
+        FARPROC found =
+            kernel ? GetProcAddress(kernel, "SystemTimeToTzSpecificLocalTimeEx") : nullptr;
+        return reinterpret_cast<ToLocalEx>(reinterpret_cast<void*>(found));
+    }();
+    if (toLocalEx) {
+        DYNAMIC_TIME_ZONE_INFORMATION zone{};
+        if (GetDynamicTimeZoneInformation(&zone) != TIME_ZONE_ID_INVALID &&
+            toLocalEx(&zone, &utc, &local)) {
+            return true;
+        }
+    }
+    return SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local) != 0;
+}
+
 }  // namespace
 
 LocalTime localTimeNow() {
     FILETIME utcFile{};
-    GetSystemTimeAsFileTime(&utcFile);
+    // Precise: the ordinary system time advances only at the timer tick.
+    GetSystemTimePreciseAsFileTime(&utcFile);
     const std::int64_t utcTicks = ticksOf(utcFile);
 
     LocalTime result;
@@ -43,10 +67,7 @@ LocalTime localTimeNow() {
     SYSTEMTIME utc{};
     SYSTEMTIME local{};
     FileTimeToSystemTime(&utcFile, &utc);
-    DYNAMIC_TIME_ZONE_INFORMATION zone{};
-    const DWORD zoneId = GetDynamicTimeZoneInformation(&zone);
-    const bool zoneKnown = zoneId != TIME_ZONE_ID_INVALID;
-    if (!zoneKnown || !SystemTimeToTzSpecificLocalTimeEx(&zone, &utc, &local)) {
+    if (!toLocalTime(utc, local)) {
         local = utc;
     }
 
@@ -59,17 +80,9 @@ LocalTime localTimeNow() {
     tm.tm_sec = local.wSecond;
     tm.tm_wday = local.wDayOfWeek;
     tm.tm_yday = dayOfYear(local.wYear, local.wMonth, local.wDay);
-    tm.tm_isdst = 0;
-    if (zoneKnown && zone.DaylightBias != 0 && zone.DaylightDate.wMonth != 0) {
-        FILETIME localFile{};
-        if (SystemTimeToFileTime(&local, &localFile)) {
-            // Whole minutes east of UTC now; Bias counts minutes west.
-            const std::int64_t offset =
-                (ticksOf(localFile) - (utcTicks - utcTicks % kTicksPerSecond)) /
-                (60 * kTicksPerSecond);
-            tm.tm_isdst = offset == -(zone.Bias + zone.DaylightBias) ? 1 : 0;
-        }
-    }
+    // Whether daylight-saving time is in force now, by the zone's own account.
+    TIME_ZONE_INFORMATION zone{};
+    tm.tm_isdst = GetTimeZoneInformation(&zone) == TIME_ZONE_ID_DAYLIGHT ? 1 : 0;
     return result;
 }
 

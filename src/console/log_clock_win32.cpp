@@ -5,10 +5,17 @@
 namespace kolvo {
 
 // The Windows zone and its daylight-saving rules, as the rest of the program
-// sees them, rather than the C runtime's TZ variable.
+// sees them, rather than the C runtime's TZ variable. The precise system time:
+// the ordinary one advances only at the timer tick and can lag the schedule's
+// reading into the second before.
 std::tm logClockNow() {
+    FILETIME utc{};
+    FILETIME localFile{};
     SYSTEMTIME local{};
-    GetLocalTime(&local);
+    GetSystemTimePreciseAsFileTime(&utc);
+    if (!FileTimeToLocalFileTime(&utc, &localFile) || !FileTimeToSystemTime(&localFile, &local)) {
+        GetLocalTime(&local);
+    }
     std::tm fields{};
     fields.tm_year = local.wYear - 1900;
     fields.tm_mon = local.wMonth - 1;
