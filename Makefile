@@ -1,6 +1,7 @@
 # Two entry points for a fresh Debian machine:
 #   make run    install what is missing, build, and run kolvo against the demo horn
-#   make test   install what is missing, build, and run every test (plain and sanitized)
+#   make test   install what is missing, build, and run every test (plain, sanitized,
+#               and the cross-built Windows program under Wine)
 .PHONY: all deps build run test test-linux test-sanitized windows test-windows format clean fuzz
 
 JOBS ?= $(shell nproc)
@@ -19,7 +20,7 @@ build: deps
 run: build
 	scripts/run-demo
 
-test: deps test-linux test-sanitized
+test: deps test-linux test-sanitized test-windows
 
 test-linux:
 	cmake -S . -B build -G Ninja -DKOLVO_WERROR=ON
