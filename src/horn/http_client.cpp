@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "common/quote.hpp"
+#include "common/redact.hpp"
 
 namespace kolvo {
 
@@ -137,12 +138,12 @@ ClientOutcome HttpClient::perform(const HttpRequest& request) {
         if (!next) {
             return {std::nullopt,
                     failure(current.url.redacted(), "failed to parse Location header " +
-                                                        quoted(redactUrlText(location)) + ": " +
+                                                        quoted(withoutPassword(location)) + ": " +
                                                         next.error().text)};
         }
         if (sent >= kMaxRequestsPerChain) {
             return {std::move(response),
-                    failure(redactUrlText(location), "stopped after 10 redirects")};
+                    failure(withoutPassword(location), "stopped after 10 redirects")};
         }
 
         HttpRequest hop;

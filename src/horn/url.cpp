@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "common/quote.hpp"
+#include "common/redact.hpp"
 
 namespace kolvo {
 
@@ -396,7 +397,7 @@ Result<Url> parseWithoutFragment(std::string_view text) {
 }
 
 Error parseError(std::string_view text, const Error& reason) {
-    return Error{"parse " + quoted(redactUrlText(text)) + ": " + reason.text};
+    return Error{"parse " + quoted(withoutPassword(text)) + ": " + reason.text};
 }
 
 // RFC 3986, section 5.2.4.
@@ -547,28 +548,6 @@ std::string Url::toString() const {
 
 std::string Url::redacted() const {
     return write(*this, true);
-}
-
-std::string redactUrlText(std::string_view text) {
-    // Only "//" right at the start or after a scheme opens user information.
-    std::size_t start = 0;
-    if (Result<SchemeSplit> split = splitScheme(text); split && !split.value().scheme.empty()) {
-        start = split.value().scheme.size() + 1;
-    }
-    if (text.substr(start, 2) != "//")
-        return std::string(text);
-    start += 2;
-    const std::size_t end = std::min(text.find_first_of("/?#", start), text.size());
-    const std::size_t at = text.substr(0, end).rfind('@');
-    if (at == std::string_view::npos || at < start)
-        return std::string(text);
-    const std::size_t colon = text.substr(0, at).find(':', start);
-    if (colon == std::string_view::npos)
-        return std::string(text);
-    std::string out(text.substr(0, colon + 1));
-    out += "***";
-    out += text.substr(at);
-    return out;
 }
 
 Result<Url> parseUrl(std::string_view text) {

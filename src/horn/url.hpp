@@ -45,10 +45,6 @@ struct Url {
 // shown as "***".
 Result<Url> parseUrl(std::string_view text);
 
-// A URL text with the password of any user information replaced by "***",
-// for texts that did not parse (or may not) and are about to be shown.
-std::string redactUrlText(std::string_view text);
-
 // Resolves a Location value against the URL of the request it answered
 // (RFC 3986, section 5.2); the error is the parser's, for the Location text.
 Result<Url> resolveReference(const Url& base, std::string_view reference);

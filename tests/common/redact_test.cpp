@@ -21,6 +21,9 @@ TEST(WithoutPassword, HidesThePasswordOfTheUserInformationOnly) {
         // Addresses that do not parse are covered all the same.
         {"http://u:secret@[::1/horn", "http://u:***@[::1/horn"},
         {"u:secret@host", "u:***@host"},
+        {"HTTPS://user:p:w@x@h:1/a@b", "HTTPS://user:***@h:1/a@b"},
+        {"//user:pw@h", "//user:***@h"},
+        {"/path:x@y", "/path:x@y"},
         {"", ""},
     };
     for (const auto& c : cases) {

@@ -226,24 +226,6 @@ INSTANTIATE_TEST_SUITE_P(
                    R"(parse "http://admin:***@h/": invalid URL escape in password)"}),
     [](const auto& testCase) { return testName(testCase.param.name); });
 
-TEST(RedactUrlTextTest, HidesOnlyThePasswordOfTheAuthority) {
-    struct Case {
-        const char* text;
-        const char* redacted;
-    } cases[] = {
-        {"http://user:pw@h/", "http://user:***@h/"},
-        {"HTTPS://user:p:w@x@h:1/a@b", "HTTPS://user:***@h:1/a@b"},
-        {"//user:pw@h", "//user:***@h"},
-        {"http://user@h/", "http://user@h/"},
-        {"http://h/a:b@c", "http://h/a:b@c"},
-        {"/path:x@y", "/path:x@y"},
-        {"", ""},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(redactUrlText(c.text), c.redacted) << c.text;
-    }
-}
-
 // --- Resolving a Location against the request's URL --------------------------
 
 struct ResolveCase {
