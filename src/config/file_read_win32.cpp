@@ -2,25 +2,12 @@
 
 #include <string>
 
+#include "common/utf16_win32.hpp"
 #include "config/file_read.hpp"
 #include "config/windows_error.hpp"
 
 namespace kolvo {
 namespace {
-
-std::wstring widen(const std::string& text) {
-    if (text.empty()) {
-        return {};
-    }
-    const int size = static_cast<int>(text.size());
-    const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0);
-    if (length <= 0) {
-        return {};
-    }
-    std::wstring wide(static_cast<std::size_t>(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), size, wide.data(), length);
-    return wide;
-}
 
 std::string narrow(const wchar_t* text, std::size_t size) {
     if (size == 0) {
@@ -74,7 +61,7 @@ std::string windowsErrorText(unsigned long code) {
 FileContents readWholeFile(const std::string& path) {
     FileContents out;
     // The path is UTF-8 text: the wide call opens it whatever the ANSI code page.
-    HANDLE file = CreateFileW(widen(path).c_str(), GENERIC_READ,
+    HANDLE file = CreateFileW(utf16FromUtf8(path).c_str(), GENERIC_READ,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {

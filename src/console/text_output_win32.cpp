@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string>
 
+#include "common/utf16_win32.hpp"
 #include "console/text_output.hpp"
 
 namespace kolvo {
@@ -15,22 +16,8 @@ namespace {
 // Characters per console write: small enough for every console host.
 constexpr std::size_t kConsoleChunk = 8192;
 
-std::wstring toUtf16(std::string_view text) {
-    if (text.empty()) {
-        return {};
-    }
-    const int size = static_cast<int>(text.size());
-    const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0);
-    if (length <= 0) {
-        return {};
-    }
-    std::wstring wide(static_cast<std::size_t>(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), size, wide.data(), length);
-    return wide;
-}
-
 void writeConsole(HANDLE handle, std::string_view text) {
-    const std::wstring wide = toUtf16(text);
+    const std::wstring wide = utf16FromUtf8(text);
     std::size_t pos = 0;
     while (pos < wide.size()) {
         std::size_t count = std::min(kConsoleChunk, wide.size() - pos);
