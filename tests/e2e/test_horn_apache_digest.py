@@ -213,7 +213,9 @@ class ApacheDigest(unittest.TestCase):
     def test_right_and_wrong_passwords_and_a_redirect(self):
         base = f"http://127.0.0.1:{self.port}"
         # Each case its own program, its own document, all at the same time.
-        secs = upcoming_seconds(2, lead=start_lead() + 1.0)
+        # Two seconds three apart: a first exchange slowed past its second (three
+        # programs at once, under Wine) must not swallow the next configured one.
+        secs = upcoming_seconds(4, lead=start_lead() + 1.0)[::3]
         runs = {
             "right": KolvoRun(schedule_config(base + "/horn", secs, "admin", "secret")),
             "wrong": KolvoRun(schedule_config(base + "/horn?wrong", secs[:1], "admin", "nope")),

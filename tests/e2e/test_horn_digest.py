@@ -72,10 +72,11 @@ class RunAll:
 
 class ExchangePerHornRequest(unittest.TestCase):
     def test_every_horn_request_starts_bare_and_answers_with_a_fresh_cnonce(self):
-        # The same second twice (two horn requests in one pass) and the next second.
+        # The same second twice (two horn requests in one pass) and one two seconds
+        # later, so slow exchanges (under Wine, on a busy machine) cannot swallow it.
         with ScriptedDevice([challenge_until_authorized(CHALLENGE)]) as dev:
-            secs = upcoming_seconds(2)
-            times = [secs[0], secs[0], secs[1]]
+            secs = upcoming_seconds(3)
+            times = [secs[0], secs[0], secs[2]]
             url = dev.url + "/horn"
             with KolvoRun(schedule_config(url, times, "admin", "secret")) as run:
                 requests = dev.wait_requests(6, WAIT)

@@ -108,7 +108,7 @@ class RequestOnTheWire(unittest.TestCase):
 class RequestFailures(unittest.TestCase):
     def test_connection_refused_is_logged_and_the_schedule_goes_on(self):
         port = free_port()
-        secs = upcoming_seconds(2)
+        secs = upcoming_seconds(4)[::3]
         url = f"http://127.0.0.1:{port}/horn"
         with KolvoRun(schedule_config(url, secs)) as run:
             found = wait_entries(run, lambda e: e.level == "ERROR", count=2)
