@@ -4,9 +4,12 @@
 #include "console/console_logger.hpp"
 #include "console/console_startup.hpp"
 
+// The start-up sequence; command-line arguments are not read.
 int main() {
-    kolvo::startConsole();
     using namespace kolvo;
+    // Colour, the console's escape-sequence mode and East Asian width are
+    // decided before the first byte is written.
+    startConsole();
     printBanner();
     ConsoleLogger log(programLoggerSettings());
     config conf;
