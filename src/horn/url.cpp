@@ -30,34 +30,21 @@ unsigned char hexValue(unsigned char c) {
     return c - 'A' + 10;
 }
 
+// The sub-delimiters of RFC 3986: ! $ & ' ( ) * + , ; =
+bool isSubDelimiter(unsigned char c) {
+    return c != 0 &&
+           std::string_view("!$&'()*+,;=").find(static_cast<char>(c)) != std::string_view::npos;
+}
+
 bool shouldEscape(unsigned char c, Part part) {
     if (isAlnum(c))
         return false;
     if (part == Part::Host || part == Part::Zone) {
         // Sub-delimiters of a registered name, ":" before the port, brackets
         // around an IPv6 literal, and the few left that a host may hold.
-        switch (c) {
-            case '!':
-            case '$':
-            case '&':
-            case '\'':
-            case '(':
-            case ')':
-            case '*':
-            case '+':
-            case ',':
-            case ';':
-            case '=':
-            case ':':
-            case '[':
-            case ']':
-            case '<':
-            case '>':
-            case '"':
-                return false;
-            default:
-                break;
-        }
+        if (isSubDelimiter(c) || c == ':' || c == '[' || c == ']' || c == '<' || c == '>' ||
+            c == '"')
+            return false;
     }
     switch (c) {
         case '-':
@@ -172,28 +159,11 @@ Result<std::string> unescape(std::string_view text, Part part) {
 // have produced, give or take the characters escaping leaves alone anyway.
 bool validEncoded(std::string_view text, Part part) {
     for (char ch : text) {
-        switch (ch) {
-            case '!':
-            case '$':
-            case '&':
-            case '\'':
-            case '(':
-            case ')':
-            case '*':
-            case '+':
-            case ',':
-            case ';':
-            case '=':
-            case ':':
-            case '@':
-            case '[':
-            case ']':
-            case '%':
-                break;
-            default:
-                if (shouldEscape(static_cast<unsigned char>(ch), part))
-                    return false;
-        }
+        const auto c = static_cast<unsigned char>(ch);
+        if (isSubDelimiter(c) || c == ':' || c == '@' || c == '[' || c == ']' || c == '%')
+            continue;
+        if (shouldEscape(c, part))
+            return false;
     }
     return true;
 }
