@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "app/local_clock.hpp"
+#include "common/system_time_win32.hpp"
 
 #ifndef CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
 #define CREATE_WAITABLE_TIMER_HIGH_RESOLUTION 0x00000002
@@ -18,12 +19,6 @@ constexpr std::int64_t kEpochTicks = 116'444'736'000'000'000;  // 1970-01-01 as 
 std::int64_t ticksOf(const FILETIME& time) {
     return static_cast<std::int64_t>((static_cast<std::uint64_t>(time.dwHighDateTime) << 32) |
                                      time.dwLowDateTime);
-}
-
-int dayOfYear(int year, int month, int day) {  // month 1..12; result 0..365
-    static constexpr int kBefore[] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
-    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    return kBefore[month - 1] + day - 1 + (leap && month > 2 ? 1 : 0);
 }
 
 // UTC to local time by the Windows zone's rules for that instant. The Ex form
@@ -72,14 +67,7 @@ LocalTime localTimeNow() {
     }
 
     std::tm& tm = result.fields;
-    tm.tm_year = local.wYear - 1900;
-    tm.tm_mon = local.wMonth - 1;
-    tm.tm_mday = local.wDay;
-    tm.tm_hour = local.wHour;
-    tm.tm_min = local.wMinute;
-    tm.tm_sec = local.wSecond;
-    tm.tm_wday = local.wDayOfWeek;
-    tm.tm_yday = dayOfYear(local.wYear, local.wMonth, local.wDay);
+    tm = brokenDownTime(local);
     // Whether daylight-saving time is in force now, by the zone's own account.
     TIME_ZONE_INFORMATION zone{};
     tm.tm_isdst = GetTimeZoneInformation(&zone) == TIME_ZONE_ID_DAYLIGHT ? 1 : 0;

@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include "common/system_time_win32.hpp"
 #include "console/log_clock.hpp"
 
 namespace kolvo {
@@ -16,16 +17,7 @@ std::tm logClockNow() {
     if (!FileTimeToLocalFileTime(&utc, &localFile) || !FileTimeToSystemTime(&localFile, &local)) {
         GetLocalTime(&local);
     }
-    std::tm fields{};
-    fields.tm_year = local.wYear - 1900;
-    fields.tm_mon = local.wMonth - 1;
-    fields.tm_mday = local.wDay;
-    fields.tm_hour = local.wHour;
-    fields.tm_min = local.wMinute;
-    fields.tm_sec = local.wSecond;
-    fields.tm_wday = local.wDayOfWeek;
-    fields.tm_isdst = -1;
-    return fields;
+    return brokenDownTime(local);
 }
 
 }  // namespace kolvo
