@@ -3,6 +3,7 @@ import os
 import re
 import shlex
 import signal
+import socket
 import subprocess
 import tempfile
 import time
@@ -15,6 +16,15 @@ def kolvo_command():
     exe = os.environ["KOLVO_EXE"]
     runner = shlex.split(os.environ.get("KOLVO_RUNNER", ""))
     return runner + [exe]
+
+
+def free_port():
+    """A loopback port nothing listens on (closed right after it was bound)."""
+    s = socket.socket()
+    s.bind(("127.0.0.1", 0))
+    port = s.getsockname()[1]
+    s.close()
+    return port
 
 
 def strip_ansi(data: bytes) -> bytes:

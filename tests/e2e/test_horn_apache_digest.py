@@ -13,7 +13,7 @@ import time
 import unittest
 
 from digest_reference import digest_hash
-from kolvo_e2e import KolvoRun, horn_entries, schedule_config, start_lead, strip_ansi, \
+from kolvo_e2e import free_port, KolvoRun, horn_entries, schedule_config, start_lead, strip_ansi, \
     upcoming_seconds
 
 MODULES = "/usr/lib/apache2/modules"
@@ -26,14 +26,6 @@ def apache_binary():
     if found:
         return found
     return "/usr/sbin/apache2" if os.access("/usr/sbin/apache2", os.X_OK) else None
-
-
-def free_port():
-    s = socket.socket()
-    s.bind(("127.0.0.1", 0))
-    port = s.getsockname()[1]
-    s.close()
-    return port
 
 
 def worker_account():

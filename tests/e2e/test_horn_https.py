@@ -8,7 +8,7 @@ import tempfile
 import time
 import unittest
 
-from kolvo_e2e import KolvoRun, horn_entries, schedule_config, upcoming_seconds, wait_entries
+from kolvo_e2e import free_port, KolvoRun, horn_entries, schedule_config, upcoming_seconds, wait_entries
 
 
 def openssl(*args, cwd):
@@ -29,14 +29,6 @@ def make_certificates(folder):
     openssl("x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key",
             "-CAcreateserial", "-out", "server.pem", "-days", "2", "-extfile", "ext.cnf",
             cwd=folder)
-
-
-def free_port():
-    s = socket.socket()
-    s.bind(("127.0.0.1", 0))
-    port = s.getsockname()[1]
-    s.close()
-    return port
 
 
 @unittest.skipIf(shutil.which("nghttpd") is None or shutil.which("openssl") is None,

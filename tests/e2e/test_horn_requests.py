@@ -1,10 +1,9 @@
 """The horn request as the device and the console see it, against a scripted device."""
 import hashlib
 import re
-import socket
 import unittest
 
-from kolvo_e2e import KolvoRun, horn_entries, schedule_config, upcoming_seconds, wait_entries
+from kolvo_e2e import free_port, KolvoRun, horn_entries, schedule_config, upcoming_seconds, wait_entries
 from scripted_device import ScriptedDevice, answer, header_names, header_value
 
 WAIT = 30.0
@@ -12,15 +11,6 @@ WAIT = 30.0
 
 def msg(entry):
     return entry.message.rstrip(" ")
-
-
-def free_port():
-    """A loopback port nothing listens on (closed right after it was bound)."""
-    s = socket.socket()
-    s.bind(("127.0.0.1", 0))
-    port = s.getsockname()[1]
-    s.close()
-    return port
 
 
 class RequestOnTheWire(unittest.TestCase):
