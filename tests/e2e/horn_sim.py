@@ -1,13 +1,12 @@
 """The demo horn (kolvo-horn-sim) for end-to-end tests: start it on a free
 loopback port, read its request lines, stop it (only the process started here)."""
-import hashlib
 import os
 import signal
 import subprocess
 import threading
 import time
 
-HASHES = {"MD5": "md5", "SHA-256": "sha256", "SHA-512": "sha512", "SHA-512-256": "sha512_256"}
+from digest_reference import expected_authorization
 
 
 def sim_path():
@@ -104,36 +103,9 @@ def parse_challenge(value):
     return params
 
 
-def digest_authorization(challenge, user, password, method, uri, nc=1, cnonce="0a1b2c3d4e5f6789",
-                         body=b""):
+def digest_authorization(challenge, user, password, method, uri, nc=1, cnonce="0a1b2c3d4e5f6789"):
     """An Authorization value computed from a parsed challenge, the way a client would."""
-    algorithm = challenge.get("algorithm", "MD5")
-
-    def h(text):
-        data = text if isinstance(text, bytes) else text.encode()
-        return hashlib.new(HASHES[algorithm], data).hexdigest()
-
-    realm, nonce = challenge["realm"], challenge["nonce"]
-    qop = challenge.get("qop")
-    ha1 = h(f"{user}:{realm}:{password}")
-    a2 = f"{method}:{uri}"
-    if qop == "auth-int":
-        a2 += ":" + h(body)
-    nc_text = f"{nc:08x}"
-    if qop:
-        response = h(f"{ha1}:{nonce}:{nc_text}:{cnonce}:{qop}:{h(a2)}")
-    else:
-        response = h(f"{ha1}:{nonce}:{h(a2)}")
-    name = h(f"{user}:{realm}") if challenge.get("userhash") == "true" else user
-    parts = [f'username="{name}"', f'realm="{realm}"', f'nonce="{nonce}"', f'uri="{uri}"',
-             f"algorithm={algorithm}"]
-    if qop:
-        parts.append(f'cnonce="{cnonce}"')
-    if challenge.get("opaque"):
-        parts.append(f'opaque="{challenge["opaque"]}"')
-    if qop:
-        parts += [f"qop={qop}", f"nc={nc_text}"]
-    if challenge.get("userhash") == "true":
-        parts.append("userhash=true")
-    parts.append(f'response="{response}"')
-    return "Digest " + ", ".join(parts)
+    params = {"realm": challenge["realm"], "nonce": challenge["nonce"],
+              "algorithm": challenge.get("algorithm", "MD5"), "qop": challenge.get("qop"),
+              "opaque": challenge.get("opaque"), "userhash": challenge.get("userhash") == "true"}
+    return expected_authorization(params, user, password, uri, nc, cnonce, method)
