@@ -1,18 +1,10 @@
 #include "horn/sound_horn.hpp"
 
+#include "common/redact.hpp"
 #include "horn/digest_transport.hpp"
 #include "horn/http_client.hpp"
 
 namespace kolvo {
-
-namespace {
-
-// The URL as configured, unless it carries a password: that is never shown.
-std::string shownUrl(const std::string& configured, const Url& parsed) {
-    return parsed.hasPassword ? parsed.redacted() : configured;
-}
-
-}  // namespace
 
 void soundHorn(const config& conf, const std::string& ctime, const ConsoleLogger& log,
                Transport& transport) {
@@ -35,7 +27,8 @@ void soundHorn(const config& conf, const std::string& ctime, const ConsoleLogger
     }
     const HttpResponse& resp = *outcome.response;
     if (resp.statusCode == 200) {
-        log.info("Sending HTTP request to " + shownUrl(url, req.value().url),
+        // The URL as configured, with any password in it masked.
+        log.info("Sending HTTP request to " + withoutPassword(url),
                  {{"Reason", std::string("Config File")},
                   {"Time", ctime},
                   {"Status Code", resp.statusText}});

@@ -32,6 +32,18 @@ class RequestOnTheWire(unittest.TestCase):
                                                    "Status Code: 200 OK"])
                 self.assertEqual(len(dev.requests), 1)
 
+    def test_password_in_the_address_is_never_shown(self):
+        with ScriptedDevice([answer("200 OK")]) as dev:
+            secs = upcoming_seconds(1)
+            url = dev.url.replace("http://", "http://horn-admin:hunter2@") + "/horn"
+            with KolvoRun(schedule_config(url, secs)) as run:
+                entry = wait_entries(run, lambda e: msg(e).startswith("Sending HTTP request"))[0]
+                shown = url.replace(":hunter2@", ":***@")
+                self.assertEqual(msg(entry), "Sending HTTP request to " + shown)
+                self.assertNotIn(b"hunter2", run.output())
+                # Nor sent: the horn's credentials are username and password alone.
+                self.assertIsNone(header_value(dev.requests[0], "Authorization"))
+
     def test_status_outcomes_one_line_each(self):
         script = [answer("204 No Content"), answer("500 Horn Jammed", body=b"x" * 100),
                   b"HTTP/1.1 202\r\nContent-Length: 0\r\n\r\n", answer("200 Fine Thanks")]
