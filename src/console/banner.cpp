@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/version.hpp"
 #include "console/big_text.hpp"
 #include "console/display_width.hpp"
 #include "console/print_centered.hpp"
@@ -21,8 +22,6 @@ struct Attribution {
 // Who made the program and where to find it.
 constexpr Attribution kAttribution{"Made by the Kolvo System contributors",
                                    "https://kolvo.example.org"};
-
-constexpr std::string_view kVersionLine = "v1.2";
 
 constexpr int kRed = 31;
 constexpr int kBlue = 34;
@@ -56,7 +55,7 @@ void printBanner(TextOutput& output, const std::function<int()>& width) {
     attribution += ')';
     printCentered(attribution, output, width);
 
-    printCentered(kVersionLine, output, width);
+    printCentered("v" + std::string(kVersion), output, width);
     output.write("\n");
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/version.hpp"
 #include "horn/transport.hpp"
 #include "horn/url.hpp"
 
@@ -41,7 +42,7 @@ struct TransportLimits {
 };
 
 // The "User-Agent" product text.
-inline constexpr std::string_view kUserAgent = "Kolvo/1.2";
+inline constexpr std::string_view kUserAgent = kProductToken;
 
 // The proxy URL a request to `url` goes through, empty for a direct connection.
 std::string proxyFor(const Url& url, const TransportEnvironment& environment);

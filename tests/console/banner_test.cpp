@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 
+#include "common/version.hpp"
 #include "console/big_font.hpp"
 #include "console/big_text.hpp"
 #include "console/capture_output.hpp"
@@ -311,7 +312,7 @@ TEST_F(PlainTest, BannerAt120Columns) {
     const auto indent = static_cast<std::size_t>((120 - displayWidth(attribution)) / 2);
     EXPECT_EQ(lines[9], std::string(indent, ' ') + attribution);
     EXPECT_EQ(lines[10], std::string(indent, ' '));
-    EXPECT_EQ(lines[11], std::string(58, ' ') + "v1.2");
+    EXPECT_EQ(lines[11], std::string(58, ' ') + "v" + std::string(kVersion));
     EXPECT_EQ(lines[12], std::string(58, ' '));
     EXPECT_EQ(lines[13], "");
     EXPECT_EQ(lines[14], "");
@@ -372,7 +373,7 @@ TEST_F(ColouredTest, BannerAt80ColumnsColourOnAndOff) {
     const auto indent = static_cast<std::size_t>((80 - displayWidth(attribution)) / 2);
     EXPECT_EQ(lines[9], std::string(indent, ' ') + attribution);
     EXPECT_EQ(lines[10], std::string(indent, ' '));
-    EXPECT_EQ(lines[11], std::string(38, ' ') + "v1.2");
+    EXPECT_EQ(lines[11], std::string(38, ' ') + "v" + std::string(kVersion));
     EXPECT_EQ(lines[12], std::string(38, ' '));
     EXPECT_EQ(lines[13], "");
 }

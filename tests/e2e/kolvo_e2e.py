@@ -18,6 +18,11 @@ def kolvo_command():
     return runner + [exe]
 
 
+def version_line():
+    """The start-up screen's version line, "v" and the build's version."""
+    return "v" + os.environ["KOLVO_VERSION"]
+
+
 def free_port():
     """A loopback port nothing listens on (closed right after it was bound)."""
     s = socket.socket()

@@ -2,7 +2,7 @@
 import time
 import unittest
 
-from kolvo_e2e import KolvoRun, log_entries, strip_ansi, wait_entries
+from kolvo_e2e import KolvoRun, log_entries, strip_ansi, version_line, wait_entries
 
 
 class NoConfig(unittest.TestCase):
@@ -27,7 +27,7 @@ class NoConfig(unittest.TestCase):
             text = strip_ansi(data).decode("utf-8")
             first_entry = text.index(entries[0].stamp)
             self.assertGreater(len(text[:first_entry].strip()), 0)
-            self.assertIn("v1.2", text[:first_entry])
+            self.assertIn(version_line(), text[:first_entry])
             # Nothing after the activation line.
             self.assertTrue(text.endswith("Kolvo system activated! \n"), text[-200:])
 

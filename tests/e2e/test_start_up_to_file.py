@@ -10,7 +10,7 @@ import subprocess
 import unittest
 
 from kolvo_e2e import (KolvoRun, kolvo_command, log_entries, schedule_config, strip_ansi,
-                       upcoming_seconds, wait_entries)
+                       upcoming_seconds, version_line, wait_entries)
 from scripted_device import ScriptedDevice, answer, header_value
 
 WAIT = 60.0
@@ -89,7 +89,7 @@ class StartUpToFile(unittest.TestCase):
         indent = (80 - len(attribution)) // 2
         self.assertEqual(lines[9], " " * indent + attribution)
         self.assertEqual(lines[10], " " * indent)
-        self.assertEqual(lines[11:14], [" " * 38 + "v1.2", " " * 38, ""])
+        self.assertEqual(lines[11:14], [" " * 38 + version_line(), " " * 38, ""])
         self.assertEqual(len(lines), 14)
 
         entries = log_entries(data)
