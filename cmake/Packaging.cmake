@@ -1,0 +1,37 @@
+# Release files, named with the project's version: the Debian package
+# (target package-deb) and the Windows zip (target package-zip, in the
+# cross-build). kolvo-check goes in once the build has it.
+set(KOLVO_DIST_DIR ${PROJECT_SOURCE_DIR}/dist CACHE PATH "Where the release files are written")
+
+set(release_arguments --kolvo $<TARGET_FILE:kolvo>)
+set(release_targets kolvo)
+set(release_check_program "")
+if(TARGET kolvo-check)
+  list(APPEND release_arguments --check $<TARGET_FILE:kolvo-check>)
+  list(APPEND release_targets kolvo-check)
+  set(release_check_program $<TARGET_FILE:kolvo-check>)
+endif()
+
+if(WIN32)
+  set(release_kind zip)
+else()
+  set(release_kind deb)
+endif()
+set(release_script ${PROJECT_SOURCE_DIR}/scripts/package-${release_kind})
+
+add_custom_target(package-${release_kind}
+  COMMAND ${release_script} --version ${PROJECT_VERSION} --out ${KOLVO_DIST_DIR} ${release_arguments}
+  DEPENDS ${release_targets}
+  VERBATIM)
+
+# The test makes the release file in a folder of its own and looks inside.
+# A sanitized build is never released, so that run leaves it out.
+if(KOLVO_TESTS)
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  add_test(NAME package.${release_kind}
+    COMMAND ${Python3_EXECUTABLE} -m unittest -v test_${release_kind}
+    WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}/tests/package)
+  set_tests_properties(package.${release_kind} PROPERTIES
+    ENVIRONMENT "KOLVO_PACKAGE_SCRIPT=${release_script};KOLVO_EXE=$<TARGET_FILE:kolvo>;KOLVO_CHECK_EXE=${release_check_program};KOLVO_VERSION=${PROJECT_VERSION};PYTHONDONTWRITEBYTECODE=1"
+    LABELS "package;no-sanitize" TIMEOUT 300)
+endif()

@@ -1,0 +1,47 @@
+"""Making a release file with its script into a folder of its own, and
+starting a program taken out of it as the end-to-end tests do."""
+import os
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
+sys.path.insert(0, os.path.join(HERE, "..", "support"))
+
+from kolvo_e2e import KolvoRun, version_line  # noqa: E402
+
+
+def build_release(out_dir: str) -> str:
+    """Runs the packaging script on the built programs; returns the file it wrote."""
+    command = [os.environ["KOLVO_PACKAGE_SCRIPT"], "--version", os.environ["KOLVO_VERSION"],
+               "--out", out_dir, "--kolvo", os.environ["KOLVO_EXE"]]
+    if os.environ.get("KOLVO_CHECK_EXE"):
+        command += ["--check", os.environ["KOLVO_CHECK_EXE"]]
+    done = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    if done.returncode != 0:
+        raise AssertionError(f"{command[0]} failed ({done.returncode}):\n{done.stderr}")
+    return done.stdout.strip().splitlines()[-1]
+
+
+def starts_and_shows_banner(exe: str, timeout: float) -> bytes:
+    """Starts `exe` with no config.yaml and waits for its version line and
+    "Kolvo system activated!"; returns the output."""
+    os.environ["KOLVO_EXE"] = exe
+    with KolvoRun(None) as run:
+        return run.wait_for(b"Kolvo system activated!", timeout)
+
+
+def expected_version_line() -> bytes:
+    return version_line().encode()
+
+
+class ReleaseFolder:
+    """A temporary folder the release file is written to and unpacked in."""
+
+    def __enter__(self):
+        self.dir = tempfile.TemporaryDirectory(prefix="kolvo-package-")
+        return self.dir.name
+
+    def __exit__(self, *exc):
+        self.dir.cleanup()

@@ -1,0 +1,46 @@
+"""Stand-ins for system commands: a folder of small scripts, put first on
+PATH, that write each call to a log and exit with a chosen status. Lets a
+maintainer script run without changing the machine it runs on."""
+import os
+import shlex
+import subprocess
+import tempfile
+
+
+class RecordedCommands:
+    def __init__(self, names, statuses=None):
+        """`names`: the commands to stand in for; `statuses`: exit status by
+        "name" or by "name first-argument" (0 when not given)."""
+        self.dir = tempfile.TemporaryDirectory(prefix="kolvo-commands-")
+        self.log = os.path.join(self.dir.name, "calls.log")
+        statuses = statuses or {}
+        for name in names:
+            path = os.path.join(self.dir.name, name)
+            by_argument = "".join(
+                f"  {shlex.quote(key.split(' ', 1)[1])}) exit {status} ;;\n"
+                for key, status in statuses.items() if key.startswith(name + " "))
+            with open(path, "w") as f:
+                f.write("#!/bin/sh\n"
+                        f"printf '%s\\n' \"{name} $*\" >> {shlex.quote(self.log)}\n"
+                        f"case \"$1\" in\n{by_argument}esac\n"
+                        f"exit {statuses.get(name, 0)}\n")
+            os.chmod(path, 0o755)
+
+    def run(self, command):
+        """Runs `command` with the stand-ins first on PATH; returns its output."""
+        env = dict(os.environ, PATH=self.dir.name + os.pathsep + os.environ["PATH"])
+        done = subprocess.run(command, env=env, check=True, stdout=subprocess.PIPE,
+                              stderr=subprocess.STDOUT, text=True)
+        return done.stdout
+
+    def calls(self):
+        if not os.path.exists(self.log):
+            return []
+        with open(self.log) as f:
+            return f.read().splitlines()
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.dir.cleanup()
