@@ -1,8 +1,11 @@
 # Two entry points for a fresh Debian machine:
 #   make run    install what is missing, build, and run kolvo against the demo horn
 #   make test   install what is missing, build, and run every test (plain, sanitized,
-#               and the cross-built Windows program under Wine)
-.PHONY: all deps build run test test-linux test-sanitized windows test-windows format clean fuzz
+#               and the cross-built Windows program under Wine), then make the Windows zip
+# Release files, in dist/, named with the project's version:
+#   make package  the Debian package kolvo_<version>_amd64.deb
+#   make dist     the Windows zip kolvo-<version>-windows-x86_64.zip
+.PHONY: all deps build run test test-linux test-sanitized windows test-windows package dist format clean fuzz
 
 JOBS ?= $(shell nproc)
 BUILD ?= build
@@ -20,7 +23,7 @@ build: deps
 run: build
 	scripts/run-demo
 
-test: deps test-linux test-sanitized test-windows
+test: deps test-linux test-sanitized test-windows dist
 
 test-linux:
 	cmake -S . -B build -G Ninja -DKOLVO_WERROR=ON
@@ -41,6 +44,15 @@ windows:
 test-windows:
 	scripts/test-windows
 
+# The package is built from the plain build; its test (ctest -R package.deb) looks inside.
+package: deps
+	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j $(JOBS) --target package-deb
+
+# The zip takes the cross-built programs; its test runs in test-windows.
+dist: windows
+	cmake --build $${BUILD_WINDOWS:-build-windows} --target package-zip
+
 # Runs the libFuzzer targets for FUZZ_SECONDS; new inputs land in build-fuzz/corpus.
 FUZZ_SECONDS ?= 180
 fuzz: deps
@@ -55,4 +67,4 @@ format:
 	clang-format -i $$(git ls-files '*.cpp' '*.hpp')
 
 clean:
-	rm -rf build build-asan build-windows build-fuzz
+	rm -rf build build-asan build-windows build-fuzz dist
