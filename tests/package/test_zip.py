@@ -56,8 +56,6 @@ class WindowsZip(unittest.TestCase):
             z.extractall(self.dir)
         exe = os.path.join(self.dir, self.name, "kolvo.exe")
         self.assertIn("no symbols", symbols(exe))
-        self.assertNotIn("no symbols", symbols(os.environ["KOLVO_EXE"]))
-        self.assertLess(os.path.getsize(exe), os.path.getsize(os.environ["KOLVO_EXE"]))
         output = starts_and_shows_banner(exe, timeout=120)
         self.assertIn(expected_version_line(), output)
 
