@@ -13,9 +13,10 @@ from kolvo_e2e import KolvoRun, version_line  # noqa: E402
 
 
 def build_release(out_dir: str) -> str:
-    """Runs the packaging script on the built programs; returns the file it wrote."""
+    """Runs the packaging script on the built programs; returns the file it wrote.
+    The folder is given relative to the working directory, as a user may."""
     command = [os.environ["KOLVO_PACKAGE_SCRIPT"], "--version", os.environ["KOLVO_VERSION"],
-               "--out", out_dir, "--kolvo", os.environ["KOLVO_EXE"]]
+               "--out", os.path.relpath(out_dir), "--kolvo", os.environ["KOLVO_EXE"]]
     if os.environ.get("KOLVO_CHECK_EXE"):
         command += ["--check", os.environ["KOLVO_CHECK_EXE"]]
     done = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
