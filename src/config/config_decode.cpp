@@ -31,6 +31,7 @@ constexpr std::array<std::string_view, 4> kTargetNames = {
 constexpr std::string_view kKeyHorn = "horn";
 constexpr std::string_view kKeyTimes = "times";
 constexpr std::string_view kKeyDays = "days";
+constexpr std::string_view kKeyHolidays = "holidays";
 
 constexpr std::string_view kExcessiveAliasing = "document contains excessive aliasing";
 constexpr std::string_view kMergeNeedsMaps =
@@ -240,6 +241,9 @@ bool Decoder::record(NodeId id, config& out) {
                 textList(value, out.Times);
             } else if (name == kKeyDays) {
                 textList(value, out.Days);
+            } else if (name == kKeyHolidays) {
+                // Present from here on, even when its value is a type problem.
+                textList(value, out.Holidays ? *out.Holidays : out.Holidays.emplace());
             }
         });
         return true;

@@ -278,6 +278,36 @@ TEST(Decode, KeepsWhatTheRecordHeldWhereTheFileIsSilent) {
     EXPECT_EQ(record.Horn, (Horn{{"url", "http://old"}, {"username", "u"}}));
 }
 
+TEST(Decode, HolidaysReadLikeTheOtherLists) {
+    // Absent unless the key is written; block, flow and quoted entries as written.
+    EXPECT_FALSE(decode("times: [08:00:00]\n").record.Holidays.has_value());
+    Decoded d = decode(
+        "holidays:\n  - 2026-12-25\n  - \"2026-12-24..2027-01-06\"\n  - '--02-29'\n  - --12-31\n");
+    EXPECT_EQ(d.error, "");
+    EXPECT_EQ(d.record.Holidays,
+              (List{"2026-12-25", "2026-12-24..2027-01-06", "--02-29", "--12-31"}));
+    EXPECT_EQ(decode("holidays: [2026-12-25, --01-01]").record.Holidays,
+              (List{"2026-12-25", "--01-01"}));
+    // A null value is an empty list; a null entry is empty text.
+    EXPECT_EQ(decode("holidays:\n").record.Holidays, List{});
+    EXPECT_EQ(decode("holidays: [~, 2026-12-25]").record.Holidays, (List{"", "2026-12-25"}));
+    // A scalar in place of the list is the type problem of times and days; the key
+    // still counts as written.
+    d = decode("holidays: 2026-12-25\n");
+    EXPECT_EQ(d.error,
+              "yaml: unmarshal errors:\n  line 1: cannot unmarshal !!timestamp `2026-12-25` "
+              "into []string");
+    EXPECT_EQ(d.record.Holidays, List{});
+    // A nested entry is left out; a later key replaces the earlier list.
+    d = decode("holidays: [2026-12-25, [x], --01-01]\nholidays: [2027-01-01]\n");
+    EXPECT_EQ(d.error, "yaml: unmarshal errors:\n  line 1: cannot unmarshal !!seq into string");
+    EXPECT_EQ(d.record.Holidays, List{"2027-01-01"});
+    // A syntax fault stores nothing, the key included.
+    EXPECT_FALSE(decode("holidays: [2026-12-25\n\tx").record.Holidays.has_value());
+    // Holidays written Holidays are an unknown key.
+    EXPECT_FALSE(decode("Holidays: [2026-12-25]").record.Holidays.has_value());
+}
+
 TEST(Decode, ProblemLinesNameTheInferredOrWrittenTag) {
     struct {
         const char* value;
