@@ -5,14 +5,16 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "config/config_decode.hpp"
 
 namespace {
 
 bool sameRecord(const kolvo::config& a, const kolvo::config& b) {
-    return a.Horn == b.Horn && a.Times == b.Times && a.Days == b.Days;
+    return a.Horn == b.Horn && a.Times == b.Times && a.Days == b.Days && a.Holidays == b.Holidays;
 }
 
 // The text the record holds, keys included.
@@ -21,7 +23,9 @@ std::size_t storedBytes(const kolvo::config& record) {
     for (const auto& [key, value] : record.Horn) {
         bytes += key.size() + value.size();
     }
-    for (const auto& list : {&record.Times, &record.Days}) {
+    static const std::vector<std::string> kNone;
+    for (const auto& list :
+         {&record.Times, &record.Days, record.Holidays ? &*record.Holidays : &kNone}) {
         for (const auto& entry : *list) {
             bytes += entry.size();
         }
