@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdio>
 
+#include "app/holiday_silence.hpp"
 #include "horn/sound_horn.hpp"
 
 namespace kolvo {
@@ -84,7 +85,13 @@ void runEverySecond(ScheduleClock& clock, const std::function<void(const LocalTi
 
 void runSchedule(const config& conf, const ConsoleLogger& log, ScheduleClock& clock,
                  const HornAction& horn) {
-    runEverySecond(clock, [&](const LocalTime& now) { schedulePass(conf, now, log, horn); });
+    HolidaySilence holidays(conf);
+    runEverySecond(clock, [&](const LocalTime& now) {
+        if (holidays.silences(now, log)) {
+            return;
+        }
+        schedulePass(conf, now, log, horn);
+    });
 }
 
 void runSchedule(const config& conf, const ConsoleLogger& log) {

@@ -1,8 +1,12 @@
 #include "config/config.hpp"
 
+#include <new>
+#include <stdexcept>
+
 #include "common/redact.hpp"
 #include "config/config_decode.hpp"
 #include "config/file_read.hpp"
+#include "config/holidays.hpp"
 #include "console/console_logger.hpp"
 
 namespace kolvo {
@@ -11,10 +15,34 @@ namespace {
 // Looked up in the working directory, never next to the program.
 constexpr const char* kConfigFile = "config.yaml";
 
+// A file too large for memory is a read failure like any other.
+FileContents readConfigFile() {
+    try {
+        return readWholeFile(kConfigFile);
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
+    return {{}, Error{std::string("read ") + kConfigFile + ": out of memory"}};
+}
+
+// One error line for each entry that does not count, then the entries that do.
+void logHolidays(const std::vector<std::string>& texts, const ConsoleLogger& log) {
+    HolidayList list = parseHolidays(texts);
+    for (const Error& fault : list.faults) {
+        log.error("Holiday ignored", {{":", fault}});
+    }
+    std::vector<std::string> loaded;
+    loaded.reserve(list.entries.size());
+    for (const Holiday& entry : list.entries) {
+        loaded.push_back(entry.text);
+    }
+    log.info("Holidays loaded", {{"Holidays", loaded}});
+}
+
 }  // namespace
 
 config& config::getConf(const ConsoleLogger& log) {
-    FileContents file = readWholeFile(kConfigFile);
+    FileContents file = readConfigFile();
     if (file.error) {
         log.error("yamlFile.Get", {{":", *file.error}});
     }
@@ -25,6 +53,9 @@ config& config::getConf(const ConsoleLogger& log) {
     // password written into the address is masked there too.
     log.info("Config loaded",
              {{"Times", Times}, {"Days", Days}, {"API URL", withoutPassword(horn(kHornUrl))}});
+    if (Holidays) {
+        logHolidays(*Holidays, log);
+    }
     return *this;
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,9 @@ struct config {
     std::map<std::string, std::string> Horn;
     std::vector<std::string> Times;
     std::vector<std::string> Days;
+    // Dates on which the horn stays silent, as written (holidays.hpp reads them);
+    // absent when the file has no `holidays` key.
+    std::optional<std::vector<std::string>> Holidays;
 
     // Reads config.yaml from the working directory, logs the outcome through
     // `log` and fills this record as far as it could. Never fails.

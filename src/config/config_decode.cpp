@@ -1,6 +1,9 @@
 #include "config/config_decode.hpp"
 
 #include <array>
+#include <limits>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,6 +31,7 @@ constexpr std::array<std::string_view, 4> kTargetNames = {
 constexpr std::string_view kKeyHorn = "horn";
 constexpr std::string_view kKeyTimes = "times";
 constexpr std::string_view kKeyDays = "days";
+constexpr std::string_view kKeyHolidays = "holidays";
 
 constexpr std::string_view kExcessiveAliasing = "document contains excessive aliasing";
 constexpr std::string_view kMergeNeedsMaps =
@@ -54,7 +58,8 @@ bool isScalarTypeName(std::string_view name) {
 
 class Decoder {
   public:
-    explicit Decoder(const yaml::Document& doc) : doc_(doc), expanding_(doc.nodes.size(), false) {}
+    Decoder(const yaml::Document& doc, std::size_t inputSize)
+        : doc_(doc), byteLimit_(expansionByteLimit(inputSize)) {}
 
     bool record(NodeId id, config& out);
     const std::vector<std::string>& problems() const { return problems_; }
@@ -72,6 +77,7 @@ class Decoder {
     void merge(NodeId id, Into&& into);
 
     void step();
+    void countBytes(std::size_t bytes);
     ScalarValue scalar(const Node& n) const;
     bool isNull(const Node& n) const { return n.kind == NodeKind::Scalar && scalar(n).null; }
     bool isMergeKey(NodeId id) const;
@@ -79,7 +85,8 @@ class Decoder {
     void problem(const Node& n, Target target);
 
     const yaml::Document& doc_;
-    std::vector<bool> expanding_;  // per alias node: its expansion is under way
+    std::size_t byteLimit_;
+    std::size_t bytes_ = 0;  // text stored so far, repeats and replaced values included
     std::vector<std::string> problems_;
     std::size_t steps_ = 0;
     std::size_t aliasSteps_ = 0;
@@ -97,19 +104,25 @@ void Decoder::step() {
     }
 }
 
+void Decoder::countBytes(std::size_t bytes) {
+    bytes_ += bytes;
+    if (bytes_ > byteLimit_) {
+        throw Fault{std::string(kExcessiveAliasing)};
+    }
+}
+
 template <class Body>
 bool Decoder::visit(NodeId id, Body&& body) {
     step();
     const Node& n = doc_.nodes[id];
     if (n.kind == NodeKind::Alias) {
-        if (expanding_[id]) {
+        // Every cycle of aliases passes through one that stands inside its target.
+        if (n.insideTarget) {
             throw Fault{"anchor '" + n.text + "' value contains itself"};
         }
-        expanding_[id] = true;
         ++aliasDepth_;
         bool good = visit(n.target, body);
         --aliasDepth_;
-        expanding_[id] = false;
         return good;
     }
     // Without aliases the depth cannot pass the parser's nesting limit.
@@ -228,6 +241,9 @@ bool Decoder::record(NodeId id, config& out) {
                 textList(value, out.Times);
             } else if (name == kKeyDays) {
                 textList(value, out.Days);
+            } else if (name == kKeyHolidays) {
+                // Present from here on, even when its value is a type problem.
+                textList(value, out.Holidays ? *out.Holidays : out.Holidays.emplace());
             }
         });
         return true;
@@ -241,6 +257,7 @@ bool Decoder::text(NodeId id, std::string& out) {
             return false;
         }
         ScalarValue v = scalar(n);
+        countBytes(v.bytes ? v.bytes->size() : n.text.size());
         if (v.null) {
             out.clear();
         } else if (v.bytes) {
@@ -301,9 +318,8 @@ bool Decoder::textMap(NodeId id, std::map<std::string, std::string>& out) {
     });
 }
 
-}  // namespace
-
-std::optional<Error> decodeConfig(std::string_view bytes, config& out) {
+// Parses and decodes; decoding faults and type problems become the error text.
+std::optional<Error> decodeDocument(std::string_view bytes, config& out) {
     Result<yaml::Document> parsed = yaml::parseFirstDocument(bytes);
     if (!parsed) {
         return parsed.error();
@@ -312,7 +328,7 @@ std::optional<Error> decodeConfig(std::string_view bytes, config& out) {
     if (!doc.root) {
         return std::nullopt;
     }
-    Decoder decoder(doc);
+    Decoder decoder(doc, bytes.size());
     try {
         decoder.record(*doc.root, out);
     } catch (const Fault& fault) {
@@ -326,6 +342,28 @@ std::optional<Error> decodeConfig(std::string_view bytes, config& out) {
         text += "\n  " + line;
     }
     return Error{std::move(text)};
+}
+
+}  // namespace
+
+std::size_t expansionByteLimit(std::size_t inputSize) {
+    constexpr std::size_t kMax = std::numeric_limits<std::size_t>::max();
+    if (inputSize > (kMax - kExpansionByteFloor) / kExpansionByteFactor) {
+        return kMax;
+    }
+    return kExpansionByteFloor + kExpansionByteFactor * inputSize;
+}
+
+std::optional<Error> decodeConfig(std::string_view bytes, config& out) {
+    // Memory running out is a fault of this file like any other, never the end of
+    // the program: what was stored before it stays.
+    try {
+        return decodeDocument(bytes, out);
+    } catch (const std::bad_alloc&) {
+        return Error{std::string(kDecodeOutOfMemory)};
+    } catch (const std::length_error&) {
+        return Error{std::string(kDecodeOutOfMemory)};
+    }
 }
 
 }  // namespace kolvo

@@ -19,10 +19,21 @@ namespace kolvo {
 // than yaml::kMaxNesting. Work and memory thus stay linear in the input's size.
 inline constexpr std::size_t kAliasStepFloor = 10000;
 
+// The same fault once the text a document stores (every scalar decoded into the
+// record, each alias's expansion counted again) exceeds the floor plus this many
+// times the input's size: a file without aliases stays far below it, while a few
+// thousand aliases of one long string cannot expand a file into gigabytes.
+inline constexpr std::size_t kExpansionByteFloor = std::size_t{4} << 20;
+inline constexpr std::size_t kExpansionByteFactor = 16;
+std::size_t expansionByteLimit(std::size_t inputSize);
+
+// The error when memory runs out while decoding, whatever the reason.
+inline constexpr std::string_view kDecodeOutOfMemory = "yaml: out of memory";
+
 // Decodes the first YAML document of `bytes` into `out`, which keeps what it
 // already holds where the document says nothing. Returns the decoding error:
 // a syntax fault (nothing stored), the list of type problems (everything that
-// fits stored) or a decoding fault (what was stored before it kept).
+// fits stored) or a decoding fault (what was stored before it kept). Never throws.
 std::optional<Error> decodeConfig(std::string_view bytes, config& out);
 
 }  // namespace kolvo

@@ -72,11 +72,11 @@ class Parser {
   public:
     explicit Parser(std::string_view bytes) : bytes_(bytes) {
         yaml_parser_initialize(&parser_);
-        // libyaml insists on a non-null buffer, even an empty one.
-        static const unsigned char kEmpty[1] = {0};
-        const auto* data =
-            bytes.empty() ? kEmpty : reinterpret_cast<const unsigned char*>(bytes.data());
-        yaml_parser_set_input_string(&parser_, data, bytes.size());
+        // One byte per read: libyaml checks every byte it has been given for
+        // encoding faults, so handing it the whole input would let bytes far past
+        // the first document reject it. Fed this way it never looks further ahead
+        // than its scanner needs.
+        yaml_parser_set_input(&parser_, &Parser::readOneByte, this);
         // A node takes at least a few bytes of text: reserving spares the regrowth copies.
         doc_.nodes.reserve(std::min<std::size_t>(bytes.size() / 8, std::size_t{1} << 20));
     }
@@ -87,14 +87,17 @@ class Parser {
     Result<Document> run();
 
   private:
+    static int readOneByte(void* self, unsigned char* buffer, size_t size, size_t* read);
     // Adds a node under the open collection (or as the root) and returns its id.
     NodeId add(Node node, const yaml_char_t* anchor);
     std::uint32_t tagIndex(const yaml_char_t* tag);
 
     std::string_view bytes_;
+    std::size_t fed_ = 0;  // bytes handed to libyaml so far
     yaml_parser_t parser_;
     Document doc_;
     std::vector<NodeId> open_;
+    std::vector<bool> isOpen_;  // per node: a collection whose end has not come yet
     std::unordered_map<std::string, NodeId> anchors_;
     std::unordered_map<std::string, std::uint32_t> tagIndex_;
 };
@@ -103,6 +106,16 @@ struct Event {
     yaml_event_t event;
     ~Event() { yaml_event_delete(&event); }
 };
+
+int Parser::readOneByte(void* self, unsigned char* buffer, size_t size, size_t* read) {
+    auto* parser = static_cast<Parser*>(self);
+    *read = 0;
+    if (size > 0 && parser->fed_ < parser->bytes_.size()) {
+        buffer[0] = static_cast<unsigned char>(parser->bytes_[parser->fed_++]);
+        *read = 1;
+    }
+    return 1;
+}
 
 NodeId Parser::add(Node node, const yaml_char_t* anchor) {
     auto id = static_cast<NodeId>(doc_.nodes.size());
@@ -167,6 +180,7 @@ Result<Document> Parser::run() {
                 n.line = line;
                 n.text = std::move(name);
                 n.target = found->second;
+                n.insideTarget = found->second < isOpen_.size() && isOpen_[found->second];
                 add(std::move(n), nullptr);
                 break;
             }
@@ -191,14 +205,22 @@ Result<Document> Parser::run() {
                 bool seq = ev.type == YAML_SEQUENCE_START_EVENT;
                 Node n;
                 n.kind = seq ? NodeKind::Sequence : NodeKind::Mapping;
-                n.line = line;
+                // The event starts at an anchor or tag written before the collection;
+                // it ends at the collection's first key, dash or bracket.
+                n.line = lineOf(ev.end_mark);
                 n.tag = tagIndex(seq ? ev.data.sequence_start.tag : ev.data.mapping_start.tag);
-                open_.push_back(add(std::move(n), seq ? ev.data.sequence_start.anchor
-                                                      : ev.data.mapping_start.anchor));
+                NodeId id = add(std::move(n),
+                                seq ? ev.data.sequence_start.anchor : ev.data.mapping_start.anchor);
+                open_.push_back(id);
+                if (isOpen_.size() <= id) {
+                    isOpen_.resize(id + 1, false);
+                }
+                isOpen_[id] = true;
                 break;
             }
             case YAML_SEQUENCE_END_EVENT:
             case YAML_MAPPING_END_EVENT:
+                isOpen_[open_.back()] = false;
                 open_.pop_back();
                 break;
             default:

@@ -27,8 +27,12 @@ struct Node {
     NodeKind kind = NodeKind::Scalar;
     // A plain scalar without a tag: the only kind whose type is inferred from its text.
     bool plain = false;
-    std::uint32_t tag = 0;    // index into Document::tags; 0 when none is written
-    int line = 0;             // counted from 1
+    // An alias that stands inside the node its anchor names: that value contains itself.
+    bool insideTarget = false;
+    std::uint32_t tag = 0;  // index into Document::tags; 0 when none is written
+    // Counted from 1. A collection's line is that of its first entry (block style)
+    // or of its opening bracket (flow style), past any anchor or tag before it.
+    int line = 0;
     NodeId target = kNoNode;  // an alias's node
     // Children in order, linked: sequence entries; a mapping's key, value, key, ...
     NodeId first = kNoNode;
@@ -66,7 +70,7 @@ struct Document {
 // mark) and stops there; the rest of the input is not looked at. A syntax fault
 // gives the error "yaml: line N: <problem>" (the line left out where unknown).
 // Anchors are registered when their node starts, so an alias inside its own
-// anchored node points at that node.
+// anchored node points at that node, and is marked `insideTarget`.
 Result<Document> parseFirstDocument(std::string_view bytes);
 
 }  // namespace kolvo::yaml

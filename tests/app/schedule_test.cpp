@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "config/holidays.hpp"
+#include "console/capture_output.hpp"
+#include "console/console_startup.hpp"
+
 namespace kolvo {
 namespace {
 
@@ -321,6 +325,104 @@ TEST(ScheduleLoop, ClockSetBackRepeatsAConfiguredSecond) {
     } catch (const StopLoop&) {
     }
     EXPECT_EQ(calls, 2);
+}
+
+// Holidays: the loop on the fake clock (UTC as local time) over whole days, with
+// the horn configured every day at the given times.
+struct HolidayRun {
+    std::vector<std::string> sounded;  // "YYYY-MM-DD HH:MM:SS" of each horn call
+    std::vector<std::string> lines;    // the holiday lines logged, without colour
+};
+
+HolidayRun runWithHolidays(const std::vector<std::string>& holidays,
+                           const std::vector<std::string>& times, std::int64_t start,
+                           std::int64_t seconds) {
+    config conf;
+    conf.Days = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
+    conf.Times = times;
+    conf.Holidays = holidays;
+    FakeClock clock(start * kNs + 2'000'000, seconds * kNs);
+    ScopedConsoleDecisions plain{ConsoleDecisions{false, false, false}};
+    testing::CaptureOutput out;
+    LoggerSettings settings = defaultLoggerSettings();
+    settings.level = kLevelTrace;
+    settings.output = &out;
+    settings.consoleWidth = [] { return 200; };
+    settings.maxWidth = 200;  // one line each, whatever the entry's length
+    const ConsoleLogger log(settings);
+    HolidayRun run;
+    try {
+        runSchedule(
+            conf, log, clock, [&](const config&, const std::string& ctime, const ConsoleLogger&) {
+                run.sounded.push_back(isoDateText(dateOf(clock.now().fields)) + " " + ctime);
+            });
+    } catch (const StopLoop&) {
+    }
+    for (const std::string& write : out.writes()) {
+        // Past the time stamp, which the logger takes from the real clock.
+        run.lines.push_back(write.substr(20));
+    }
+    return run;
+}
+
+constexpr std::int64_t kDay = 86400;
+
+TEST(ScheduleHolidays, SilentOnAListedDateAndSoundingTheDaysAroundIt) {
+    HolidayRun run =
+        runWithHolidays({"2026-12-25"}, {"08:00:00"}, at(2026, 12, 24, 0, 0, 0), 3 * kDay);
+    EXPECT_EQ(run.sounded,
+              (std::vector<std::string>{"2026-12-24 08:00:00", "2026-12-26 08:00:00"}));
+    EXPECT_EQ(run.lines, (std::vector<std::string>{
+                             "INFO  Holiday: the horn stays silent today Date: 2026-12-25 "
+                             "Holiday: 2026-12-25\n"}));
+}
+
+TEST(ScheduleHolidays, SilentOverARangeAcrossTheYearEnd) {
+    HolidayRun run = runWithHolidays({"2026-12-31..2027-01-01"}, {"08:00:00", "17:00:00"},
+                                     at(2026, 12, 30, 0, 0, 0), 4 * kDay);
+    EXPECT_EQ(run.sounded,
+              (std::vector<std::string>{"2026-12-30 08:00:00", "2026-12-30 17:00:00",
+                                        "2027-01-02 08:00:00", "2027-01-02 17:00:00"}));
+    // One line on each day of the range, at its first pass.
+    ASSERT_EQ(run.lines.size(), 2u);
+    EXPECT_NE(run.lines[0].find("Date: 2026-12-31 Holiday: 2026-12-31..2027-01-01"),
+              std::string::npos);
+    EXPECT_NE(run.lines[1].find("Date: 2027-01-01 Holiday: 2026-12-31..2027-01-01"),
+              std::string::npos);
+}
+
+TEST(ScheduleHolidays, SilentOnAYearlyDateInAnyYear) {
+    HolidayRun run = runWithHolidays({"--05-01"}, {"08:00:00"}, at(2031, 4, 30, 0, 0, 0), 3 * kDay);
+    EXPECT_EQ(run.sounded,
+              (std::vector<std::string>{"2031-04-30 08:00:00", "2031-05-02 08:00:00"}));
+    ASSERT_EQ(run.lines.size(), 1u);
+    EXPECT_NE(run.lines[0].find("Date: 2031-05-01 Holiday: --05-01"), std::string::npos);
+}
+
+TEST(ScheduleHolidays, AHolidayBeginsAtMidnightWhileRunning) {
+    HolidayRun run = runWithHolidays({"2026-12-25"}, {"23:59:59", "00:00:00", "00:00:01"},
+                                     at(2026, 12, 24, 23, 59, 57), 6);
+    EXPECT_EQ(run.sounded, std::vector<std::string>{"2026-12-24 23:59:59"});
+    ASSERT_EQ(run.lines.size(), 1u);
+    EXPECT_NE(run.lines[0].find("Date: 2026-12-25"), std::string::npos);
+}
+
+TEST(ScheduleHolidays, StartingOnAHolidaySaysSoAtOnceAndOnlyOnce) {
+    HolidayRun run =
+        runWithHolidays({"2027-02-30", "2026-12-25"}, {"12:00:05"}, at(2026, 12, 25, 12, 0, 0), 10);
+    EXPECT_TRUE(run.sounded.empty());
+    ASSERT_EQ(run.lines.size(), 1u);
+    EXPECT_NE(run.lines[0].find("Holiday: 2026-12-25"), std::string::npos);
+}
+
+TEST(ScheduleHolidays, NoHolidayKeyOrNoCoveringEntrySoundsAsUsual) {
+    EXPECT_EQ(runWithHolidays({}, {"08:00:00"}, at(2026, 12, 25, 7, 59, 59), 3).sounded,
+              std::vector<std::string>{"2026-12-25 08:00:00"});
+    // --02-29 in a year without that day silences neither neighbour.
+    HolidayRun run = runWithHolidays({"--02-29"}, {"08:00:00"}, at(2027, 2, 28, 0, 0, 0), 2 * kDay);
+    EXPECT_EQ(run.sounded,
+              (std::vector<std::string>{"2027-02-28 08:00:00", "2027-03-01 08:00:00"}));
+    EXPECT_TRUE(run.lines.empty());
 }
 
 }  // namespace

@@ -83,6 +83,9 @@ const Case kCases[] = {
     {"nulls.yaml", {}, {}, {"", "Monday", "", "null", "", "", ""}, ""},
     {"capital_keys.yaml", {}, {}, {}, ""},
     {"second_document.yaml", {}, {"08:00:00"}, {}, ""},
+    // Bytes after the first document are never looked at, however bad.
+    {"later_document_bad_utf8.yaml", {}, {"1"}, {}, ""},
+    {"later_document_control_char.yaml", {}, {"1"}, {}, ""},
     {"yaml_1_1.yaml", {}, {"08:00:00"}, {}, ""},
     {"anchors_merge.yaml",
      {{"url", "http://base.local/play"},
@@ -149,6 +152,15 @@ const Case kCases[] = {
      "  line 3: cannot unmarshal !!seq into string\n"
      "  line 4: cannot unmarshal !!seq into string\n"
      "  line 7: cannot unmarshal !!map into string"},
+    // An anchor or a tag before a block collection does not move its line.
+    {"anchored_block_lines.yaml",
+     {},
+     {},
+     {},
+     "yaml: unmarshal errors:\n"
+     "  line 2: cannot unmarshal !!map into []string\n"
+     "  line 4: cannot unmarshal !!map into []string\n"
+     "  line 6: cannot unmarshal !!seq into map[string]string"},
     {"root_list.yaml",
      {},
      {},
@@ -180,6 +192,7 @@ const Case kCases[] = {
     {"yaml_1_2.yaml", {}, {}, {}, "yaml: line 1: found incompatible YAML document"},
     {"control_char.yaml", {}, {}, {}, "yaml: line 2: control characters are not allowed"},
     {"bad_utf8.yaml", {}, {}, {}, "yaml: line 2: invalid leading UTF-8 octet"},
+    {"first_document_bad_utf8.yaml", {}, {}, {}, "yaml: line 2: invalid leading UTF-8 octet"},
 
     // Decoding faults: what was stored before the fault stays.
     {"bad_tag.yaml",
@@ -202,6 +215,7 @@ const Case kCases[] = {
      {"08:00:00"},
      {},
      "yaml: anchor 'h' value contains itself"},
+    {"list_contains_itself.yaml", {}, {}, {"Monday"}, "yaml: anchor 't' value contains itself"},
     {"merge_scalar.yaml",
      {{"url", "http://horn.local/play"}},
      {"08:00:00"},
@@ -212,6 +226,8 @@ const Case kCases[] = {
      {"08:00:00"},
      {},
      "yaml: document contains excessive aliasing"},
+    // 200 aliases of one 40 kB text: few steps, but 8 MB of text from a 40 kB file.
+    {"alias_bytes.yaml", {}, {}, {"Monday"}, "yaml: document contains excessive aliasing"},
 };
 
 class DecodeFixture : public testing::TestWithParam<Case> {};
@@ -260,6 +276,36 @@ TEST(Decode, KeepsWhatTheRecordHeldWhereTheFileIsSilent) {
     EXPECT_EQ(record.Times, List{"07:00:00"});
     EXPECT_EQ(record.Days, List{"Monday"});
     EXPECT_EQ(record.Horn, (Horn{{"url", "http://old"}, {"username", "u"}}));
+}
+
+TEST(Decode, HolidaysReadLikeTheOtherLists) {
+    // Absent unless the key is written; block, flow and quoted entries as written.
+    EXPECT_FALSE(decode("times: [08:00:00]\n").record.Holidays.has_value());
+    Decoded d = decode(
+        "holidays:\n  - 2026-12-25\n  - \"2026-12-24..2027-01-06\"\n  - '--02-29'\n  - --12-31\n");
+    EXPECT_EQ(d.error, "");
+    EXPECT_EQ(d.record.Holidays,
+              (List{"2026-12-25", "2026-12-24..2027-01-06", "--02-29", "--12-31"}));
+    EXPECT_EQ(decode("holidays: [2026-12-25, --01-01]").record.Holidays,
+              (List{"2026-12-25", "--01-01"}));
+    // A null value is an empty list; a null entry is empty text.
+    EXPECT_EQ(decode("holidays:\n").record.Holidays, List{});
+    EXPECT_EQ(decode("holidays: [~, 2026-12-25]").record.Holidays, (List{"", "2026-12-25"}));
+    // A scalar in place of the list is the type problem of times and days; the key
+    // still counts as written.
+    d = decode("holidays: 2026-12-25\n");
+    EXPECT_EQ(d.error,
+              "yaml: unmarshal errors:\n  line 1: cannot unmarshal !!timestamp `2026-12-25` "
+              "into []string");
+    EXPECT_EQ(d.record.Holidays, List{});
+    // A nested entry is left out; a later key replaces the earlier list.
+    d = decode("holidays: [2026-12-25, [x], --01-01]\nholidays: [2027-01-01]\n");
+    EXPECT_EQ(d.error, "yaml: unmarshal errors:\n  line 1: cannot unmarshal !!seq into string");
+    EXPECT_EQ(d.record.Holidays, List{"2027-01-01"});
+    // A syntax fault stores nothing, the key included.
+    EXPECT_FALSE(decode("holidays: [2026-12-25\n\tx").record.Holidays.has_value());
+    // Holidays written Holidays are an unknown key.
+    EXPECT_FALSE(decode("Holidays: [2026-12-25]").record.Holidays.has_value());
 }
 
 TEST(Decode, ProblemLinesNameTheInferredOrWrittenTag) {
@@ -375,9 +421,20 @@ TEST(Decode, MergeKeysFollowTheirPrecedence) {
 TEST(Decode, AnAnchorNestedInItselfIsAFault) {
     EXPECT_EQ(decode("horn: &h {<<: [*h]}").error, "yaml: anchor 'h' value contains itself");
     EXPECT_EQ(decode("&r {times: [a], <<: *r}").error, "yaml: anchor 'r' value contains itself");
-    // A list that holds its own alias is only a type problem: the entry is not a text.
-    Decoded d = decode("times: &t [a, *t, b]");
-    EXPECT_EQ(d.record.Times, (List{"a", "b"}));
+    // Through a list or a mapping too, however deep the alias stands.
+    EXPECT_EQ(decode("times: &t [a, *t, b]").error, "yaml: anchor 't' value contains itself");
+    EXPECT_EQ(decode("horn: &h {url: x, <<: {k: *h}}").error,
+              "yaml: anchor 'h' value contains itself");
+    // Through an alias to a node that holds one.
+    EXPECT_EQ(decode("x: &a [&b [*a], 1]\ntimes: *b").error,
+              "yaml: anchor 'a' value contains itself");
+    // Only where decoding goes: under a key the record skips, nothing is reported.
+    Decoded d = decode("other: &o [a, *o]\ntimes: [b]\n");
+    EXPECT_EQ(d.error, "");
+    EXPECT_EQ(d.record.Times, List{"b"});
+    // An alias to an earlier, finished node is not a cycle.
+    d = decode("times: [&a x, *a, [*a]]\n");
+    EXPECT_EQ(d.record.Times, (List{"x", "x"}));
     EXPECT_EQ(d.error, "yaml: unmarshal errors:\n  line 1: cannot unmarshal !!seq into string");
 }
 
@@ -395,6 +452,29 @@ TEST(Decode, AliasesMayDoubleTheWorkOfALargeDocument) {
     // Expanded three times over, the same list is refused.
     d = decode(yaml + "days: *l\nhorn: {<<: {}}\ntimes: *l\ndays: *l\n");
     EXPECT_EQ(d.error, "yaml: document contains excessive aliasing");
+}
+
+TEST(Decode, ExpansionIsBoundedInBytesToo) {
+    // 3000 aliases of one 1 MB text would store 3 GB; the decoder stops near the
+    // bound instead, and keeps what it had before.
+    std::string yaml = "days: [Monday]\nbig: &s " + std::string(1 << 20, 'x') + "\ntimes: [";
+    for (int i = 0; i < 3000; ++i) {
+        yaml += "*s,";
+    }
+    yaml += "]\n";
+    Decoded d = decode(yaml);
+    EXPECT_EQ(d.error, "yaml: document contains excessive aliasing");
+    EXPECT_TRUE(d.record.Times.empty());
+    EXPECT_EQ(d.record.Days, List{"Monday"});
+
+    // Within the bound, a long text aliased a few times is fine.
+    yaml = "big: &s " + std::string(1 << 20, 'x') + "\ntimes: [*s, *s, *s, *s]\n";
+    d = decode(yaml);
+    EXPECT_EQ(d.error, "");
+    EXPECT_EQ(d.record.Times.size(), 4u);
+
+    EXPECT_EQ(expansionByteLimit(0), kExpansionByteFloor);
+    EXPECT_EQ(expansionByteLimit(static_cast<std::size_t>(-1)), static_cast<std::size_t>(-1));
 }
 
 TEST(Decode, ExpansionThatMultipliesProblemLinesStops) {
@@ -447,6 +527,18 @@ TEST(Decode, EncodingFaultsAreSyntaxFaults) {
 }
 
 TEST(Decode, FirstDocumentOnlyEvenWhenALaterOneIsBroken) {
+    // Bad bytes in a later document, near or far, never reject the first.
+    for (const std::string& gap : {std::string(), std::string(40000, '#')}) {
+        for (const std::string& later : {std::string("\xFF\n"), std::string("{a: \x01}\n"),
+                                         std::string("a: \xC3"), std::string("\t\x00")}) {
+            Decoded d = decode("times: [1]\n#" + gap + "\n--- " + later);
+            EXPECT_EQ(d.error, "") << later;
+            EXPECT_EQ(d.record.Times, List{"1"}) << later;
+        }
+    }
+    // Right after the marker, a bad byte is no blank: the marker is not one.
+    EXPECT_EQ(decode("times: [1]\n---\xFF").error, "yaml: line 2: invalid leading UTF-8 octet");
+
     Decoded d = decode("times: [08:00:00]\n---\ntimes: [\"unclosed\n");
     EXPECT_EQ(d.error, "");
     EXPECT_EQ(d.record.Times, List{"08:00:00"});

@@ -147,5 +147,40 @@ TEST_F(GetConf, APasswordWrittenIntoTheAddressIsMasked) {
                          {"Config loaded", loaded({}, {}, "http://admin:***@10.0.0.5/horn")}}}));
 }
 
+TEST_F(GetConf, HolidaysGetTheirOwnLinesAfterWhatWasLoaded) {
+    std::ofstream(folder_ / "config.yaml") << "times: [08:00:00]\n"
+                                              "holidays:\n"
+                                              "  - 2026-12-24..2027-01-06\n"
+                                              "  - 2027-02-30\n"
+                                              "  - --05-01\n"
+                                              "  - 2027-01-06..2026-12-24\n";
+    config conf;
+    const std::string logged = load("", conf);
+    EXPECT_EQ(
+        logged,
+        expected(
+            {{kLevelInfo, {"Config loaded", loaded({"08:00:00"}, {}, "")}},
+             {kLevelError, {"Holiday ignored", {{":", Error{"\"2027-02-30\": no such date"}}}}},
+             {kLevelError,
+              {"Holiday ignored",
+               {{":", Error{"\"2027-01-06..2026-12-24\": the range ends before it starts"}}}}},
+             {kLevelInfo,
+              {"Holidays loaded",
+               {{"Holidays", std::vector<std::string>{"2026-12-24..2027-01-06", "--05-01"}}}}}}));
+}
+
+TEST_F(GetConf, WithoutTheHolidaysKeyThereIsNoHolidayLine) {
+    config conf;
+    const std::string logged = load("full.yaml", conf);
+    EXPECT_EQ(logged.find("Holiday"), std::string::npos);
+    // Written with nothing after it, the key is there: its line shows no entries.
+    std::ofstream(folder_ / "config.yaml") << "holidays:\n";
+    config empty;
+    EXPECT_EQ(
+        load("", empty),
+        expected({{kLevelInfo, {"Config loaded", loaded({}, {}, "")}},
+                  {kLevelInfo, {"Holidays loaded", {{"Holidays", std::vector<std::string>{}}}}}}));
+}
+
 }  // namespace
 }  // namespace kolvo
