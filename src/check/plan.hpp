@@ -21,7 +21,8 @@ using SilentDate = std::function<bool(const CivilDate&)>;
 struct PlanRequest {
     std::int64_t now = 0;    // seconds since 1970-01-01 UTC; only later instants count
     std::size_t count = 10;  // at most this many entries
-    int days = 400;          // local dates looked at, today first
+    // Local dates looked at, today first: enough for a thousand weekly horns.
+    int days = 7 * 1000 + 7;
     SilentDate silent;       // empty: no date is silent
 };
 
