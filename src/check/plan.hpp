@@ -23,7 +23,7 @@ struct PlanRequest {
     std::size_t count = 10;  // at most this many entries
     // Local dates looked at, today first: enough for a thousand weekly horns.
     int days = 7 * 1000 + 7;
-    SilentDate silent;       // empty: no date is silent
+    SilentDate silent;  // empty: no date is silent
 };
 
 struct PlannedHorn {

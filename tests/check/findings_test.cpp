@@ -208,9 +208,9 @@ TEST(Findings, TheAddressIsCheckedWithTheRequestsOwnParser) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.url);
-        const std::vector<Finding> findings = findingsFor(
-            "horn:\n  url: '" + c.url + "'\n  username: u\n  password: p\n" + kCleanTimes +
-            kCleanDays);
+        const std::vector<Finding> findings =
+            findingsFor("horn:\n  url: '" + c.url + "'\n  username: u\n  password: p\n" +
+                        kCleanTimes + kCleanDays);
         const Finding f = only(findings, c.message);
         EXPECT_EQ(f.severity, Severity::Error);
         EXPECT_EQ(argument(f, c.key), c.value);
@@ -220,9 +220,9 @@ TEST(Findings, TheAddressIsCheckedWithTheRequestsOwnParser) {
 }
 
 TEST(Findings, APasswordInTheAddressIsANoticeAndNeverShown) {
-    const std::vector<Finding> findings = findingsFor(
-        "horn:\n  url: http://admin:s3cret@h/x\n  username: u\n  password: p\n" + kCleanTimes +
-        kCleanDays);
+    const std::vector<Finding> findings =
+        findingsFor("horn:\n  url: http://admin:s3cret@h/x\n  username: u\n  password: p\n" +
+                    kCleanTimes + kCleanDays);
     const Finding f = only(findings, "Horn address holds a password");
     EXPECT_EQ(f.severity, Severity::Notice);
     EXPECT_EQ(argument(f, "Address"), "http://admin:***@h/x");
@@ -280,8 +280,8 @@ TEST(Findings, SilentDatesThatEmptyTheWeekMakeItANotice) {
     const FakeZone zone;
     const CheckContext everyDateSilent{conf, topLevelKeys(yaml), zone, kNow,
                                        [](const CivilDate&) { return true; }};
-    const Finding f = only(collectFindings(everyDateSilent),
-                           "The horn does not sound in the next seven days");
+    const Finding f =
+        only(collectFindings(everyDateSilent), "The horn does not sound in the next seven days");
     EXPECT_EQ(f.severity, Severity::Notice);
     EXPECT_EQ(argument(f, "Why"), "every date with a horn time is silent");
 }
@@ -291,10 +291,9 @@ TEST(Findings, HoursTheClockSkipsOrRepeatsOnHornDaysAreNoticesWithTheDate) {
     // UTC+1 on Sunday 2027-10-31 03:00 local (01:00 UTC).
     FakeZone zone(3600);
     zone.change(utcSeconds(2027, 3, 28, 1), 7200).change(utcSeconds(2027, 10, 31, 1), 3600);
-    const std::vector<Finding> findings = findingsFor(
-        kCleanHorn + "times: ['02:30:00', '08:00:00']\ndays: [Sunday, Monday]\n", zone);
-    const Finding skipped =
-        only(findings, "Time falls in an hour the clock skips: \"02:30:00\"");
+    const std::vector<Finding> findings =
+        findingsFor(kCleanHorn + "times: ['02:30:00', '08:00:00']\ndays: [Sunday, Monday]\n", zone);
+    const Finding skipped = only(findings, "Time falls in an hour the clock skips: \"02:30:00\"");
     EXPECT_EQ(skipped.severity, Severity::Notice);
     EXPECT_EQ(argument(skipped, "Date"), "Sunday 2027-03-28");
     EXPECT_EQ(argument(skipped, "Effect"), "the horn does not sound at this time that day");
@@ -310,10 +309,10 @@ TEST(Findings, HoursTheClockSkipsOrRepeatsOnHornDaysAreNoticesWithTheDate) {
 }
 
 TEST(Findings, ErrorsAreWhatKeepsAHornFromSounding) {
-    EXPECT_FALSE(hasErrors(findingsFor(kCleanHorn + "times: ['08:00:00', '08:00:00']\n" +
-                                       kCleanDays)));
-    EXPECT_TRUE(hasErrors(findingsFor(kCleanHorn + "times: ['08:00:00', '8:00:00']\n" +
-                                      kCleanDays)));
+    EXPECT_FALSE(
+        hasErrors(findingsFor(kCleanHorn + "times: ['08:00:00', '08:00:00']\n" + kCleanDays)));
+    EXPECT_TRUE(
+        hasErrors(findingsFor(kCleanHorn + "times: ['08:00:00', '8:00:00']\n" + kCleanDays)));
 }
 
 }  // namespace

@@ -78,12 +78,11 @@ TEST(Plan, ATimeNowOrPastIsNotPlannedAndRepeatsCountAsRequests) {
     const std::int64_t now = utcSeconds(2026, 12, 16, 8);  // Wednesday 08:00:00
     const Timetable table = tableOf({"08:00:00", "08:00:00", "8:00:01", "08:00:01"},
                                     {"Wednesday", "Wednesday", "Monday"});
-    EXPECT_EQ(planned(table, FakeZone(), now, 3),
-              (std::vector<std::string>{
-                  "Wednesday 2026-12-16 08:00:01 in 1 s x2",
-                  "Monday 2026-12-21 08:00:00 in 5 d x2",
-                  "Monday 2026-12-21 08:00:01 in 5 d",
-              }));
+    EXPECT_EQ(planned(table, FakeZone(), now, 3), (std::vector<std::string>{
+                                                      "Wednesday 2026-12-16 08:00:01 in 1 s x2",
+                                                      "Monday 2026-12-21 08:00:00 in 5 d x2",
+                                                      "Monday 2026-12-21 08:00:01 in 5 d",
+                                                  }));
 }
 
 TEST(Plan, AroundAChangeOfOffsetAnHourIsSkippedOrServedTwice) {
@@ -153,9 +152,9 @@ TEST(Plan, AWeekCountsEveryPairOfMatchingEntries) {
                       {"Monday", "Tuesday", "Wednesday", "Thursday", "Friday"})
                   .requestsPerWeek(),
               15);
-    EXPECT_EQ(tableOf({"08:00:00", "08:00:00", "8:00"}, {"Monday", "Monday", "Sun"})
-                  .requestsPerWeek(),
-              4);
+    EXPECT_EQ(
+        tableOf({"08:00:00", "08:00:00", "8:00"}, {"Monday", "Monday", "Sun"}).requestsPerWeek(),
+        4);
     EXPECT_EQ(tableOf({"08:00:00"}, {}).requestsPerWeek(), 0);
 }
 

@@ -73,8 +73,7 @@ TEST(PlanInARealZone, FollowsTheZonesDaylightSavingChanges) {
         config conf;
         conf.Horn = {{"url", "http://h/x"}, {"username", "u"}, {"password", "p"}};
         conf.Times = {c.time};
-        conf.Days = {"Sunday", "Monday", "Tuesday", "Wednesday",
-                     "Thursday", "Friday", "Saturday"};
+        conf.Days = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
         PlanRequest request;
         request.now = c.now;
         request.count = 2;
