@@ -148,14 +148,14 @@ std::optional<EntryAdvice> adviseDay(std::string_view text) {
     if (text.empty()) {
         return EntryAdvice{"the entry is empty", std::nullopt};
     }
-    const std::string_view trimmed = trimBlanks(text);
+    const std::string_view trimmed = blanksTrimmed(text);
     if (trimmed.empty()) {
         return EntryAdvice{"the entry is only blanks", std::nullopt};
     }
     if (const auto day = matchableDay(trimmed)) {
         return EntryAdvice{"blanks around the name", englishName(*day)};
     }
-    const std::string lowered = lowerCase(trimmed);
+    const std::string lowered = unicodeLower(trimmed);
     for (int day = 0; day < 7; ++day) {
         if (lowered == kEnglishLower[static_cast<std::size_t>(day)]) {
             return EntryAdvice{"the letter case differs", englishName(day)};

@@ -34,7 +34,7 @@ void findAddressProblems(const std::string& address, std::vector<Finding>& out) 
         // The very text the horn request logs.
         const std::string& text = request.error().text;
         Finding finding{Severity::Error, "Horn address does not parse", {{"Error", text}}};
-        const std::string_view trimmed = trimBlanks(address);
+        const std::string_view trimmed = blanksTrimmed(address);
         if (trimmed.size() != address.size() && newRequest("GET", trimmed)) {
             finding.arguments.push_back({"Write", withoutPassword(trimmed)});
         } else if (text.ends_with(kNoColonReason) && address.find("://") == std::string::npos) {

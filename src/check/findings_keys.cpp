@@ -26,7 +26,7 @@ template <std::size_t N>
 std::optional<std::string_view> meantKey(
     std::string_view written, std::span<const std::string_view> known,
     const std::pair<std::string_view, std::string_view> (&aliases)[N]) {
-    const std::string lowered = lowerCase(trimBlanks(written));
+    const std::string lowered = unicodeLower(blanksTrimmed(written));
     for (const auto& [alias, key] : aliases) {
         if (lowered == alias) {
             return key;

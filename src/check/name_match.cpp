@@ -10,7 +10,7 @@
 
 namespace kolvo {
 
-std::string_view trimBlanks(std::string_view text) {
+std::string_view blanksTrimmed(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
         text.remove_prefix(1);
     }
@@ -20,7 +20,7 @@ std::string_view trimBlanks(std::string_view text) {
     return text;
 }
 
-std::string lowerCase(std::string_view text) {
+std::string unicodeLower(std::string_view text) {
     std::size_t length = 0;
     uint8_t* lowered = u8_tolower(reinterpret_cast<const uint8_t*>(text.data()), text.size(),
                                   nullptr, nullptr, nullptr, &length);
@@ -61,7 +61,7 @@ std::size_t editDistance(std::string_view a, std::string_view b) {
 
 std::optional<std::string_view> closestName(std::string_view written,
                                             std::span<const std::string_view> names) {
-    const std::string lowered = lowerCase(trimBlanks(written));
+    const std::string lowered = unicodeLower(blanksTrimmed(written));
     if (lowered.empty()) {
         return std::nullopt;
     }
@@ -69,7 +69,7 @@ std::optional<std::string_view> closestName(std::string_view written,
     std::size_t bestDistance = std::numeric_limits<std::size_t>::max();
     bool tie = false;
     for (const std::string_view name : names) {
-        const std::size_t distance = editDistance(lowered, lowerCase(name));
+        const std::size_t distance = editDistance(lowered, unicodeLower(name));
         if (distance == 0) {
             return name;
         }

@@ -11,11 +11,11 @@
 namespace kolvo {
 
 // The text without blanks and tabs at either end.
-std::string_view trimBlanks(std::string_view text);
+std::string_view blanksTrimmed(std::string_view text);
 
 // Lower case by Unicode's rules (MONTAG -> montag, ПЯТНИЦА -> пятница); text
 // that is not valid UTF-8 is lowered in its ASCII letters only.
-std::string lowerCase(std::string_view text);
+std::string unicodeLower(std::string_view text);
 
 // Edits (a byte inserted, removed, replaced, or two neighbours swapped) that
 // turn one text into the other.

@@ -38,7 +38,7 @@ std::optional<bool> takeMeridiem(std::string& lowered) {
         const std::string_view s = suffix;
         if (lowered.size() > s.size() && lowered.ends_with(s)) {
             lowered.resize(lowered.size() - s.size());
-            lowered = std::string(trimBlanks(lowered));
+            lowered = std::string(blanksTrimmed(lowered));
             return afternoon;
         }
     }
@@ -55,7 +55,7 @@ std::optional<EntryAdvice> adviseTime(std::string_view text) {
     if (text.empty()) {
         return EntryAdvice{"the entry is empty", std::nullopt};
     }
-    const std::string_view trimmed = trimBlanks(text);
+    const std::string_view trimmed = blanksTrimmed(text);
     if (trimmed.empty()) {
         return EntryAdvice{"the entry is only blanks", std::nullopt};
     }
@@ -63,7 +63,7 @@ std::optional<EntryAdvice> adviseTime(std::string_view text) {
         return EntryAdvice{"blanks around the time", std::string(trimmed)};
     }
 
-    std::string core = lowerCase(trimmed);
+    std::string core = unicodeLower(trimmed);
     const std::optional<bool> afternoon = takeMeridiem(core);
     std::vector<std::string_view> fields = splitAtColons(core);
     bool fraction = false;

@@ -72,10 +72,10 @@ constexpr std::string_view kSpokenDigest =
 
 // What one "WWW-Authenticate" value asks for, in a few words.
 std::string askedFor(const std::string& value) {
-    const std::string_view text = trimBlanks(value);
+    const std::string_view text = blanksTrimmed(value);
     const std::string_view scheme = text.substr(0, text.find_first_of(" \t,"));
     if (!text.starts_with("Digest ")) {
-        if (lowerCase(scheme) == "digest") {
+        if (unicodeLower(scheme) == "digest") {
             return "Digest written \"" + std::string(scheme) + "\" (Kolvo takes only \"Digest\")";
         }
         return std::string(scheme) + " authentication";

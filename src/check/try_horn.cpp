@@ -21,7 +21,7 @@ class WatchingTransport : public Transport {
     Result<HttpResponse> roundTrip(const HttpRequest& request, std::size_t bodyLimit) override {
         SeenExchange seen;
         for (const auto& [name, value] : request.headers) {
-            seen.withCredentials = seen.withCredentials || lowerCase(name) == "authorization";
+            seen.withCredentials = seen.withCredentials || unicodeLower(name) == "authorization";
         }
         Result<HttpResponse> result = next_.roundTrip(request, bodyLimit);
         if (result) {

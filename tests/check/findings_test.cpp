@@ -80,6 +80,21 @@ struct EntryCase {
     std::optional<std::string> write;
 };
 
+// Each entry, written beside a good one, gives one error finding with its reason and fix.
+template <class MakeYaml>
+void expectEachNeverMatches(const std::vector<EntryCase>& cases, const std::string& message,
+                            MakeYaml makeYaml) {
+    for (const EntryCase& c : cases) {
+        SCOPED_TRACE(c.written);
+        const std::vector<Finding> findings = findingsFor(makeYaml(c.written));
+        const Finding f = only(findings, message + "\"" + c.written + "\"");
+        EXPECT_EQ(f.severity, Severity::Error);
+        EXPECT_EQ(argument(f, "Why"), c.why);
+        EXPECT_EQ(argument(f, "Write"), c.write);
+        EXPECT_EQ(findings.size(), 1u) << describe(findings);
+    }
+}
+
 TEST(Findings, TimesThatNeverMatchAreErrorsWithTheTimeMeant) {
     const std::vector<EntryCase> cases = {
         {"8:00:00", "every field needs two digits", "08:00:00"},
@@ -98,16 +113,9 @@ TEST(Findings, TimesThatNeverMatchAreErrorsWithTheTimeMeant) {
         {"08:00:00:00", "not HH:MM:SS on the 24-hour clock", std::nullopt},
         {"080:00:00", "not HH:MM:SS on the 24-hour clock", std::nullopt},
     };
-    for (const EntryCase& c : cases) {
-        SCOPED_TRACE(c.written);
-        const std::vector<Finding> findings =
-            findingsFor(kCleanHorn + "times: ['12:00:00', '" + c.written + "']\n" + kCleanDays);
-        const Finding f = only(findings, "Time never matches: \"" + c.written + "\"");
-        EXPECT_EQ(f.severity, Severity::Error);
-        EXPECT_EQ(argument(f, "Why"), c.why);
-        EXPECT_EQ(argument(f, "Write"), c.write);
-        EXPECT_EQ(findings.size(), 1u) << describe(findings);
-    }
+    expectEachNeverMatches(cases, "Time never matches: ", [](const std::string& entry) {
+        return kCleanHorn + "times: ['12:00:00', '" + entry + "']\n" + kCleanDays;
+    });
 }
 
 TEST(Findings, DaysThatNeverMatchAreErrorsWithTheEnglishNameMeant) {
@@ -126,16 +134,9 @@ TEST(Findings, DaysThatNeverMatchAreErrorsWithTheEnglishNameMeant) {
         {"Holiday", "not an English weekday name (Monday to Sunday)", std::nullopt},
         {"", "the entry is empty", std::nullopt},
     };
-    for (const EntryCase& c : cases) {
-        SCOPED_TRACE(c.written);
-        const std::vector<Finding> findings =
-            findingsFor(kCleanHorn + kCleanTimes + "days: [Monday, '" + c.written + "']\n");
-        const Finding f = only(findings, "Day never matches: \"" + c.written + "\"");
-        EXPECT_EQ(f.severity, Severity::Error);
-        EXPECT_EQ(argument(f, "Why"), c.why);
-        EXPECT_EQ(argument(f, "Write"), c.write);
-        EXPECT_EQ(findings.size(), 1u) << describe(findings);
-    }
+    expectEachNeverMatches(cases, "Day never matches: ", [](const std::string& entry) {
+        return kCleanHorn + kCleanTimes + "days: [Monday, '" + entry + "']\n";
+    });
 }
 
 struct KeyCase {
