@@ -21,10 +21,10 @@ def horn_config(url, username=USER, password=PASSWORD):
 class CheckRun:
     """One run of kolvo-check in a fresh folder holding config.yaml (when given)."""
 
-    def __init__(self, config_text=None, args=(), env=None, timeout=120):
+    def __init__(self, config_text=None, args=(), env=None, file_name="config.yaml", timeout=120):
         with tempfile.TemporaryDirectory(prefix="kolvo-check-e2e-") as folder:
             if config_text is not None:
-                with open(os.path.join(folder, "config.yaml"), "w", encoding="utf-8") as f:
+                with open(os.path.join(folder, file_name), "w", encoding="utf-8") as f:
                     f.write(config_text)
             done = subprocess.run(check_command() + list(args), cwd=folder,
                                   env=clean_environment(env), stdin=subprocess.DEVNULL,
@@ -66,13 +66,11 @@ class CommandLine(unittest.TestCase):
         self.assertIn(":: open config.yaml: ", run.text)
 
     def test_a_file_given_by_name_is_read_instead(self):
-        with tempfile.TemporaryDirectory(prefix="kolvo-check-e2e-") as other:
-            path = os.path.join(other, "site.yaml")
-            with open(path, "w", encoding="utf-8") as f:
-                f.write(horn_config("http://192.168.1.50/api/horn"))
-            run = CheckRun(args=[path])
+        run = CheckRun(horn_config("http://192.168.1.50/api/horn"), file_name="site.yaml",
+                       args=["site.yaml"])
         self.assertEqual(run.status, 0, run)
-        self.assertEqual(run.files, [])
+        self.assertIn("API URL: http://192.168.1.50/api/horn", run.text)
+        self.assertEqual(run.files, ["site.yaml"])
 
     def test_findings_name_the_fix_and_exit_one_and_nothing_is_written(self):
         run = CheckRun(horn_config("http://192.168.1.50/api/horn").replace("08:00:00", "8:00:00")
