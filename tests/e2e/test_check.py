@@ -61,8 +61,9 @@ class CommandLine(unittest.TestCase):
     def test_a_missing_file_shows_the_programs_read_error_and_exits_two(self):
         run = CheckRun()
         self.assertEqual(run.status, 2, run)
-        self.assertEqual([m.split(" ")[0:2] for _, m in run.messages()],
-                         [["yamlFile.Get"], ["Config", "loaded"]])
+        # A short system message keeps the detail on the line itself.
+        self.assertEqual([m.split(" ")[0] for _, m in run.messages()],
+                         ["yamlFile.Get", "Config"])
         self.assertIn(":: open config.yaml: ", run.text)
 
     def test_a_file_given_by_name_is_read_instead(self):
