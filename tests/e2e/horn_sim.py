@@ -10,7 +10,10 @@ from digest_reference import expected_authorization
 
 
 def sim_path():
-    return os.path.join(os.environ["KOLVO_BUILD_DIR"], "kolvo-horn-sim")
+    """The demo horn: KOLVO_HORN_SIM when set (a Linux build serving the Windows
+    tests), else the one built beside the program."""
+    return os.environ.get("KOLVO_HORN_SIM") or os.path.join(os.environ["KOLVO_BUILD_DIR"],
+                                                            "kolvo-horn-sim")
 
 
 class HornSim:

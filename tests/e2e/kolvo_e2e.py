@@ -23,6 +23,23 @@ def version_line():
     return "v" + os.environ["KOLVO_VERSION"]
 
 
+def check_command():
+    """The check program (kolvo-check), with KOLVO_RUNNER in front like the program."""
+    runner = shlex.split(os.environ.get("KOLVO_RUNNER", ""))
+    return runner + [os.environ["KOLVO_CHECK_EXE"]]
+
+
+def clean_environment(extra=None):
+    """The test process's environment without the variables that change what the
+    program shows or where it connects."""
+    env = dict(os.environ)
+    for k in ("NO_COLOR", "HTTP_PROXY", "http_proxy", "HTTPS_PROXY", "https_proxy",
+              "NO_PROXY", "no_proxy", "COLORTERM", "FORCE_COLOR"):
+        env.pop(k, None)
+    env.update(extra or {})
+    return env
+
+
 def free_port():
     """A loopback port nothing listens on (closed right after it was bound)."""
     s = socket.socket()
@@ -48,11 +65,7 @@ class KolvoRun:
             with open(os.path.join(self.dir.name, "config.yaml"), "wb") as f:
                 f.write(config_bytes)
         self.out_path = os.path.join(self.dir.name, "stdout.txt")
-        full_env = dict(os.environ)
-        for k in ("NO_COLOR", "HTTP_PROXY", "http_proxy", "HTTPS_PROXY", "https_proxy",
-                  "NO_PROXY", "no_proxy", "COLORTERM", "FORCE_COLOR"):
-            full_env.pop(k, None)
-        full_env.update(env or {})
+        full_env = clean_environment(env)
         self.out = open(self.out_path, "wb")
         self.proc = subprocess.Popen(kolvo_command() + list(args), cwd=self.dir.name, stdout=self.out,
                                      stderr=subprocess.PIPE, stdin=subprocess.DEVNULL,

@@ -51,6 +51,11 @@ class RunDemo(unittest.TestCase):
             self.assertIn("Sending HTTP request to", text)
             self.assertNotRegex(text, r"ERROR")
             self.assertRegex(text, r"horn sounded: [1-9]")
+            # It ends with what kolvo-check says about the demo's file.
+            check = text.split("what kolvo-check says about")[-1]
+            self.assertIn("Next horn times", check, text)
+            self.assertRegex(check, r"The horn sounds \d+ times a week", text)
+            self.assertTrue(text.rstrip().endswith("kolvo-check exit status: 0"), text)
             # The password the demo made up never reaches the console.
             with open(os.path.join(demo, "config.yaml"), encoding="utf-8") as f:
                 password = re.search(r"password: (\S+)", f.read()).group(1)

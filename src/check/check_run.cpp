@@ -1,0 +1,49 @@
+#include "check/check_run.hpp"
+
+#include "app/schedule.hpp"
+#include "check/document_keys.hpp"
+#include "check/findings.hpp"
+#include "check/load.hpp"
+#include "check/plan.hpp"
+#include "check/plan_report.hpp"
+#include "check/timetable.hpp"
+#include "check/try_horn.hpp"
+
+namespace kolvo {
+
+int runCheck(const CheckOptions& options, const CheckSetup& setup) {
+    const ConsoleLogger log(setup.logger);
+    const LoadedConfig loaded = loadConfig(options.file, log);
+    if (!loaded.clean && loaded.empty) {
+        // Nothing to check: the error line above says why.
+        return kCheckUnusable;
+    }
+    const config& conf = loaded.conf;
+
+    const CheckContext context{conf, topLevelKeys(loaded.bytes), setup.zone, setup.now, {}};
+    const std::vector<Finding> findings = collectFindings(context);
+    for (const Finding& finding : findings) {
+        logFinding(log, finding);
+    }
+
+    const Timetable table = timetableOf(conf);
+    PlanRequest request;
+    request.now = setup.now;
+    request.count = options.next;
+    request.silent = context.silent;
+    logPlan(log, planHorns(table, setup.zone, request), setup.now);
+    logWeekSummary(log, table);
+
+    bool sounded = true;
+    if (options.tryHorn) {
+        const std::string ctime = timeOfDayText(setup.zone.at(setup.now));
+        sounded = tryHorn(conf, ctime, proxyForHorn(conf), log, setup.transport);
+    }
+
+    if (!loaded.clean) {
+        return kCheckUnusable;
+    }
+    return hasErrors(findings) || !sounded ? kCheckFindings : kCheckClean;
+}
+
+}  // namespace kolvo

@@ -1,0 +1,30 @@
+// One run of the check: load, findings, plan, and with --try one horn request.
+#pragma once
+
+#include <cstdint>
+
+#include "check/local_zone.hpp"
+#include "check/options.hpp"
+#include "console/console_logger.hpp"
+#include "horn/transport.hpp"
+
+namespace kolvo {
+
+// Exit status of the check.
+inline constexpr int kCheckClean = 0;     // nothing keeps a horn from sounding
+inline constexpr int kCheckFindings = 1;  // an error finding, or --try failed
+inline constexpr int kCheckUnusable = 2;  // the file could not be read or decoded; bad usage
+
+// What a run needs from outside: the program's are the machine's zone, the
+// wall clock, the process-wide transport and the program's logger settings.
+struct CheckSetup {
+    const LocalZone& zone;
+    std::int64_t now = 0;  // seconds since 1970-01-01 UTC
+    Transport& transport;
+    LoggerSettings logger;
+};
+
+// Runs the check the options ask for (not --help) and returns its exit status.
+int runCheck(const CheckOptions& options, const CheckSetup& setup);
+
+}  // namespace kolvo

@@ -1,0 +1,81 @@
+#include "check/document_keys.hpp"
+
+#include "config/yaml_resolve.hpp"
+#include "config/yaml_tree.hpp"
+
+namespace kolvo {
+namespace {
+
+using yaml::Document;
+using yaml::Node;
+using yaml::NodeId;
+using yaml::NodeKind;
+
+// Merges within merges are followed this deep at most.
+constexpr int kMergeDepth = 8;
+
+const Node& resolved(const Document& doc, NodeId id) {
+    for (int hops = 0; doc.nodes[id].kind == NodeKind::Alias && hops < kMergeDepth; ++hops) {
+        id = doc.nodes[id].target;
+    }
+    return doc.nodes[id];
+}
+
+bool isMergeKey(const Document& doc, const Node& key) {
+    if (key.kind != NodeKind::Scalar || key.text != "<<") {
+        return false;
+    }
+    return key.plain || doc.tagOf(key) == std::string(yaml::kCoreTagPrefix) + "merge";
+}
+
+void mappingKeys(const Document& doc, const Node& mapping, int depth,
+                 std::vector<std::string>& out);
+
+void mergedKeys(const Document& doc, const Node& value, int depth, std::vector<std::string>& out) {
+    if (value.kind == NodeKind::Mapping) {
+        mappingKeys(doc, value, depth + 1, out);
+    } else if (value.kind == NodeKind::Sequence) {
+        doc.forEachChild(value, [&](NodeId entry) {
+            const Node& merged = resolved(doc, entry);
+            if (merged.kind == NodeKind::Mapping) {
+                mappingKeys(doc, merged, depth + 1, out);
+            }
+        });
+    }
+}
+
+void mappingKeys(const Document& doc, const Node& mapping, int depth,
+                 std::vector<std::string>& out) {
+    if (depth > kMergeDepth) {
+        return;
+    }
+    doc.forEachEntry(mapping, [&](NodeId keyId, NodeId valueId) {
+        // As the decoder sees it: a merge key is written in place, never an alias.
+        if (isMergeKey(doc, doc.nodes[keyId])) {
+            mergedKeys(doc, resolved(doc, valueId), depth, out);
+            return;
+        }
+        const Node& key = resolved(doc, keyId);
+        if (key.kind == NodeKind::Scalar) {
+            out.push_back(key.text);
+        }
+    });
+}
+
+}  // namespace
+
+std::vector<std::string> topLevelKeys(std::string_view bytes) {
+    std::vector<std::string> keys;
+    Result<Document> parsed = yaml::parseFirstDocument(bytes);
+    if (!parsed || !parsed.value().root) {
+        return keys;
+    }
+    const Document& doc = parsed.value();
+    const Node& root = resolved(doc, *doc.root);
+    if (root.kind == NodeKind::Mapping) {
+        mappingKeys(doc, root, 0, keys);
+    }
+    return keys;
+}
+
+}  // namespace kolvo

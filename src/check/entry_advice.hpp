@@ -1,0 +1,24 @@
+// Why a time or day entry never matches the clock, and what was most likely meant.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kolvo {
+
+struct EntryAdvice {
+    std::string why;                   // the reason, in a few words
+    std::optional<std::string> write;  // the entry to write instead, when one is clear
+};
+
+// Nothing for a time the clock's text can equal (see matchableTime).
+// "8:00:00" -> write 08:00:00; "08:00" -> 08:00:00; "3:45 PM" -> 15:45:00;
+// "24:00:00", "" -> a reason only.
+std::optional<EntryAdvice> adviseTime(std::string_view text);
+
+// Nothing for an exact English weekday name. "monday", "MON", "Montag",
+// "Wensday" -> write Monday / Monday / Monday / Wednesday.
+std::optional<EntryAdvice> adviseDay(std::string_view text);
+
+}  // namespace kolvo

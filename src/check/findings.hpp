@@ -1,0 +1,58 @@
+// Findings: what in a configuration keeps the horn from sounding when the user
+// expects it, one log line each. Every topic has a module of its own
+// (findings_*.cpp); collectFindings runs them all in a fixed order.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "check/local_zone.hpp"
+#include "check/plan.hpp"
+#include "config/config.hpp"
+#include "console/console_logger.hpp"
+
+namespace kolvo {
+
+enum class Severity {
+    Notice,  // worth knowing; the horn still sounds as configured
+    Error,   // a horn that the file seems to ask for will not sound
+};
+
+struct Finding {
+    Severity severity = Severity::Error;
+    std::string message;
+    std::vector<LogArgument> arguments;
+};
+
+// What the checks look at.
+struct CheckContext {
+    const config& conf;
+    // The top-level keys as written in the file, in file order (merged ones included).
+    std::vector<std::string> topLevelKeys;
+    const LocalZone& zone;
+    std::int64_t now = 0;  // seconds since 1970-01-01 UTC
+    SilentDate silent;     // dates on which nothing sounds; empty: none
+};
+
+// One topic's checks: appends what it finds.
+using FindingCheck = void (*)(const CheckContext& context, std::vector<Finding>& out);
+
+// Keys that are not read: top-level keys and keys under horn.
+void findKeyProblems(const CheckContext& context, std::vector<Finding>& out);
+// The horn's address and credentials.
+void findHornProblems(const CheckContext& context, std::vector<Finding>& out);
+// Entries of times and days that never match, and repeated entries.
+void findTimetableProblems(const CheckContext& context, std::vector<Finding>& out);
+// Daylight-saving hours in the next twelve months; a week without a horn.
+void findCalendarProblems(const CheckContext& context, std::vector<Finding>& out);
+
+// Every check above, in that order.
+std::vector<Finding> collectFindings(const CheckContext& context);
+
+// Writes a finding: an error line for an error, an information line for a notice.
+void logFinding(const ConsoleLogger& log, const Finding& finding);
+
+bool hasErrors(const std::vector<Finding>& findings);
+
+}  // namespace kolvo

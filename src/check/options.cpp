@@ -1,0 +1,100 @@
+#include "check/options.hpp"
+
+#include <charconv>
+#include <optional>
+
+#include "common/quote.hpp"
+
+namespace kolvo {
+namespace {
+
+Error usageError(const std::string& text) {
+    return Error{std::string(kCheckProgram) + ": " + text};
+}
+
+std::optional<std::size_t> planCount(std::string_view text) {
+    std::size_t value = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, fault] = std::from_chars(text.data(), end, value);
+    if (text.empty() || fault != std::errc() || stop != end || value > kMostPlanCount) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+}  // namespace
+
+Result<CheckOptions> parseCheckOptions(const std::vector<std::string>& arguments) {
+    CheckOptions options;
+    bool haveFile = false;
+    bool optionsEnded = false;
+    const std::string badCount =
+        "--next takes a whole number from 0 to " + std::to_string(kMostPlanCount) + ", not ";
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        if (!optionsEnded && argument.size() > 1 && argument.front() == '-') {
+            if (argument == "--") {
+                optionsEnded = true;
+            } else if (argument == "--help" || argument == "-h") {
+                options.help = true;
+            } else if (argument == "--try") {
+                options.tryHorn = true;
+            } else if (argument == "--next" || argument.starts_with("--next=")) {
+                std::string value;
+                if (argument == "--next") {
+                    if (i + 1 == arguments.size()) {
+                        return usageError("--next needs a number");
+                    }
+                    value = arguments[++i];
+                } else {
+                    value = argument.substr(7);
+                }
+                const auto count = planCount(value);
+                if (!count) {
+                    return usageError(badCount + quoted(value));
+                }
+                options.next = *count;
+            } else {
+                return usageError("unknown option " + quoted(argument));
+            }
+            continue;
+        }
+        if (haveFile) {
+            return usageError("one file at most, not also " + quoted(argument));
+        }
+        options.file = argument;
+        haveFile = true;
+    }
+    return options;
+}
+
+std::string checkUsage() {
+    return R"(Usage: kolvo-check [--try] [--next N] [FILE]
+
+Checks a Kolvo configuration file the way kolvo reads it, before the first
+horn is due: shows what was loaded, every entry that keeps a horn from
+sounding (with the fix where one is clear), and when the horn sounds next.
+FILE defaults to config.yaml in the working directory, where kolvo reads it.
+
+Options:
+  --try       also sound the horn once, now: sends one horn request exactly
+              as kolvo does (proxies, TLS, redirects, Digest) and explains a
+              failure. THE HORN SOUNDS.
+  --next N    how many of the next horn times to list (default 10, 0 to 1000)
+  -h, --help  show this help and exit
+
+Exit status:
+  0  the file loaded cleanly, nothing keeps a horn from sounding and, with
+     --try, the horn answered 200
+  1  an entry keeps a horn from sounding, or --try failed
+  2  the file could not be read or decoded, or the command line is wrong
+
+Everything goes to standard output; nothing is written to disk.
+)";
+}
+
+std::string checkUsageHint() {
+    return "Try \"kolvo-check --help\" for more information.\n";
+}
+
+}  // namespace kolvo

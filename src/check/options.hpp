@@ -1,0 +1,33 @@
+// The check program's command line.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/error.hpp"
+
+namespace kolvo {
+
+inline constexpr std::string_view kCheckProgram = "kolvo-check";
+inline constexpr std::size_t kDefaultPlanCount = 10;
+inline constexpr std::size_t kMostPlanCount = 1000;
+
+struct CheckOptions {
+    std::string file = "config.yaml";  // as the program reads it: in the working directory
+    std::size_t next = kDefaultPlanCount;
+    bool tryHorn = false;
+    bool help = false;
+};
+
+// Reads the arguments after the program name. "--" ends the options. The
+// error reads like: kolvo-check: unknown option "--bogus".
+Result<CheckOptions> parseCheckOptions(const std::vector<std::string>& arguments);
+
+// What --help shows.
+std::string checkUsage();
+// The line after a command-line error.
+std::string checkUsageHint();
+
+}  // namespace kolvo

@@ -1,0 +1,79 @@
+#include "check/plan.hpp"
+
+#include <algorithm>
+#include <map>
+
+#include "app/schedule.hpp"
+
+namespace kolvo {
+
+std::vector<PlannedHorn> planHorns(const Timetable& table, const LocalZone& zone,
+                                   const PlanRequest& request) {
+    std::vector<PlannedHorn> plan;
+    if (request.count == 0 || !table.sounds()) {
+        return plan;
+    }
+    // Each time of day once, with the number of entries that name it.
+    std::map<int, int> timesNamed;
+    for (const int second : table.times) {
+        ++timesNamed[second];
+    }
+    const CivilDate today = CivilDate::of(zone.at(request.now));
+    // One day more than needed: around a change of offset a later date can
+    // hold an earlier instant.
+    int daysAfterFull = 0;
+    for (int offset = 0; offset < request.days && daysAfterFull < 2; ++offset) {
+        const CivilDate date = today.plusDays(offset);
+        const int daysNamed = table.daysNamed[static_cast<std::size_t>(date.weekday())];
+        if (daysNamed == 0 || (request.silent && request.silent(date))) {
+            continue;
+        }
+        for (const auto& [second, named] : timesNamed) {
+            const std::vector<std::int64_t> instants = instantsAt(date, second, zone);
+            for (const std::int64_t at : instants) {
+                if (at > request.now) {
+                    plan.push_back({at, date, second, named * daysNamed, instants.size() > 1});
+                }
+            }
+        }
+        if (plan.size() >= request.count) {
+            ++daysAfterFull;
+        }
+    }
+    std::sort(plan.begin(), plan.end(),
+              [](const PlannedHorn& a, const PlannedHorn& b) { return a.at < b.at; });
+    if (plan.size() > request.count) {
+        plan.resize(request.count);
+    }
+    return plan;
+}
+
+std::string untilText(std::int64_t seconds) {
+    if (seconds < 60) {
+        return "in " + std::to_string(std::max<std::int64_t>(seconds, 0)) + " s";
+    }
+    const std::int64_t days = seconds / kSecondsPerDay;
+    const std::int64_t hours = seconds % kSecondsPerDay / 3600;
+    const std::int64_t minutes = seconds % 3600 / 60;
+    std::string text = "in";
+    if (days > 0) {
+        text += " " + std::to_string(days) + " d";
+    }
+    if (hours > 0) {
+        text += " " + std::to_string(hours) + " h";
+    }
+    if (minutes > 0) {
+        text += " " + std::to_string(minutes) + " min";
+    }
+    return text;
+}
+
+std::string secondOfDayText(int secondOfDay) {
+    std::tm fields{};
+    fields.tm_hour = secondOfDay / 3600;
+    fields.tm_min = secondOfDay % 3600 / 60;
+    fields.tm_sec = secondOfDay % 60;
+    return timeOfDayText(fields);
+}
+
+}  // namespace kolvo

@@ -1,0 +1,48 @@
+// The plan: when the horn will sound next, computed from the timetable, the
+// local zone and a given "now", the way the schedule's clock will read it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "check/civil_time.hpp"
+#include "check/local_zone.hpp"
+#include "check/timetable.hpp"
+
+namespace kolvo {
+
+// Dates on which nothing sounds whatever the timetable says (true: silent).
+// The timetable alone silences no date.
+using SilentDate = std::function<bool(const CivilDate&)>;
+
+struct PlanRequest {
+    std::int64_t now = 0;    // seconds since 1970-01-01 UTC; only later instants count
+    std::size_t count = 10;  // at most this many entries
+    // Local dates looked at, today first: enough for a thousand weekly horns.
+    int days = 7 * 1000 + 7;
+    SilentDate silent;  // empty: no date is silent
+};
+
+struct PlannedHorn {
+    std::int64_t at = 0;  // the instant, seconds since 1970-01-01 UTC
+    CivilDate date;       // the local date and time the clock reads then
+    int secondOfDay = 0;
+    int requests = 0;           // horn requests sent in that second (repeats in the lists)
+    bool repeatedHour = false;  // the clock reads this time twice that day
+};
+
+// The next horn instants after `now`, earliest first.
+std::vector<PlannedHorn> planHorns(const Timetable& table, const LocalZone& zone,
+                                   const PlanRequest& request);
+
+// How far away an instant is, as the plan shows it: "in 40 s", "in 2 h 14 min",
+// "in 3 d 5 min" (whole units, zero units left out).
+std::string untilText(std::int64_t seconds);
+
+// HH:MM:SS of a second of the day.
+std::string secondOfDayText(int secondOfDay);
+
+}  // namespace kolvo

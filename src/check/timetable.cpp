@@ -1,0 +1,72 @@
+#include "check/timetable.hpp"
+
+#include <numeric>
+
+#include "app/schedule.hpp"
+
+namespace kolvo {
+namespace {
+
+// Two digits at text[at], at most `highest`.
+std::optional<int> twoDigits(std::string_view text, std::size_t at, int highest) {
+    const char tens = text[at];
+    const char ones = text[at + 1];
+    if (tens < '0' || tens > '9' || ones < '0' || ones > '9') {
+        return std::nullopt;
+    }
+    const int value = (tens - '0') * 10 + (ones - '0');
+    if (value > highest) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+}  // namespace
+
+std::optional<int> matchableTime(std::string_view text) {
+    if (text.size() != 8 || text[2] != ':' || text[5] != ':') {
+        return std::nullopt;
+    }
+    const auto hours = twoDigits(text, 0, 23);
+    const auto minutes = twoDigits(text, 3, 59);
+    const auto seconds = twoDigits(text, 6, 59);
+    if (!hours || !minutes || !seconds) {
+        return std::nullopt;
+    }
+    return *hours * 3600 + *minutes * 60 + *seconds;
+}
+
+std::optional<int> matchableDay(std::string_view text) {
+    for (int day = 0; day < 7; ++day) {
+        if (text == weekdayName(day)) {
+            return day;
+        }
+    }
+    return std::nullopt;
+}
+
+bool Timetable::sounds() const {
+    return requestsPerWeek() > 0;
+}
+
+int Timetable::requestsPerWeek() const {
+    const int days = std::accumulate(daysNamed.begin(), daysNamed.end(), 0);
+    return days * static_cast<int>(times.size());
+}
+
+Timetable timetableOf(const config& conf) {
+    Timetable table;
+    for (const std::string& time : conf.Times) {
+        if (const auto seconds = matchableTime(time)) {
+            table.times.push_back(*seconds);
+        }
+    }
+    for (const std::string& day : conf.Days) {
+        if (const auto weekday = matchableDay(day)) {
+            ++table.daysNamed[static_cast<std::size_t>(*weekday)];
+        }
+    }
+    return table;
+}
+
+}  // namespace kolvo

@@ -1,0 +1,37 @@
+// After a horn request that failed: the likely cause and what to do, in the
+// words of the message guide.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kolvo {
+
+// One exchange with the horn as the Digest layer saw it go by.
+struct SeenExchange {
+    bool withCredentials = false;         // carried an "Authorization" field
+    int status = 0;                       // 0 when no answer came
+    std::vector<std::string> challenges;  // the answer's "WWW-Authenticate" values
+    std::string failure;                  // the transport's text when no answer came
+};
+
+struct TryFacts {
+    std::string url;                      // the url setting
+    std::vector<SeenExchange> exchanges;  // in order; empty when nothing was sent
+    std::string proxy;                    // the proxy the request went through, empty for none
+};
+
+struct Diagnosis {
+    std::string cause;
+    std::string remedy;
+    bool concernsProxy = false;  // the failure lies between this machine and the proxy
+};
+
+// Whether the request ended with the horn answering 200.
+bool hornSounded(const TryFacts& facts);
+
+// Nothing when the horn sounded.
+std::optional<Diagnosis> diagnoseTry(const TryFacts& facts);
+
+}  // namespace kolvo

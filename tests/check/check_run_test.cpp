@@ -1,0 +1,156 @@
+// A whole run of the check on a file: the lines in order and the exit status,
+// with --try over a scripted transport.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "check/check_run.hpp"
+#include "console/capture_output.hpp"
+#include "console/console_startup.hpp"
+#include "horn/fake_transport.hpp"
+#include "support/fake_zone.hpp"
+
+namespace kolvo {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::CaptureOutput;
+using testing::FakeZone;
+using testing::utcSeconds;
+
+const std::string kHornAndTimes =
+    "horn:\n  url: http://192.168.1.50/api/horn\n  username: admin\n  password: secret\n"
+    "times: ['08:00:00', '12:30:00']\n";
+const std::string kClean = kHornAndTimes + "days: [Monday, Wednesday]\n";
+const std::string kChallenge = "Digest realm=\"horn\", nonce=\"abc\", qop=\"auth\"";
+
+class CheckRun : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        folder_ = fs::temp_directory_path() /
+                  ("kolvo-check-" +
+                   std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+    }
+    void TearDown() override { fs::remove_all(folder_); }
+
+    // Runs the check on `yaml` (no file when it is absent) and keeps its output.
+    int run(const std::optional<std::string>& yaml, bool tryHorn = false) {
+        CheckOptions options;
+        options.file = (folder_ / "config.yaml").string();
+        options.tryHorn = tryHorn;
+        options.next = 2;
+        if (yaml) {
+            std::ofstream(options.file, std::ios::binary) << *yaml;
+        } else {
+            fs::remove(options.file);
+        }
+        LoggerSettings logger = programLoggerSettings();
+        output_ = std::make_unique<CaptureOutput>();
+        logger.output = output_.get();
+        logger.localTime = [] { return FakeZone().at(utcSeconds(2026, 12, 16, 5)); };
+        logger.consoleWidth = [] { return 80; };
+        const ScopedConsoleDecisions plain({false, false, false});
+        // Wednesday 2026-12-16 05:00:00 UTC.
+        return runCheck(options, {zone_, utcSeconds(2026, 12, 16, 5), transport_, logger});
+    }
+
+    std::string text() const { return testing::withoutSgr(output_->text()); }
+    bool shows(const std::string& part) const { return text().find(part) != std::string::npos; }
+
+    fs::path folder_;
+    FakeZone zone_;
+    FakeTransport transport_;
+    std::unique_ptr<CaptureOutput> output_ = std::make_unique<CaptureOutput>();
+};
+
+TEST_F(CheckRun, ACleanFileShowsWhatWasLoadedAndThePlanAndExitsZero) {
+    EXPECT_EQ(run(kClean), kCheckClean);
+    EXPECT_EQ(text(),
+              "2026-12-16 05:00:00 INFO  Config loaded\n"
+              "                      ├ Times: [08:00:00 12:30:00]\n"
+              "                      ├ Days: [Monday Wednesday]\n"
+              "                      └ API URL: http://192.168.1.50/api/horn\n"
+              "2026-12-16 05:00:00 INFO  Next horn times\n"
+              "                      ├ Wednesday 2026-12-16: 08:00:00 (in 3 h)\n"
+              "                      └ Wednesday 2026-12-16: 12:30:00 (in 7 h 30 min)\n"
+              "2026-12-16 05:00:00 INFO  The horn sounds 4 times a week \n");
+    EXPECT_TRUE(transport_.requests.empty());
+}
+
+TEST_F(CheckRun, ExitStatusFollowsTheWorstOutcome) {
+    struct Case {
+        std::optional<std::string> yaml;
+        int status;
+        std::string shown;
+    };
+    const std::vector<Case> cases = {
+        {kClean + "Times: ['09:00:00']\n", kCheckClean, "Top-level key is not read: \"Times\""},
+        {kClean + "days: [Monday, Monday]\n", kCheckClean, "Day listed 2 times: \"Monday\""},
+        {kClean + "days: [Monday, monday]\n", kCheckFindings, "Day never matches: \"monday\""},
+        {"", kCheckFindings, "Horn address is empty"},
+        {std::nullopt, kCheckUnusable, "ERROR yamlFile.Get"},
+        {"horn:\n\turl: x\n", kCheckUnusable, "ERROR Unmarshal"},
+        // Partly loaded: the findings still show, the status tells the decoding failed.
+        {kHornAndTimes + "days: Monday\n", kCheckUnusable,
+         "The horn does not sound in the next seven"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.yaml.value_or("(no file)"));
+        EXPECT_EQ(run(c.yaml), c.status);
+        EXPECT_TRUE(shows(c.shown)) << text();
+    }
+}
+
+TEST_F(CheckRun, AFileThatDidNotLoadAtAllEndsAfterConfigLoaded) {
+    EXPECT_EQ(run(std::nullopt, true), kCheckUnusable);
+    EXPECT_TRUE(text().ends_with("INFO  Config loaded Times: [] Days: [] API URL: \n")) << text();
+    EXPECT_TRUE(transport_.requests.empty());
+}
+
+TEST_F(CheckRun, TryAnswersTheChallengeAndExitsZeroOn200) {
+    transport_.answers.push_back(
+        fakeAnswer(401, "401 Unauthorized", {{"WWW-Authenticate", kChallenge}}));
+    transport_.answers.push_back(fakeAnswer(200, "200 OK"));
+    EXPECT_EQ(run(kClean, true), kCheckClean);
+    ASSERT_EQ(transport_.requests.size(), 2u);
+    EXPECT_TRUE(text().ends_with(
+        "2026-12-16 05:00:00 INFO  Trying the horn: one request now \n"
+        "2026-12-16 05:00:00 INFO  Sending HTTP request to http://192.168.1.50/api/horn\n"
+        "                      ├ Reason: Config File\n"
+        "                      ├ Time: 05:00:00\n"
+        "                      └ Status Code: 200 OK\n"))
+        << text();
+}
+
+TEST_F(CheckRun, TryWithAWrongPasswordShowsTheLineAndTheCauseAndExitsOne) {
+    transport_.otherwise = [](const HttpRequest&) -> Result<HttpResponse> {
+        return fakeAnswer(401, "401 Unauthorized", {{"WWW-Authenticate", kChallenge}});
+    };
+    EXPECT_EQ(run(kClean, true), kCheckFindings);
+    EXPECT_EQ(transport_.requests.size(), 2u);
+    EXPECT_TRUE(
+        shows("ERROR HTTP request failed: 401 Unauthorized \n"
+              "2026-12-16 05:00:00 INFO  Likely cause: the horn refused the user name or\n"))
+        << text();
+}
+
+TEST_F(CheckRun, TryThatGetsNoAnswerExitsOne) {
+    transport_.answers.push_back(
+        Error{"Failed to connect to 192.168.1.50 port 80 after 0 ms: connection refused"});
+    EXPECT_EQ(run(kClean, true), kCheckFindings);
+    EXPECT_TRUE(shows("Likely cause: the horn's address answered, but nothing")) << text();
+}
+
+TEST_F(CheckRun, TryThatSucceedsDoesNotHideAFinding) {
+    transport_.answers.push_back(fakeAnswer(200, "200 OK"));
+    EXPECT_EQ(run(kClean + "times: ['8:00:00']\n", true), kCheckFindings);
+    EXPECT_TRUE(shows("Status Code: 200 OK")) << text();
+}
+
+}  // namespace
+}  // namespace kolvo

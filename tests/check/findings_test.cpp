@@ -1,0 +1,320 @@
+// The findings on configurations given as YAML: each mistake the check knows,
+// the line it gives and the fix it names, and a clean file that gives none.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "check/document_keys.hpp"
+#include "check/findings.hpp"
+#include "config/config_decode.hpp"
+#include "support/fake_zone.hpp"
+
+namespace kolvo {
+namespace {
+
+using testing::FakeZone;
+using testing::utcSeconds;
+
+// Wednesday 2026-12-16 05:00:00 in a zone without daylight saving.
+const std::int64_t kNow = utcSeconds(2026, 12, 16, 5);
+
+const std::string kCleanHorn =
+    "horn:\n  url: http://192.168.1.50/api/horn\n  username: admin\n  password: secret\n";
+const std::string kCleanTimes = "times: ['08:00:00', '12:30:00']\n";
+const std::string kCleanDays = "days: [Monday, Friday]\n";
+
+std::vector<Finding> findingsFor(const std::string& yaml, const LocalZone& zone = FakeZone()) {
+    config conf;
+    EXPECT_FALSE(decodeConfig(yaml, conf)) << yaml;
+    return collectFindings({conf, topLevelKeys(yaml), zone, kNow, {}});
+}
+
+std::optional<std::string> argument(const Finding& finding, const std::string& key) {
+    for (const LogArgument& a : finding.arguments) {
+        if (a.key == key) {
+            return valueText(a.value);
+        }
+    }
+    return std::nullopt;
+}
+
+std::string describe(const std::vector<Finding>& findings) {
+    std::string text;
+    for (const Finding& f : findings) {
+        text += (f.severity == Severity::Error ? "ERROR " : "NOTICE ") + f.message;
+        for (const LogArgument& a : f.arguments) {
+            text += " | " + a.key + ": " + valueText(a.value);
+        }
+        text += "\n";
+    }
+    return text;
+}
+
+// The one finding whose message is `message`; fails when there is not exactly one.
+Finding only(const std::vector<Finding>& findings, const std::string& message) {
+    std::vector<Finding> found;
+    for (const Finding& f : findings) {
+        if (f.message == message) {
+            found.push_back(f);
+        }
+    }
+    EXPECT_EQ(found.size(), 1u) << message << " in:\n" << describe(findings);
+    return found.empty() ? Finding{} : found.front();
+}
+
+TEST(Findings, AFileThatSoundsAsWrittenGivesNone) {
+    EXPECT_EQ(describe(findingsFor(kCleanHorn + kCleanTimes + kCleanDays)), "");
+    // Anchors, merges and flow style change nothing.
+    EXPECT_EQ(describe(findingsFor("base: &b {url: 'http://h/x', username: u, password: p}\n"
+                                   "horn:\n  <<: *b\n" +
+                                   kCleanTimes + kCleanDays)),
+              "NOTICE Top-level key is not read: \"base\" | Why: only horn, times and days are "
+              "read\n");
+}
+
+struct EntryCase {
+    std::string written;
+    std::string why;
+    std::optional<std::string> write;
+};
+
+// Each entry, written beside a good one, gives one error finding with its reason and fix.
+template <class MakeYaml>
+void expectEachNeverMatches(const std::vector<EntryCase>& cases, const std::string& message,
+                            MakeYaml makeYaml) {
+    for (const EntryCase& c : cases) {
+        SCOPED_TRACE(c.written);
+        const std::vector<Finding> findings = findingsFor(makeYaml(c.written));
+        const Finding f = only(findings, message + "\"" + c.written + "\"");
+        EXPECT_EQ(f.severity, Severity::Error);
+        EXPECT_EQ(argument(f, "Why"), c.why);
+        EXPECT_EQ(argument(f, "Write"), c.write);
+        EXPECT_EQ(findings.size(), 1u) << describe(findings);
+    }
+}
+
+TEST(Findings, TimesThatNeverMatchAreErrorsWithTheTimeMeant) {
+    const std::vector<EntryCase> cases = {
+        {"8:00:00", "every field needs two digits", "08:00:00"},
+        {"08:00", "the seconds are missing", "08:00:00"},
+        {"8:00", "the seconds are missing", "08:00:00"},
+        {"24:00:00", "hours run from 00 to 23", std::nullopt},
+        {"08:60:00", "minutes and seconds run from 00 to 59", std::nullopt},
+        {"08:00:00.0", "fractions of a second never match", "08:00:00"},
+        {"", "the entry is empty", std::nullopt},
+        {"  ", "the entry is only blanks", std::nullopt},
+        {"08:00:00 ", "blanks around the time", "08:00:00"},
+        {"3:45 PM", "there is no 12-hour form", "15:45:00"},
+        {"12am", "there is no 12-hour form", "00:00:00"},
+        {"13:00 pm", "hours on a 12-hour clock run from 1 to 12", std::nullopt},
+        {"8h", "not HH:MM:SS on the 24-hour clock", std::nullopt},
+        {"08:00:00:00", "not HH:MM:SS on the 24-hour clock", std::nullopt},
+        {"080:00:00", "not HH:MM:SS on the 24-hour clock", std::nullopt},
+    };
+    expectEachNeverMatches(cases, "Time never matches: ", [](const std::string& entry) {
+        return kCleanHorn + "times: ['12:00:00', '" + entry + "']\n" + kCleanDays;
+    });
+}
+
+TEST(Findings, DaysThatNeverMatchAreErrorsWithTheEnglishNameMeant) {
+    const std::vector<EntryCase> cases = {
+        {"monday", "the letter case differs", "Monday"},
+        {"MONDAY", "the letter case differs", "Monday"},
+        {"Mon", "abbreviated names never match", "Monday"},
+        {"Thurs.", "abbreviated names never match", "Thursday"},
+        {"Montag", "day names are English", "Monday"},
+        {"mercredi", "day names are English", "Wednesday"},
+        {"ПЯТНИЦА", "day names are English", "Friday"},
+        {"Wensday", "misspelt", "Wednesday"},
+        {"Tuseday", "misspelt", "Tuesday"},
+        {" Friday", "blanks around the name", "Friday"},
+        {"T", "not an English weekday name (Monday to Sunday)", std::nullopt},
+        {"Holiday", "not an English weekday name (Monday to Sunday)", std::nullopt},
+        {"", "the entry is empty", std::nullopt},
+    };
+    expectEachNeverMatches(cases, "Day never matches: ", [](const std::string& entry) {
+        return kCleanHorn + kCleanTimes + "days: [Monday, '" + entry + "']\n";
+    });
+}
+
+struct KeyCase {
+    std::string yaml;  // added to a clean file
+    std::string message;
+    Severity severity;
+    std::optional<std::string> write;
+};
+
+TEST(Findings, KeysThatAreNotReadNameTheKeyMeant) {
+    const std::string horn = "horn:\n  url: http://h/x\n  username: u\n  password: p\n";
+    const std::vector<KeyCase> cases = {
+        // The meant key is missing: its setting is lost.
+        {horn + kCleanDays + "Times: ['08:00:00']\n", "Top-level key is not read: \"Times\"",
+         Severity::Error, "times"},
+        {horn + kCleanTimes + "DAYS: [Monday]\n", "Top-level key is not read: \"DAYS\"",
+         Severity::Error, "days"},
+        {horn + kCleanDays + "time: ['08:00:00']\n", "Top-level key is not read: \"time\"",
+         Severity::Error, "times"},
+        {horn + kCleanDays + "tmies: ['08:00:00']\n", "Top-level key is not read: \"tmies\"",
+         Severity::Error, "times"},
+        {"Horn:\n  url: http://h/x\n" + kCleanTimes + kCleanDays,
+         "Top-level key is not read: \"Horn\"", Severity::Error, "horn"},
+        {"horn:\n  URL: http://h/x\n  username: u\n  password: p\n" + kCleanTimes + kCleanDays,
+         "Horn key is not read: \"URL\"", Severity::Error, "url"},
+        {"horn:\n  url: http://h/x\n  user: u\n  password: p\n" + kCleanTimes + kCleanDays,
+         "Horn key is not read: \"user\"", Severity::Error, "username"},
+        {"horn:\n  url: http://h/x\n  username: u\n  pass: p\n" + kCleanTimes + kCleanDays,
+         "Horn key is not read: \"pass\"", Severity::Error, "password"},
+        // The meant key is there as well: nothing is lost.
+        {horn + kCleanTimes + kCleanDays + "Times: ['09:00:00']\n",
+         "Top-level key is not read: \"Times\"", Severity::Notice, "times"},
+        {"horn:\n  url: http://h/x\n  URL: http://h/y\n  username: u\n  password: p\n" +
+             kCleanTimes + kCleanDays,
+         "Horn key is not read: \"URL\"", Severity::Notice, "url"},
+        {horn + kCleanTimes + kCleanDays + "notes: the yard horn\n",
+         "Top-level key is not read: \"notes\"", Severity::Notice, std::nullopt},
+    };
+    for (const KeyCase& c : cases) {
+        SCOPED_TRACE(c.yaml);
+        const Finding f = only(findingsFor(c.yaml), c.message);
+        EXPECT_EQ(f.severity, c.severity);
+        EXPECT_EQ(argument(f, "Write"), c.write);
+    }
+}
+
+TEST(Findings, TheAddressIsCheckedWithTheRequestsOwnParser) {
+    struct Case {
+        std::string url;
+        std::string message;
+        std::string key;
+        std::string value;
+        std::optional<std::string> write;
+    };
+    const std::vector<Case> cases = {
+        {"", "Horn address is empty", "Why", "url is missing under horn: nothing is sent",
+         std::nullopt},
+        {"192.168.1.50:8080/api/horn", "Horn address does not parse", "Error",
+         "parse \"192.168.1.50:8080/api/horn\": first path segment in URL cannot contain colon",
+         "http://192.168.1.50:8080/api/horn"},
+        {" http://h/x", "Horn address does not parse", "Error",
+         "parse \" http://h/x\": first path segment in URL cannot contain colon", "http://h/x"},
+        {"http://h:port/x", "Horn address does not parse", "Error",
+         "parse \"http://h:port/x\": invalid port \":port\" after host", std::nullopt},
+        {"ftp://h/x", "Horn address is not http or https", "Scheme", "\"ftp\"", std::nullopt},
+        {"horn.local:8080/api/horn", "Horn address is not http or https", "Scheme",
+         "\"horn.local\"", "http://horn.local:8080/api/horn"},
+        {"http:///api/horn", "Horn address names no host", "Address", "http:///api/horn",
+         std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        const std::vector<Finding> findings =
+            findingsFor("horn:\n  url: '" + c.url + "'\n  username: u\n  password: p\n" +
+                        kCleanTimes + kCleanDays);
+        const Finding f = only(findings, c.message);
+        EXPECT_EQ(f.severity, Severity::Error);
+        EXPECT_EQ(argument(f, c.key), c.value);
+        EXPECT_EQ(argument(f, "Write"), c.write);
+        EXPECT_EQ(findings.size(), 1u) << describe(findings);
+    }
+}
+
+TEST(Findings, APasswordInTheAddressIsANoticeAndNeverShown) {
+    const std::vector<Finding> findings =
+        findingsFor("horn:\n  url: http://admin:s3cret@h/x\n  username: u\n  password: p\n" +
+                    kCleanTimes + kCleanDays);
+    const Finding f = only(findings, "Horn address holds a password");
+    EXPECT_EQ(f.severity, Severity::Notice);
+    EXPECT_EQ(argument(f, "Address"), "http://admin:***@h/x");
+    EXPECT_EQ(describe(findings).find("s3cret"), std::string::npos);
+}
+
+TEST(Findings, EmptyCredentialsCountOnlyWithAnAddress) {
+    const std::string rest = kCleanTimes + kCleanDays;
+    EXPECT_EQ(only(findingsFor("horn:\n  url: http://h/x\n  password: p\n" + rest),
+                   "Horn user name is empty")
+                  .severity,
+              Severity::Error);
+    EXPECT_EQ(only(findingsFor("horn:\n  url: http://h/x\n  username: u\n  password:\n" + rest),
+                   "Horn password is empty")
+                  .severity,
+              Severity::Notice);
+    // Without an address the empty address is the one finding.
+    EXPECT_EQ(describe(findingsFor("horn: {}\n" + rest)),
+              "ERROR Horn address is empty | Why: url is missing under horn: nothing is sent\n");
+}
+
+TEST(Findings, RepeatedEntriesAreNoticesThatCountTheRequests) {
+    const std::vector<Finding> findings = findingsFor(
+        kCleanHorn + "times: ['08:00:00', '12:00:00', '08:00:00', '8:00:00', '8:00:00']\n" +
+        "days: [Monday, Friday, Monday, Monday]\n");
+    const Finding time = only(findings, "Time listed 2 times: \"08:00:00\"");
+    EXPECT_EQ(time.severity, Severity::Notice);
+    EXPECT_EQ(argument(time, "Effect"), "the horn sounds 2 times in that second");
+    const Finding day = only(findings, "Day listed 3 times: \"Monday\"");
+    EXPECT_EQ(argument(day, "Effect"), "the horn sounds 3 times at each of its times that day");
+    // A never-matching entry is reported once per entry, not as a repeat.
+    EXPECT_EQ(describe(findings).find("listed 2 times: \"8:00:00\""), std::string::npos);
+}
+
+TEST(Findings, AWeekWithoutAHornIsAnErrorThatSaysWhy) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {kCleanDays, "times is empty"},
+        {"times: ['8:00']\n" + kCleanDays, "no entry of times can match"},
+        {kCleanTimes, "days is empty"},
+        {kCleanTimes + "days: [Mon]\n", "no entry of days can match"},
+    };
+    for (const auto& [yaml, why] : cases) {
+        SCOPED_TRACE(yaml);
+        const Finding f =
+            only(findingsFor(kCleanHorn + yaml), "The horn does not sound in the next seven days");
+        EXPECT_EQ(f.severity, Severity::Error);
+        EXPECT_EQ(argument(f, "Why"), why);
+    }
+}
+
+TEST(Findings, SilentDatesThatEmptyTheWeekMakeItANotice) {
+    const std::string yaml = kCleanHorn + kCleanTimes + kCleanDays;
+    config conf;
+    ASSERT_FALSE(decodeConfig(yaml, conf));
+    const FakeZone zone;
+    const CheckContext everyDateSilent{conf, topLevelKeys(yaml), zone, kNow,
+                                       [](const CivilDate&) { return true; }};
+    const Finding f =
+        only(collectFindings(everyDateSilent), "The horn does not sound in the next seven days");
+    EXPECT_EQ(f.severity, Severity::Notice);
+    EXPECT_EQ(argument(f, "Why"), "every date with a horn time is silent");
+}
+
+TEST(Findings, HoursTheClockSkipsOrRepeatsOnHornDaysAreNoticesWithTheDate) {
+    // UTC+1, then UTC+2 from Sunday 2027-03-28 02:00 local (01:00 UTC), back to
+    // UTC+1 on Sunday 2027-10-31 03:00 local (01:00 UTC).
+    FakeZone zone(3600);
+    zone.change(utcSeconds(2027, 3, 28, 1), 7200).change(utcSeconds(2027, 10, 31, 1), 3600);
+    const std::vector<Finding> findings =
+        findingsFor(kCleanHorn + "times: ['02:30:00', '08:00:00']\ndays: [Sunday, Monday]\n", zone);
+    const Finding skipped = only(findings, "Time falls in an hour the clock skips: \"02:30:00\"");
+    EXPECT_EQ(skipped.severity, Severity::Notice);
+    EXPECT_EQ(argument(skipped, "Date"), "Sunday 2027-03-28");
+    EXPECT_EQ(argument(skipped, "Effect"), "the horn does not sound at this time that day");
+    const Finding repeated =
+        only(findings, "Time falls in an hour the clock repeats: \"02:30:00\"");
+    EXPECT_EQ(argument(repeated, "Date"), "Sunday 2027-10-31");
+    EXPECT_EQ(argument(repeated, "Effect"), "the horn sounds twice at this time that day");
+    EXPECT_EQ(findings.size(), 2u) << describe(findings);
+
+    // Not on a day without horn times.
+    EXPECT_EQ(describe(findingsFor(kCleanHorn + "times: ['02:30:00']\ndays: [Monday]\n", zone)),
+              "");
+}
+
+TEST(Findings, ErrorsAreWhatKeepsAHornFromSounding) {
+    EXPECT_FALSE(
+        hasErrors(findingsFor(kCleanHorn + "times: ['08:00:00', '08:00:00']\n" + kCleanDays)));
+    EXPECT_TRUE(
+        hasErrors(findingsFor(kCleanHorn + "times: ['08:00:00', '8:00:00']\n" + kCleanDays)));
+}
+
+}  // namespace
+}  // namespace kolvo

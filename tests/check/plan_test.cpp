@@ -1,0 +1,162 @@
+// The plan on a fake clock: the next horn instants across midnight, across the
+// end of a week, around changes of the zone's offset, and how far away they are.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/schedule.hpp"
+#include "check/plan.hpp"
+#include "config/config_decode.hpp"
+#include "support/fake_zone.hpp"
+
+namespace kolvo {
+namespace {
+
+using testing::FakeZone;
+using testing::utcSeconds;
+
+Timetable tableOf(std::vector<std::string> times, std::vector<std::string> days) {
+    config conf;
+    conf.Times = std::move(times);
+    conf.Days = std::move(days);
+    return timetableOf(conf);
+}
+
+// "Wednesday 2026-12-16 00:00:10 in 40 s", one line per planned horn.
+std::vector<std::string> shown(const std::vector<PlannedHorn>& plan, std::int64_t now) {
+    std::vector<std::string> lines;
+    for (const PlannedHorn& h : plan) {
+        std::string line = std::string(weekdayName(h.date.weekday())) + " " + h.date.text() + " " +
+                           secondOfDayText(h.secondOfDay) + " " + untilText(h.at - now);
+        if (h.requests != 1) {
+            line += " x" + std::to_string(h.requests);
+        }
+        if (h.repeatedHour) {
+            line += " repeated";
+        }
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+std::vector<std::string> planned(const Timetable& table, const LocalZone& zone, std::int64_t now,
+                                 std::size_t count) {
+    PlanRequest request;
+    request.now = now;
+    request.count = count;
+    return shown(planHorns(table, zone, request), now);
+}
+
+TEST(Plan, RunsAcrossMidnightIntoTheNextDay) {
+    // Tuesday 2026-12-15 23:59:30 UTC.
+    const std::int64_t now = utcSeconds(2026, 12, 15, 23, 59, 30);
+    const Timetable table = tableOf({"23:59:50", "00:00:10", "23:59:10"}, {"Tuesday", "Wednesday"});
+    EXPECT_EQ(planned(table, FakeZone(), now, 4),
+              (std::vector<std::string>{
+                  "Tuesday 2026-12-15 23:59:50 in 20 s",
+                  "Wednesday 2026-12-16 00:00:10 in 40 s",
+                  "Wednesday 2026-12-16 23:59:10 in 23 h 59 min",
+                  "Wednesday 2026-12-16 23:59:50 in 1 d",
+              }));
+}
+
+TEST(Plan, RunsAcrossTheEndOfTheWeek) {
+    // Saturday 2026-12-19 22:00 local in a zone at UTC-5.
+    const FakeZone zone(-5 * 3600);
+    const std::int64_t now = utcSeconds(2026, 12, 20, 3);
+    const Timetable table = tableOf({"21:00:00"}, {"Saturday", "Sunday", "Monday"});
+    EXPECT_EQ(planned(table, zone, now, 4), (std::vector<std::string>{
+                                                "Sunday 2026-12-20 21:00:00 in 23 h",
+                                                "Monday 2026-12-21 21:00:00 in 1 d 23 h",
+                                                "Saturday 2026-12-26 21:00:00 in 6 d 23 h",
+                                                "Sunday 2026-12-27 21:00:00 in 7 d 23 h",
+                                            }));
+}
+
+TEST(Plan, ATimeNowOrPastIsNotPlannedAndRepeatsCountAsRequests) {
+    const std::int64_t now = utcSeconds(2026, 12, 16, 8);  // Wednesday 08:00:00
+    const Timetable table = tableOf({"08:00:00", "08:00:00", "8:00:01", "08:00:01"},
+                                    {"Wednesday", "Wednesday", "Monday"});
+    EXPECT_EQ(planned(table, FakeZone(), now, 3), (std::vector<std::string>{
+                                                      "Wednesday 2026-12-16 08:00:01 in 1 s x2",
+                                                      "Monday 2026-12-21 08:00:00 in 5 d x2",
+                                                      "Monday 2026-12-21 08:00:01 in 5 d",
+                                                  }));
+}
+
+TEST(Plan, AroundAChangeOfOffsetAnHourIsSkippedOrServedTwice) {
+    // UTC+1; UTC+2 from 2027-03-28 01:00 UTC (02:00 local becomes 03:00);
+    // UTC+1 again from 2027-10-31 01:00 UTC (03:00 local becomes 02:00).
+    FakeZone zone(3600);
+    zone.change(utcSeconds(2027, 3, 28, 1), 7200).change(utcSeconds(2027, 10, 31, 1), 3600);
+    const Timetable table = tableOf({"02:30:00", "03:30:00"}, {"Sunday"});
+
+    const std::int64_t spring = utcSeconds(2027, 3, 27, 12);  // Saturday 13:00 local
+    EXPECT_EQ(planned(table, zone, spring, 3), (std::vector<std::string>{
+                                                   "Sunday 2027-03-28 03:30:00 in 13 h 30 min",
+                                                   "Sunday 2027-04-04 02:30:00 in 7 d 12 h 30 min",
+                                                   "Sunday 2027-04-04 03:30:00 in 7 d 13 h 30 min",
+                                               }));
+
+    const std::int64_t autumn = utcSeconds(2027, 10, 30, 12);  // Saturday 14:00 local
+    EXPECT_EQ(planned(table, zone, autumn, 3),
+              (std::vector<std::string>{
+                  "Sunday 2027-10-31 02:30:00 in 12 h 30 min repeated",
+                  "Sunday 2027-10-31 02:30:00 in 13 h 30 min repeated",
+                  "Sunday 2027-10-31 03:30:00 in 14 h 30 min",
+              }));
+}
+
+TEST(Plan, SilentDatesAreLeftOut) {
+    const std::int64_t now = utcSeconds(2026, 12, 16, 5);
+    PlanRequest request;
+    request.now = now;
+    request.count = 2;
+    request.silent = [](const CivilDate& date) { return date.month == 12 && date.day == 18; };
+    EXPECT_EQ(shown(planHorns(tableOf({"08:00:00"}, {"Friday"}), FakeZone(), request), now),
+              (std::vector<std::string>{
+                  "Friday 2026-12-25 08:00:00 in 9 d 3 h",
+                  "Friday 2027-01-01 08:00:00 in 16 d 3 h",
+              }));
+}
+
+TEST(Plan, NothingIsPlannedForNoEntriesOrACountOfZero) {
+    const std::int64_t now = utcSeconds(2026, 12, 16, 5);
+    EXPECT_TRUE(planned(tableOf({}, {"Monday"}), FakeZone(), now, 10).empty());
+    EXPECT_TRUE(planned(tableOf({"8:00"}, {"Monday"}), FakeZone(), now, 10).empty());
+    EXPECT_TRUE(planned(tableOf({"08:00:00"}, {"monday"}), FakeZone(), now, 10).empty());
+    EXPECT_TRUE(planned(tableOf({"08:00:00"}, {"Monday"}), FakeZone(), now, 0).empty());
+    EXPECT_EQ(planned(tableOf({"08:00:00"}, {"Monday"}), FakeZone(), now, 1000).size(), 1000u);
+}
+
+TEST(Plan, HowFarAwayIsShownInWholeUnits) {
+    const std::vector<std::pair<std::int64_t, std::string>> cases = {
+        {0, "in 0 s"},
+        {59, "in 59 s"},
+        {60, "in 1 min"},
+        {119, "in 1 min"},
+        {3600, "in 1 h"},
+        {2 * 3600 + 14 * 60 + 59, "in 2 h 14 min"},
+        {86400, "in 1 d"},
+        {86400 + 5 * 60, "in 1 d 5 min"},
+        {6 * 86400 + 23 * 3600 + 59 * 60 + 59, "in 6 d 23 h 59 min"},
+    };
+    for (const auto& [seconds, text] : cases) {
+        EXPECT_EQ(untilText(seconds), text) << seconds;
+    }
+}
+
+TEST(Plan, AWeekCountsEveryPairOfMatchingEntries) {
+    EXPECT_EQ(tableOf({"08:00:00", "12:30:00", "15:45:00"},
+                      {"Monday", "Tuesday", "Wednesday", "Thursday", "Friday"})
+                  .requestsPerWeek(),
+              15);
+    EXPECT_EQ(
+        tableOf({"08:00:00", "08:00:00", "8:00"}, {"Monday", "Monday", "Sun"}).requestsPerWeek(),
+        4);
+    EXPECT_EQ(tableOf({"08:00:00"}, {}).requestsPerWeek(), 0);
+}
+
+}  // namespace
+}  // namespace kolvo

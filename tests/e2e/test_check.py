@@ -1,0 +1,150 @@
+"""kolvo-check as a user runs it: the findings, the plan and the exit status of
+a file, and --try against the demo horn on loopback."""
+import os
+import subprocess
+import tempfile
+import unittest
+
+from horn_sim import HornSim, sim_path
+from kolvo_e2e import ANSI, check_command, clean_environment, free_port, log_entries, \
+    strip_ansi, yaml_quote
+
+USER, PASSWORD = "horn-admin", "s3cret pass"
+CLEAN_TIMETABLE = "times:\n  - 08:00:00\n  - 12:30:00\ndays: [Monday, Friday]\n"
+
+
+def horn_config(url, username=USER, password=PASSWORD):
+    return (f"horn:\n  url: {yaml_quote(url)}\n  username: {yaml_quote(username)}\n"
+            f"  password: {yaml_quote(password)}\n" + CLEAN_TIMETABLE)
+
+
+class CheckRun:
+    """One run of kolvo-check in a fresh folder holding config.yaml (when given)."""
+
+    def __init__(self, config_text=None, args=(), env=None, file_name="config.yaml", timeout=120):
+        with tempfile.TemporaryDirectory(prefix="kolvo-check-e2e-") as folder:
+            if config_text is not None:
+                with open(os.path.join(folder, file_name), "w", encoding="utf-8") as f:
+                    f.write(config_text)
+            done = subprocess.run(check_command() + list(args), cwd=folder,
+                                  env=clean_environment(env), stdin=subprocess.DEVNULL,
+                                  capture_output=True, timeout=timeout)
+            # Nothing but the file given is left in the folder.
+            self.files = sorted(os.listdir(folder))
+        self.status = done.returncode
+        self.raw = done.stdout
+        self.stderr = done.stderr
+        self.text = strip_ansi(done.stdout).decode("utf-8", "replace")
+        self.entries = log_entries(done.stdout)
+
+    def messages(self):
+        return [(e.level, e.message.rstrip(" ")) for e in self.entries]
+
+    def __repr__(self):
+        return f"exit {self.status}\n{self.text}"
+
+
+class CommandLine(unittest.TestCase):
+    def test_help_tells_that_trying_sounds_the_horn_and_exits_zero(self):
+        run = CheckRun(args=["--help"])
+        self.assertEqual(run.status, 0, run)
+        self.assertTrue(run.text.startswith("Usage: kolvo-check [--try] [--next N] [FILE]"), run)
+        self.assertIn("THE HORN SOUNDS.", run.text)
+
+    def test_a_bad_option_is_named_on_standard_output_and_exits_two(self):
+        run = CheckRun(args=["--bogus"])
+        self.assertEqual(run.status, 2, run)
+        self.assertEqual(run.text, 'kolvo-check: unknown option "--bogus"\n'
+                                   'Try "kolvo-check --help" for more information.\n')
+        self.assertEqual(run.stderr, b"")
+
+    def test_a_missing_file_shows_the_programs_read_error_and_exits_two(self):
+        run = CheckRun()
+        self.assertEqual(run.status, 2, run)
+        # A short system message keeps the detail on the line itself.
+        self.assertEqual([m.split(" ")[0] for _, m in run.messages()],
+                         ["yamlFile.Get", "Config"])
+        self.assertIn(":: open config.yaml: ", run.text)
+
+    def test_a_file_given_by_name_is_read_instead(self):
+        run = CheckRun(horn_config("http://192.168.1.50/api/horn"), file_name="site.yaml",
+                       args=["site.yaml"])
+        self.assertEqual(run.status, 0, run)
+        self.assertIn("API URL: http://192.168.1.50/api/horn", run.text)
+        self.assertEqual(run.files, ["site.yaml"])
+
+    def test_findings_name_the_fix_and_exit_one_and_nothing_is_written(self):
+        run = CheckRun(horn_config("http://192.168.1.50/api/horn").replace("08:00:00", "8:00:00")
+                       + "Days: [Sunday]\n")
+        self.assertEqual(run.status, 1, run)
+        self.assertIn(("ERROR", 'Time never matches: "8:00:00"'), run.messages())
+        bad = [e for e in run.entries if e.message.startswith("Time never")][0]
+        self.assertEqual(bad.arguments, ["Why: every field needs two digits", "Write: 08:00:00"])
+        self.assertIn(("INFO", 'Top-level key is not read: "Days" Write: days'), run.messages())
+        self.assertEqual(run.files, ["config.yaml"])
+
+    def test_a_clean_file_lists_the_next_times_and_the_week(self):
+        run = CheckRun(horn_config("http://192.168.1.50/api/horn"), args=["--next", "3"])
+        self.assertEqual(run.status, 0, run)
+        plan = [e for e in run.entries if e.message.rstrip() == "Next horn times"]
+        self.assertEqual(len(plan), 1, run)
+        self.assertEqual(len(plan[0].arguments), 3)
+        for row in plan[0].arguments:
+            self.assertRegex(row, r"^(Monday|Friday) +\d{4}-\d\d-\d\d: (08:00:00|12:30:00) "
+                                  r"\(in( \d+ (d|h|min|s))+\)$")
+        self.assertEqual(run.messages()[-1], ("INFO", "The horn sounds 4 times a week"))
+
+    def test_no_color_leaves_out_every_escape_sequence(self):
+        coloured = CheckRun(horn_config("http://192.168.1.50/api/horn"))
+        plain = CheckRun(horn_config("http://192.168.1.50/api/horn"), env={"NO_COLOR": "1"})
+        self.assertTrue(ANSI.search(coloured.raw))
+        self.assertNotIn(b"\x1b", plain.raw)
+        self.assertEqual(plain.status, 0)
+
+
+@unittest.skipUnless(os.access(sim_path(), os.X_OK),
+                     "the demo horn is not built here (set KOLVO_HORN_SIM to a Linux build's)")
+class TryAgainstTheDemoHorn(unittest.TestCase):
+    def start_horn(self):
+        sim = HornSim("--user", USER, "--password", PASSWORD, "--algorithm", "SHA-256")
+        self.addCleanup(sim.stop)
+        return sim
+
+    def test_the_right_password_sounds_the_horn_and_exits_zero(self):
+        sim = self.start_horn()
+        run = CheckRun(horn_config(sim.url + "/api/horn"), args=["--try"])
+        self.assertEqual(run.status, 0, run)
+        sent = [e for e in run.entries if e.message.startswith("Sending HTTP request to ")]
+        self.assertEqual(len(sent), 1, run)
+        self.assertEqual(sent[0].message, f"Sending HTTP request to {sim.url}/api/horn")
+        self.assertEqual(sent[0].arguments[0], "Reason: Config File")
+        self.assertEqual(sent[0].arguments[2], "Status Code: 200 OK")
+        sim.wait_for_line("credentials valid, horn sounded -> 200 OK")
+        self.assertFalse([m for m in run.messages() if m[1].startswith("Likely cause")])
+
+    def test_a_wrong_password_shows_the_401_line_and_the_cause_and_exits_one(self):
+        sim = self.start_horn()
+        run = CheckRun(horn_config(sim.url + "/api/horn", password="guess"), args=["--try"])
+        self.assertEqual(run.status, 1, run)
+        messages = run.messages()
+        failed = messages.index(("ERROR", "HTTP request failed: 401 Unauthorized"))
+        self.assertEqual(messages[failed + 1],
+                         ("INFO", "Likely cause: the horn refused the user name or password"))
+        self.assertTrue(run.entries[failed + 1].arguments[0].startswith(
+            "What to do: check username and password"), run)
+        sim.wait_for_line("credentials INVALID: response does not match")
+        self.assertNotIn("guess", run.text)
+
+    def test_a_refused_port_exits_one_with_the_cause(self):
+        run = CheckRun(horn_config(f"http://127.0.0.1:{free_port()}/api/horn"), args=["--try"])
+        self.assertEqual(run.status, 1, run)
+        errors = [m for level, m in run.messages() if level == "ERROR"]
+        self.assertEqual(len(errors), 1, run)
+        self.assertTrue(errors[0].startswith('Get "http://127.0.0.1:'), run)
+        self.assertIn(("INFO", "Likely cause: the horn's address answered, but nothing listens "
+                               "on that port: wrong port, horn service down, or a firewall "
+                               "rejecting"), run.messages())
+
+
+if __name__ == "__main__":
+    unittest.main()
