@@ -40,9 +40,8 @@ bool ConsoleWriter::drain(std::chrono::milliseconds patience) {
     std::unique_lock<std::mutex> hold(lock_);
     while (!idle() && !closed_) {
         const std::uint64_t before = finishedWrites_;
-        const bool moved = progress_.wait_for(hold, patience, [&] {
-            return idle() || closed_ || finishedWrites_ != before;
-        });
+        const bool moved = progress_.wait_for(
+            hold, patience, [&] { return idle() || closed_ || finishedWrites_ != before; });
         if (!moved) {
             return false;  // the target took nothing for the whole of `patience`
         }

@@ -56,8 +56,8 @@ class ConsoleWriter final : public TextOutput {
 
   private:
     struct Entry {
-        std::string text;          // empty for a report
-        std::uint64_t lost = 0;    // texts dropped at this place
+        std::string text;        // empty for a report
+        std::uint64_t lost = 0;  // texts dropped at this place
     };
 
     void run();
@@ -71,7 +71,7 @@ class ConsoleWriter final : public TextOutput {
     std::condition_variable wake_;      // the writer: work to do, or closing
     std::condition_variable progress_;  // drain: a write finished
     std::deque<Entry> queue_;
-    std::size_t queuedBytes_ = 0;  // texts queued or being written
+    std::size_t queuedBytes_ = 0;    // texts queued or being written
     std::uint64_t pendingLost_ = 0;  // dropped since the last report was placed
     std::uint64_t droppedTotal_ = 0;
     bool writing_ = false;

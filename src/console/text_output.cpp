@@ -16,8 +16,8 @@ constexpr std::size_t kQueueCapacity = std::size_t{1} << 20;
 // that never takes output again, and the process must still be able to end.
 ConsoleWriter& processWriter() {
     static ConsoleWriter* writer = [] {
-        auto* made = new ConsoleWriter(platformStandardOutput(), kQueueCapacity,
-                                       droppedLinesReport);
+        auto* made =
+            new ConsoleWriter(platformStandardOutput(), kQueueCapacity, droppedLinesReport);
         std::atexit([] {
             processWriter().drain(kDrainPatience);
             processWriter().close();

@@ -7,10 +7,10 @@
 #include <thread>
 #include <vector>
 
-#include "support/blocking_output.hpp"
 #include "console/capture_output.hpp"
 #include "console/console_startup.hpp"
 #include "console/dropped_lines.hpp"
+#include "support/blocking_output.hpp"
 
 namespace kolvo {
 namespace {
@@ -112,7 +112,7 @@ TEST(ConsoleWriterTest, TextsAreNeverCut) {
     const std::string big(1000, 'x');
     writer.write(big);  // larger than the queue, but nothing else waits: taken whole
     output.waitHeldAfter(0);
-    writer.write("small\n");     // no room left: dropped whole
+    writer.write("small\n");   // no room left: dropped whole
     writer.write(big + "\n");  // likewise
     output.open();
     EXPECT_TRUE(writer.drain(kNoHurry));

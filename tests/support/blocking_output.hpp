@@ -46,7 +46,8 @@ class BlockingOutput : public TextOutput {
     // Waits until a write is held inside and `done` writes have gone through.
     void waitHeldAfter(std::size_t done) {
         std::unique_lock<std::mutex> hold(lock_);
-        changed_.wait(hold, [&] { return waiting_ > 0 && permits_ == 0 && writes_.size() == done; });
+        changed_.wait(hold,
+                      [&] { return waiting_ > 0 && permits_ == 0 && writes_.size() == done; });
     }
 
     std::vector<std::string> writes() const {
