@@ -12,7 +12,9 @@ ConsoleWriter::ConsoleWriter(TextOutput& target, std::size_t capacity, DroppedRe
 ConsoleWriter::~ConsoleWriter() {
     drain(std::chrono::seconds(10));
     close();
-    thread_.join();
+    if (thread_.joinable()) {
+        thread_.join();
+    }
 }
 
 void ConsoleWriter::write(std::string_view text) {
@@ -56,6 +58,26 @@ void ConsoleWriter::close() {
     }
     wake_.notify_all();
     progress_.notify_all();
+}
+
+bool ConsoleWriter::finish(std::chrono::milliseconds patience) {
+    const bool drained = drain(patience);
+    bool stuck = false;
+    {
+        const std::lock_guard<std::mutex> hold(lock_);
+        closed_ = true;
+        stuck = writing_;
+    }
+    wake_.notify_all();
+    progress_.notify_all();
+    if (thread_.joinable()) {
+        if (stuck) {
+            thread_.detach();  // the process ends around it
+        } else {
+            thread_.join();
+        }
+    }
+    return drained;
 }
 
 std::uint64_t ConsoleWriter::dropped() const {

@@ -48,8 +48,13 @@ class ConsoleWriter final : public TextOutput {
     bool drain(std::chrono::milliseconds patience);
 
     // Stops handing texts to the target for good: the write under way, if
-    // any, is the last. For the end of the process, after drain.
+    // any, is the last.
     void close();
+
+    // For the end of the process: drain, close, then join the thread, or let
+    // it go when it is still inside a write that does not return. Returns
+    // what drain returned.
+    bool finish(std::chrono::milliseconds patience);
 
     // Texts dropped so far, in total.
     std::uint64_t dropped() const;

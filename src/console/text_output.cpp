@@ -18,10 +18,7 @@ ConsoleWriter& processWriter() {
     static ConsoleWriter* writer = [] {
         auto* made =
             new ConsoleWriter(platformStandardOutput(), kQueueCapacity, droppedLinesReport);
-        std::atexit([] {
-            processWriter().drain(kDrainPatience);
-            processWriter().close();
-        });
+        std::atexit([] { processWriter().finish(kDrainPatience); });
         return made;
     }();
     return *writer;
