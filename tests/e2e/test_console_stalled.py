@@ -9,8 +9,8 @@ import termios
 import time
 import unittest
 
-from kolvo_e2e import (FdReader, KolvoRun, horn_entries, log_entries, schedule_config, strip_ansi,
-                       upcoming_seconds)
+from kolvo_e2e import (FdReader, KolvoRun, horn_entries, log_entries, schedule_config, start_lead,
+                       strip_ansi, upcoming_seconds)
 from scripted_device import ScriptedDevice, answer
 
 HORNS = 4
@@ -29,8 +29,9 @@ def timed_device():
 
 
 def horn_seconds():
-    """HORNS configured seconds two seconds apart."""
-    return upcoming_seconds(2 * HORNS - 1)[::2]
+    """HORNS configured seconds two seconds apart, the first a second later than
+    usual: room for the output to be stopped after start-up."""
+    return upcoming_seconds(2 * HORNS - 1, lead=start_lead() + 1)[::2]
 
 
 def sent_count(data: bytes) -> int:
