@@ -54,9 +54,11 @@ class StandardOutput final : public TextOutput {
 
 }  // namespace
 
-TextOutput& standardOutput() {
-    static StandardOutput output;
-    return output;
+TextOutput& platformStandardOutput() {
+    // Never destroyed: the writer thread may still be inside a write while
+    // the process ends.
+    static StandardOutput* output = new StandardOutput;
+    return *output;
 }
 
 }  // namespace kolvo

@@ -27,6 +27,7 @@ class RedirectedStdout {
         dup2(fd, STDOUT_FILENO);
     }
     ~RedirectedStdout() {
+        drainStandardOutput();  // what was written goes to `fd`, not to the old output
         std::fflush(stdout);
         dup2(saved_, STDOUT_FILENO);
         close(saved_);
@@ -91,7 +92,10 @@ TEST(StandardOutputTest, WritesLargeTextWholeThroughAPipe) {
     EXPECT_TRUE(received == text);
 }
 
+// The death tests below start a fresh process (threadsafe style): a child
+// forked from a process whose console writer runs would have no writer thread.
 TEST(StandardOutputTest, ClosedPipeLosesTheTextOnly) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     // In a child, so that a SIGPIPE would show as a death rather than end the run.
     EXPECT_EXIT(
         {
@@ -118,9 +122,53 @@ TEST(StandardOutputTest, WriteToAClosedDescriptorIsSwallowed) {
     std::fflush(stdout);
     close(STDOUT_FILENO);
     standardOutput().write("nowhere\n");
+    EXPECT_TRUE(drainStandardOutput());
     dup2(saved, STDOUT_FILENO);
     close(saved);
     SUCCEED();
+}
+
+TEST(StandardOutputTest, NormalExitWritesWhatIsStillQueued) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The child runs this test from its start too, so the name is fixed.
+    const std::string path = ::testing::TempDir() + "kolvo_exit_drain_test.txt";
+    std::string expected;
+    for (int i = 0; i < 3000; ++i) {
+        expected += "line " + std::to_string(i) + "\n";
+    }
+    EXPECT_EXIT(
+        {
+            std::fflush(stdout);
+            int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(fd, STDOUT_FILENO);
+            for (int i = 0; i < 3000; ++i) {
+                standardOutput().write("line " + std::to_string(i) + "\n");
+            }
+            std::exit(0);  // not _Exit: the exit handlers run
+        },
+        ::testing::ExitedWithCode(0), "");
+    int fd = open(path.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    const std::string written = readAll(fd);
+    close(fd);
+    unlink(path.c_str());
+    EXPECT_TRUE(written == expected) << written.size() << " of " << expected.size() << " bytes";
+}
+
+TEST(StandardOutputTest, NormalExitGivesUpOnAPipeNobodyReads) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            Pipe unread;  // its reading end stays open and is never read
+            std::fflush(stdout);
+            dup2(unread.write, STDOUT_FILENO);
+            const std::string line(1023, 'x');
+            for (int i = 0; i < 200; ++i) {  // far more than the pipe holds
+                standardOutput().write(line + "\n");
+            }
+            std::exit(drainStandardOutput(std::chrono::milliseconds(100)) ? 1 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(ConsoleWidthTest, EightyWhenStdoutIsNoTerminal) {
@@ -166,6 +214,7 @@ TEST(ConsoleWidthTest, ReadsTheTerminalWindowAtEveryCall) {
 
 // Start-up runs once per process, so each case runs in a child of its own.
 TEST(ConsoleStartupTest, DecisionsComeFromTheEnvironmentOnce) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
             setenv("NO_COLOR", "1", 1);
@@ -191,6 +240,7 @@ TEST(ConsoleStartupTest, DecisionsComeFromTheEnvironmentOnce) {
 }
 
 TEST(ConsoleStartupTest, DebugModeWritesItsLinesFirst) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
             setenv("COLOR_DEBUG_MODE", "on", 1);

@@ -28,12 +28,14 @@ class StdoutToFile {
         SetStdHandle(STD_OUTPUT_HANDLE, file_);
     }
     ~StdoutToFile() {
+        drainStandardOutput();  // what was written goes to the file, not to the old output
         SetStdHandle(STD_OUTPUT_HANDLE, saved_);
         CloseHandle(file_);
         DeleteFileW(path_);
     }
     bool ok() const { return file_ != INVALID_HANDLE_VALUE; }
     std::string contents() const {
+        drainStandardOutput();
         SetFilePointer(file_, 0, nullptr, FILE_BEGIN);
         std::string out;
         char buffer[4096];

@@ -6,6 +6,7 @@ import signal
 import socket
 import subprocess
 import tempfile
+import threading
 import time
 
 ANSI = re.compile(rb"\x1b\[[0-9;?]*m")
@@ -55,9 +56,11 @@ def strip_ansi(data: bytes) -> bytes:
 
 class KolvoRun:
     """Starts the program in a fresh folder with an optional config.yaml and
-    stops it (only the process this started) when done."""
+    stops it (only the process this started) when done. With `stdout` (a file
+    descriptor: a terminal, a pipe) the output goes there instead of to the
+    file that output() reads."""
 
-    def __init__(self, config_text=None, env=None, config_bytes=None, args=()):
+    def __init__(self, config_text=None, env=None, config_bytes=None, args=(), stdout=None):
         self.dir = tempfile.TemporaryDirectory(prefix="kolvo-e2e-")
         if config_bytes is None and config_text is not None:
             config_bytes = config_text.encode("utf-8")
@@ -67,7 +70,8 @@ class KolvoRun:
         self.out_path = os.path.join(self.dir.name, "stdout.txt")
         full_env = clean_environment(env)
         self.out = open(self.out_path, "wb")
-        self.proc = subprocess.Popen(kolvo_command() + list(args), cwd=self.dir.name, stdout=self.out,
+        self.proc = subprocess.Popen(kolvo_command() + list(args), cwd=self.dir.name,
+                                     stdout=self.out if stdout is None else stdout,
                                      stderr=subprocess.PIPE, stdin=subprocess.DEVNULL,
                                      env=full_env, start_new_session=True)
 
@@ -111,6 +115,48 @@ class KolvoRun:
     def __exit__(self, *exc):
         self.stop()
         self.dir.cleanup()
+
+
+class FdReader:
+    """Reads a file descriptor (a terminal's master side, a pipe's reading end)
+    on a thread of its own from start() on, keeping every byte."""
+
+    def __init__(self, fd):
+        self.fd = fd
+        self._data = bytearray()
+        self._lock = threading.Lock()
+        self._thread = threading.Thread(target=self._read, daemon=True)
+
+    def start(self):
+        self._thread.start()
+        return self
+
+    def _read(self):
+        while True:
+            try:
+                chunk = os.read(self.fd, 65536)
+            except OSError:  # a terminal whose other side closed
+                return
+            if not chunk:
+                return
+            with self._lock:
+                self._data += chunk
+
+    def data(self) -> bytes:
+        with self._lock:
+            return bytes(self._data)
+
+    def wait_for(self, predicate, timeout: float) -> bytes:
+        """Waits until predicate(bytes read so far) holds; returns the bytes."""
+        deadline = time.monotonic() + timeout
+        while True:
+            data = self.data()
+            if predicate(data):
+                return data
+            if time.monotonic() > deadline:
+                raise AssertionError(f"not seen within {timeout}s; read so far:\n"
+                                     + strip_ansi(data).decode("utf-8", "replace"))
+            time.sleep(0.05)
 
 
 # --- Schedules and log lines -------------------------------------------------

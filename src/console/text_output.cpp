@@ -1,0 +1,37 @@
+#include "console/text_output.hpp"
+
+#include <cstddef>
+#include <cstdlib>
+
+#include "console/console_writer.hpp"
+#include "console/dropped_lines.hpp"
+
+namespace kolvo {
+namespace {
+
+// Text that may wait for the console; far more than a burst of log lines.
+constexpr std::size_t kQueueCapacity = std::size_t{1} << 20;
+
+// Made once and never destroyed: its thread may sit in a write to a console
+// that never takes output again, and the process must still be able to end.
+ConsoleWriter& processWriter() {
+    static ConsoleWriter* writer = [] {
+        auto* made =
+            new ConsoleWriter(platformStandardOutput(), kQueueCapacity, droppedLinesReport);
+        std::atexit([] { processWriter().finish(kDrainPatience); });
+        return made;
+    }();
+    return *writer;
+}
+
+}  // namespace
+
+TextOutput& standardOutput() {
+    return processWriter();
+}
+
+bool drainStandardOutput(std::chrono::milliseconds patience) {
+    return processWriter().drain(patience);
+}
+
+}  // namespace kolvo
