@@ -46,7 +46,7 @@ struct TransportLimits {
     // From the end of the head to the end of the body, as far as it is read.
     // The status decides the outcome once the head is in; the body only costs
     // its connection when it is late, short or faulty.
-    std::chrono::milliseconds answerBody{1'000};
+    std::chrono::milliseconds answerBody{250};
     // The most body bytes read of any answer, whatever the caller asks for; a
     // longer body is cut there and its connection closed.
     std::size_t answerBodyBytes = 2048;
