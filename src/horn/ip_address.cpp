@@ -83,13 +83,13 @@ std::optional<IpAddress> parseOldIpv4(std::string_view text) {
 
 std::optional<IpAddress> parseIpAddress(std::string_view text) {
     std::array<std::uint8_t, 4> v4{};
-    if (platform::parseIpv4Text(std::string(text), v4))
+    if (platform::parseAddressText(false, std::string(text), v4.data()))
         return mapped(v4);
     if (auto zone = text.find('%'); zone != std::string_view::npos)
         text = text.substr(0, zone);
     IpAddress ip;
     if (text.find(':') == std::string_view::npos ||
-        !platform::parseIpv6Text(std::string(text), ip.bytes))
+        !platform::parseAddressText(true, std::string(text), ip.bytes.data()))
         return std::nullopt;
     return ip;
 }

@@ -2,14 +2,6 @@
 
 #include "horn/ip_address_platform.hpp"
 
-namespace kolvo::platform {
-
-bool parseIpv4Text(const std::string& text, std::array<std::uint8_t, 4>& out) {
-    return inet_pton(AF_INET, text.c_str(), out.data()) == 1;
+bool kolvo::platform::parseAddressText(bool ipv6, const std::string& text, std::uint8_t* out) {
+    return inet_pton(ipv6 ? AF_INET6 : AF_INET, text.c_str(), out) == 1;
 }
-
-bool parseIpv6Text(const std::string& text, std::array<std::uint8_t, 16>& out) {
-    return inet_pton(AF_INET6, text.c_str(), out.data()) == 1;
-}
-
-}  // namespace kolvo::platform
