@@ -11,111 +11,21 @@
 #include <utility>
 #include <vector>
 
-#include "common/quote.hpp"
-#include "horn/answer_head.hpp"
+#include "horn/curl_exchange.hpp"
 #include "horn/curl_transport_platform.hpp"
 
 namespace kolvo {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using curl_exchange::Clock;
+using curl_exchange::Exchange;
+using curl_exchange::RunEnd;
+using curl_exchange::Transfer;
 
 // Idle connections kept in all, and the TCP keep-alive period.
 constexpr long kMaxIdleConnections = 100;
 constexpr long kKeepAliveSeconds = 30;
-
-// What one exchange learns from curl's callbacks.
-struct Exchange {
-    std::size_t bodyLimit = 0;
-    AnswerHead head;
-    Clock::time_point headDoneAt{};
-    std::string body;
-    bool bodyTruncated = false;
-    std::vector<curl_socket_t> sockets;      // opened for this exchange
-    std::optional<Clock::time_point> tcpUp;  // a socket was first seen connected
-};
-
-std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user) {
-    auto& ex = *static_cast<Exchange*>(user);
-    const std::size_t length = size * count;
-    const bool wasComplete = ex.head.complete();
-    ex.head.take(std::string_view(data, length));
-    if (ex.head.fault())
-        return 0;  // stops the transfer; the fault is the failure
-    if (!wasComplete && ex.head.complete())
-        ex.headDoneAt = Clock::now();
-    return length;
-}
-
-std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user) {
-    auto& ex = *static_cast<Exchange*>(user);
-    std::size_t length = size * count;
-    std::size_t room = ex.bodyLimit - std::min(ex.bodyLimit, ex.body.size());
-    if (length <= room) {
-        ex.body.append(data, length);
-        return length;
-    }
-    // Enough read: stop the transfer; the connection is closed.
-    ex.body.append(data, room);
-    ex.bodyTruncated = true;
-    return room;
-}
-
-int onSocket(void* user, curl_socket_t socket, curlsocktype purpose) {
-    if (purpose == CURLSOCKTYPE_IPCXN)
-        static_cast<Exchange*>(user)->sockets.push_back(socket);
-    return CURL_SOCKOPT_OK;
-}
-
-bool validFieldText(std::string_view text) {
-    return text.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
-}
-
-bool validFieldName(std::string_view name) {
-    if (name.empty())
-        return false;
-    for (char c : name) {
-        auto u = static_cast<unsigned char>(c);
-        if (u <= 0x20 || u >= 0x7f || c == ':')
-            return false;
-    }
-    return true;
-}
-
-struct SlistDeleter {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
-using Slist = std::unique_ptr<curl_slist, SlistDeleter>;
-
-bool append(Slist& list, const std::string& line) {
-    curl_slist* next = curl_slist_append(list.get(), line.c_str());
-    if (!next)
-        return false;
-    list.release();
-    list.reset(next);
-    return true;
-}
-
-// The header block in our order: curl puts its own fields before custom
-// ones, so every field is ours and curl's Accept is switched off.
-std::optional<Slist> fieldList(const HttpRequest& request) {
-    std::vector<HeaderField> own = request.headers;
-    std::stable_sort(own.begin(), own.end(),
-                     [](const HeaderField& a, const HeaderField& b) { return a.first < b.first; });
-    Slist fields;
-    bool built = append(fields, "Host: " + request.url.host) &&
-                 append(fields, "User-Agent: " + std::string(kUserAgent));
-    for (const auto& [name, value] : own) {
-        // "Name;" is curl's spelling of a field with an empty value.
-        built = built && append(fields, value.empty() ? name + ";" : name + ": " + value);
-    }
-    built = built && append(fields, "Accept:") && append(fields, "Proxy-Connection:") &&
-            append(fields, "Accept-Encoding: gzip");
-    if (!built)
-        return std::nullopt;
-    return fields;
-}
 
 void globalInit() {
     static std::once_flag once;
@@ -129,40 +39,10 @@ curl_off_t timeInfo(CURL* easy, CURLINFO info) {
     return value;
 }
 
-// curl's text for a failure, with a refused connection said in plain words.
-std::string failureText(CURLcode code, const char* errorBuffer, long osError) {
-    std::string text = errorBuffer[0] ? std::string(errorBuffer) : curl_easy_strerror(code);
-    if (code == CURLE_COULDNT_CONNECT && platform::isConnectionRefused(osError)) {
-        constexpr std::string_view generic = "Couldn't connect to server";
-        if (text.ends_with(generic)) {
-            text.replace(text.size() - generic.size(), generic.size(), "connection refused");
-        } else {
-            text += ": connection refused";
-        }
-    }
-    return text;
-}
-
 // The end of the phase an exchange is in, and what is said when it passes.
 struct Bound {
     Clock::time_point at;
     std::string text;
-};
-
-// One exchange in flight: what curl's callbacks fill and what must outlive
-// the options that point at it.
-struct Transfer {
-    Exchange ex;
-    Slist fields;
-    char errorBuffer[CURL_ERROR_SIZE] = {};
-};
-
-// How a transfer ended: curl's result, or our own bound's text.
-struct RunEnd {
-    std::optional<CURLcode> outcome;
-    std::string stopText;
-    long osError = 0;
-    curl_socket_t keptSocket = CURL_SOCKET_BAD;  // the connection kept for reuse
 };
 
 }  // namespace
@@ -200,56 +80,6 @@ struct CurlTransport::State {
     void watchIdle();
     void closeAllConnections();
 };
-
-namespace {
-
-// Why a request cannot go on the wire, if it cannot.
-std::optional<Error> checkRequest(const HttpRequest& request) {
-    const Url& url = request.url;
-    // The client refuses these before any hop too; the transport is also
-    // used directly, so it does not rely on that.
-    if (url.scheme != "http" && url.scheme != "https")
-        return Error{"unsupported protocol scheme " + quoted(url.scheme)};
-    if (url.host.empty())
-        return Error{"no host in request URL"};
-    if (!validFieldText(url.host) || !validFieldText(url.requestTarget()))
-        return Error{"invalid characters in request URL"};
-    for (const auto& [name, value] : request.headers) {
-        if (!validFieldName(name))
-            return Error{"invalid header field name " + quoted(name)};
-        if (!validFieldText(value))
-            return Error{"invalid header field value for " + quoted(name)};
-    }
-    if (request.deadline && request.deadline->passed())
-        return Error{request.deadline->expiredText()};
-    return std::nullopt;
-}
-
-// The answer once the transfer has ended: once the final head is in, its
-// status decides, whatever happened to the body.
-Result<HttpResponse> makeAnswer(Transfer& transfer, const RunEnd& end) {
-    Exchange& ex = transfer.ex;
-    if (ex.head.fault())
-        return Error{*ex.head.fault()};
-    const bool clean = end.outcome == CURLE_OK;
-    if (!ex.head.complete() && !clean) {
-        if (!end.outcome)
-            return Error{end.stopText};
-        // curl's bound on one header line.
-        if (*end.outcome == CURLE_OUT_OF_MEMORY)
-            return Error{answerHeadTooLargeText()};
-        return Error{failureText(*end.outcome, transfer.errorBuffer, end.osError)};
-    }
-    HttpResponse response;
-    response.statusCode = ex.head.statusCode();
-    response.statusText = ex.head.statusText();
-    response.headers = ex.head.takeFields();
-    response.body = std::move(ex.body);
-    response.bodyTruncated = ex.bodyTruncated || !clean;
-    return response;
-}
-
-}  // namespace
 
 CurlTransport::State::~State() {
     {
@@ -363,11 +193,11 @@ void CurlTransport::State::configure(const HttpRequest& request, Transfer& trans
     if (!environment->caDirectory.empty())
         curl_easy_setopt(easy, CURLOPT_CAPATH, environment->caDirectory.c_str());
 
-    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, onHeader);
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, curl_exchange::onHeader);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer.ex);
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, onBody);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, curl_exchange::onBody);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer.ex);
-    curl_easy_setopt(easy, CURLOPT_SOCKOPTFUNCTION, onSocket);
+    curl_easy_setopt(easy, CURLOPT_SOCKOPTFUNCTION, curl_exchange::onSocket);
     curl_easy_setopt(easy, CURLOPT_SOCKOPTDATA, &transfer.ex);
 }
 
@@ -476,12 +306,12 @@ Result<HttpResponse> CurlTransport::roundTrip(const HttpRequest& request, std::s
 
 Result<HttpResponse> CurlTransport::State::exchange(const HttpRequest& request,
                                                     std::size_t bodyLimit) {
-    if (auto refused = checkRequest(request))
+    if (auto refused = curl_exchange::checkRequest(request))
         return *refused;
     if (auto failed = setUp())
         return *failed;
     Transfer transfer;
-    std::optional<Slist> fields = fieldList(request);
+    std::optional<curl_exchange::Slist> fields = curl_exchange::fieldList(request);
     if (!fields)
         return Error{"out of memory"};
     transfer.fields = std::move(*fields);
@@ -489,7 +319,7 @@ Result<HttpResponse> CurlTransport::State::exchange(const HttpRequest& request,
     configure(request, transfer);
     const RunEnd end = runUntilDone(request, transfer);
     keep(end, transfer.ex);
-    return makeAnswer(transfer, end);
+    return curl_exchange::makeAnswer(transfer, end);
 }
 
 Transport& processTransport() {
