@@ -58,10 +58,12 @@ FUZZ_SECONDS ?= 180
 fuzz: deps
 	cmake -S . -B build-fuzz -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
 	  -DKOLVO_FUZZ=ON -DKOLVO_TESTS=OFF -DKOLVO_BENCHMARKS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
-	cmake --build build-fuzz -j $(JOBS) --target config_decoder_fuzz
-	mkdir -p build-fuzz/corpus/config
+	cmake --build build-fuzz -j $(JOBS) --target config_decoder_fuzz answer_head_fuzz
+	mkdir -p build-fuzz/corpus/config build-fuzz/corpus/answer_head
 	build-fuzz/fuzz/config_decoder_fuzz -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=2048 \
 	  -dict=fuzz/config.dict build-fuzz/corpus/config fuzz/corpus/config
+	build-fuzz/fuzz/answer_head_fuzz -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=2048 \
+	  build-fuzz/corpus/answer_head tests/horn/data/answer_head
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.hpp')

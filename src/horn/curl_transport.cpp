@@ -3,382 +3,29 @@
 #include <curl/curl.h>
 
 #include <algorithm>
-#include <array>
-#include <cctype>
-#include <cstdint>
-#include <cstdlib>
+#include <condition_variable>
+#include <map>
 #include <mutex>
 #include <optional>
+#include <thread>
 #include <utility>
 #include <vector>
 
-#include "common/quote.hpp"
+#include "horn/curl_exchange.hpp"
 #include "horn/curl_transport_platform.hpp"
-#include "horn/status_text.hpp"
 
 namespace kolvo {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using curl_exchange::Clock;
+using curl_exchange::Exchange;
+using curl_exchange::RunEnd;
+using curl_exchange::Transfer;
 
-// Pool limits: idle connections kept in all, and how long one may stay idle.
+// Idle connections kept in all, and the TCP keep-alive period.
 constexpr long kMaxIdleConnections = 100;
-constexpr long kIdleSeconds = 90;
 constexpr long kKeepAliveSeconds = 30;
-
-std::string lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
-
-std::string_view trimBlanks(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-        text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
-        text.remove_suffix(1);
-    return text;
-}
-
-std::string firstEnv(const char* upper, const char* lowerName) {
-    const char* value = std::getenv(upper);
-    if (value && *value)
-        return value;
-    value = std::getenv(lowerName);
-    return value ? value : "";
-}
-
-// ---- IP addresses, for the loopback rule and NO_PROXY ----
-
-struct IpAddress {
-    std::array<std::uint8_t, 16> bytes{};  // IPv4 as IPv4-mapped IPv6
-    bool v4 = false;
-};
-
-std::optional<std::array<std::uint8_t, 4>> parseIpv4(std::string_view text) {
-    std::array<std::uint8_t, 4> out{};
-    for (int i = 0; i < 4; ++i) {
-        if (i > 0) {
-            if (text.empty() || text.front() != '.')
-                return std::nullopt;
-            text.remove_prefix(1);
-        }
-        std::size_t digits = 0;
-        unsigned value = 0;
-        while (digits < text.size() && digits < 4 &&
-               std::isdigit(static_cast<unsigned char>(text[digits]))) {
-            value = value * 10 + static_cast<unsigned>(text[digits] - '0');
-            ++digits;
-        }
-        if (digits == 0 || digits > 3 || value > 255)
-            return std::nullopt;
-        out[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value);
-        text.remove_prefix(digits);
-    }
-    if (!text.empty())
-        return std::nullopt;
-    return out;
-}
-
-std::optional<IpAddress> parseIp(std::string_view text) {
-    IpAddress ip;
-    if (auto v4 = parseIpv4(text)) {
-        ip.v4 = true;
-        ip.bytes[10] = ip.bytes[11] = 0xff;
-        std::copy(v4->begin(), v4->end(), ip.bytes.begin() + 12);
-        return ip;
-    }
-    if (auto zone = text.find('%'); zone != std::string_view::npos)
-        text = text.substr(0, zone);
-    if (text.find(':') == std::string_view::npos)
-        return std::nullopt;
-    std::vector<std::uint16_t> head, tail;
-    bool compressed = false;
-    std::optional<std::array<std::uint8_t, 4>> embedded;
-    if (text.substr(0, 2) == "::") {
-        compressed = true;
-        text.remove_prefix(2);
-    } else if (!text.empty() && text.front() == ':') {
-        return std::nullopt;
-    }
-    while (!text.empty()) {
-        std::size_t end = text.find(':');
-        std::string_view group = text.substr(0, end);
-        if (group.find('.') != std::string_view::npos) {
-            if (end != std::string_view::npos)
-                return std::nullopt;
-            embedded = parseIpv4(group);
-            if (!embedded)
-                return std::nullopt;
-            break;
-        }
-        if (group.empty() || group.size() > 4)
-            return std::nullopt;
-        unsigned value = 0;
-        for (char c : group) {
-            if (!std::isxdigit(static_cast<unsigned char>(c)))
-                return std::nullopt;
-            value = value * 16 + static_cast<unsigned>(std::isdigit(static_cast<unsigned char>(c))
-                                                           ? c - '0'
-                                                           : std::tolower(c) - 'a' + 10);
-        }
-        (compressed ? tail : head).push_back(static_cast<std::uint16_t>(value));
-        if (end == std::string_view::npos)
-            break;
-        text.remove_prefix(end + 1);
-        if (!text.empty() && text.front() == ':') {
-            if (compressed)
-                return std::nullopt;
-            compressed = true;
-            text.remove_prefix(1);
-        } else if (text.empty()) {
-            return std::nullopt;
-        }
-    }
-    std::size_t groups = head.size() + tail.size() + (embedded ? 2 : 0);
-    if (groups > 8 || (!compressed && groups != 8) || (compressed && groups == 8))
-        return std::nullopt;
-    std::size_t at = 0;
-    auto put = [&](std::uint16_t g) {
-        ip.bytes[at++] = static_cast<std::uint8_t>(g >> 8);
-        ip.bytes[at++] = static_cast<std::uint8_t>(g & 0xff);
-    };
-    for (auto g : head)
-        put(g);
-    at = 16 - 2 * tail.size() - (embedded ? 4 : 0);
-    for (auto g : tail)
-        put(g);
-    if (embedded)
-        std::copy(embedded->begin(), embedded->end(), ip.bytes.begin() + 12);
-    return ip;
-}
-
-bool isMappedV4(const IpAddress& ip) {
-    for (std::size_t i = 0; i < 10; ++i)
-        if (ip.bytes[i] != 0)
-            return false;
-    return ip.bytes[10] == 0xff && ip.bytes[11] == 0xff;
-}
-
-bool isLoopback(const IpAddress& ip) {
-    if (isMappedV4(ip))
-        return ip.bytes[12] == 127;
-    for (std::size_t i = 0; i < 15; ++i)
-        if (ip.bytes[i] != 0)
-            return false;
-    return ip.bytes[15] == 1;
-}
-
-bool inPrefix(const IpAddress& ip, const IpAddress& network, int prefixBits) {
-    for (int bit = 0; bit < prefixBits; ++bit) {
-        auto mask = static_cast<std::uint8_t>(0x80u >> (bit % 8));
-        std::size_t i = static_cast<std::size_t>(bit / 8);
-        if ((ip.bytes[i] & mask) != (network.bytes[i] & mask))
-            return false;
-    }
-    return true;
-}
-
-// One NO_PROXY entry against a host (lower case, no brackets) and port.
-bool noProxyEntryMatches(std::string_view entry, const std::string& host, const std::string& port,
-                         const std::optional<IpAddress>& hostIp) {
-    if (entry == "*")
-        return true;
-    if (auto slash = entry.find('/'); slash != std::string_view::npos) {
-        auto network = parseIp(entry.substr(0, slash));
-        std::string_view bitsText = entry.substr(slash + 1);
-        if (!network || !hostIp || bitsText.empty() || bitsText.size() > 3)
-            return false;
-        int bits = 0;
-        for (char c : bitsText) {
-            if (!std::isdigit(static_cast<unsigned char>(c)))
-                return false;
-            bits = bits * 10 + (c - '0');
-        }
-        if (network->v4)
-            bits += 96;
-        if (bits > 128)
-            return false;
-        return inPrefix(*hostIp, *network, bits);
-    }
-    std::string_view name = entry;
-    std::string_view entryPort;
-    if (!parseIp(entry)) {
-        if (!name.empty() && name.front() == '[') {
-            auto close = name.find(']');
-            if (close == std::string_view::npos)
-                return false;
-            if (close + 1 < name.size() && name[close + 1] == ':')
-                entryPort = name.substr(close + 2);
-            name = name.substr(1, close - 1);
-        } else if (auto colon = name.rfind(':'); colon != std::string_view::npos) {
-            entryPort = name.substr(colon + 1);
-            name = name.substr(0, colon);
-        }
-    }
-    if (!entryPort.empty() && entryPort != port)
-        return false;
-    if (auto entryIp = parseIp(name))
-        return hostIp && hostIp->bytes == entryIp->bytes;
-    if (hostIp)
-        return false;
-    if (name.substr(0, 2) == "*.")
-        name.remove_prefix(1);
-    while (!name.empty() && name.back() == '.')
-        name.remove_suffix(1);
-    if (name.empty())
-        return false;
-    if (name.front() == '.') {
-        return host.size() > name.size() &&
-               host.compare(host.size() - name.size(), name.size(), name) == 0;
-    }
-    if (host == name)
-        return true;
-    return host.size() > name.size() + 1 &&
-           host.compare(host.size() - name.size(), name.size(), name) == 0 &&
-           host[host.size() - name.size() - 1] == '.';
-}
-
-// ---- One exchange ----
-
-struct Exchange {
-    std::size_t bodyLimit = 0;
-    bool headComplete = false;
-    bool http2 = false;
-    int statusCode = 0;
-    std::string statusLine;
-    std::vector<HeaderField> headers;
-    std::string body;
-    bool bodyTruncated = false;
-    Clock::time_point headDoneAt{};
-    std::vector<curl_socket_t> sockets;  // opened for this exchange
-    std::optional<Clock::time_point> handshakeStart;
-};
-
-int parseStatusCode(std::string_view line) {
-    // "HTTP/1.1 200 OK": the code stands after the version and its blanks.
-    std::size_t at = line.find(' ');
-    if (at == std::string_view::npos)
-        return 0;
-    while (at < line.size() && line[at] == ' ')
-        ++at;
-    int code = 0;
-    for (int i = 0; i < 3; ++i, ++at) {
-        if (at >= line.size() || !std::isdigit(static_cast<unsigned char>(line[at])))
-            return 0;
-        code = code * 10 + (line[at] - '0');
-    }
-    return code;
-}
-
-std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user) {
-    auto& ex = *static_cast<Exchange*>(user);
-    std::size_t length = size * count;
-    if (ex.headComplete)
-        return length;  // trailers
-    std::string_view line(data, length);
-    if (!line.empty() && line.back() == '\n')
-        line.remove_suffix(1);
-    if (!line.empty() && line.back() == '\r')
-        line.remove_suffix(1);
-    if (line.substr(0, 5) == "HTTP/") {
-        // A new head (after an interim 1xx answer, the final one).
-        ex.statusLine = std::string(line);
-        ex.statusCode = parseStatusCode(line);
-        ex.http2 = line.substr(0, 6) == "HTTP/2" || line.substr(0, 6) == "HTTP/3";
-        ex.headers.clear();
-        return length;
-    }
-    if (line.empty()) {
-        if (ex.statusCode >= 200 || ex.statusCode == 101 || ex.statusCode == 0) {
-            ex.headComplete = true;
-            ex.headDoneAt = Clock::now();
-        }
-        return length;
-    }
-    if ((line.front() == ' ' || line.front() == '\t') && !ex.headers.empty()) {
-        // An obsolete folded line continues the previous field.
-        auto& value = ex.headers.back().second;
-        value += ' ';
-        value += trimBlanks(line);
-        return length;
-    }
-    std::size_t colon = line.find(':');
-    if (colon == std::string_view::npos)
-        return length;
-    ex.headers.emplace_back(std::string(line.substr(0, colon)),
-                            std::string(trimBlanks(line.substr(colon + 1))));
-    return length;
-}
-
-std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user) {
-    auto& ex = *static_cast<Exchange*>(user);
-    std::size_t length = size * count;
-    std::size_t room = ex.bodyLimit - std::min(ex.bodyLimit, ex.body.size());
-    if (length <= room) {
-        ex.body.append(data, length);
-        return length;
-    }
-    // Enough read: stop the transfer; the connection is closed.
-    ex.body.append(data, room);
-    ex.bodyTruncated = true;
-    return room;
-}
-
-int onSocket(void* user, curl_socket_t socket, curlsocktype purpose) {
-    if (purpose == CURLSOCKTYPE_IPCXN) static_cast<Exchange*>(user)->sockets.push_back(socket);
-    return CURL_SOCKOPT_OK;
-}
-
-std::string statusTextOf(const Exchange& ex) {
-    if (ex.http2)
-        return statusTextFromCode(ex.statusCode);
-    // The status line without the version and the blanks after it.
-    std::string_view line = ex.statusLine;
-    std::size_t at = line.find(' ');
-    if (at == std::string_view::npos)
-        return {};
-    while (at < line.size() && line[at] == ' ')
-        ++at;
-    return std::string(line.substr(at));
-}
-
-bool validFieldText(std::string_view text) {
-    return text.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
-}
-
-bool validFieldName(std::string_view name) {
-    if (name.empty())
-        return false;
-    for (char c : name) {
-        auto u = static_cast<unsigned char>(c);
-        if (u <= 0x20 || u >= 0x7f || c == ':')
-            return false;
-    }
-    return true;
-}
-
-std::string msText(std::chrono::milliseconds d) {
-    if (d.count() % 1000 == 0)
-        return std::to_string(d.count() / 1000) + " s";
-    return std::to_string(d.count()) + " ms";
-}
-
-struct SlistDeleter {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
-using Slist = std::unique_ptr<curl_slist, SlistDeleter>;
-
-bool append(Slist& list, const std::string& line) {
-    curl_slist* next = curl_slist_append(list.get(), line.c_str());
-    if (!next)
-        return false;
-    list.release();
-    list.reset(next);
-    return true;
-}
 
 void globalInit() {
     static std::once_flag once;
@@ -392,62 +39,254 @@ curl_off_t timeInfo(CURL* easy, CURLINFO info) {
     return value;
 }
 
+// The end of the phase an exchange is in, and what is said when it passes.
+struct Bound {
+    Clock::time_point at;
+    std::string text;
+};
+
 }  // namespace
 
 TransportEnvironment TransportEnvironment::fromProcess() {
     TransportEnvironment env;
-    env.httpProxy = firstEnv("HTTP_PROXY", "http_proxy");
-    env.httpsProxy = firstEnv("HTTPS_PROXY", "https_proxy");
-    env.noProxy = firstEnv("NO_PROXY", "no_proxy");
+    static_cast<ProxySettings&>(env) = ProxySettings::fromProcess();
     platform::readTrustEnvironment(env.caFile, env.caDirectory);
     return env;
 }
 
-std::string proxyFor(const Url& url, const TransportEnvironment& environment) {
-    std::string host = lower(url.hostname());
-    while (!host.empty() && host.back() == '.')
-        host.pop_back();
-    if (host == "localhost")
-        return {};
-    std::optional<IpAddress> hostIp = parseIp(host);
-    if (hostIp && isLoopback(*hostIp))
-        return {};
-    const std::string& proxy =
-        url.scheme == "https" ? environment.httpsProxy : environment.httpProxy;
-    if (proxy.empty())
-        return {};
-    std::string port = url.port();
-    if (port.empty())
-        port = url.scheme == "https" ? "443" : "80";
-    std::string_view list = environment.noProxy;
-    while (!list.empty()) {
-        std::size_t comma = list.find(',');
-        std::string entry = lower(trimBlanks(list.substr(0, comma)));
-        if (!entry.empty() && noProxyEntryMatches(entry, host, port, hostIp))
-            return {};
-        if (comma == std::string_view::npos)
-            break;
-        list.remove_prefix(comma + 1);
-    }
-    return proxy;
-}
-
 struct CurlTransport::State {
-    std::mutex mutex;
+    std::mutex mutex;  // one exchange at a time; guards everything below
     std::optional<TransportEnvironment> environment;
     TransportLimits limits;
     CURLM* multi = nullptr;
     CURL* easy = nullptr;
 
-    ~State() {
-        if (easy)
-            curl_easy_cleanup(easy);
-        if (multi)
-            curl_multi_cleanup(multi);
-    }
+    // Connections kept for reuse, by socket, with the end of their last use.
+    std::map<curl_socket_t, Clock::time_point> idleSince;
+    std::condition_variable idleChanged;
+    std::thread idleWatch;  // started with the first kept connection
+    bool stopping = false;
+
+    ~State();
 
     Result<HttpResponse> exchange(const HttpRequest& request, std::size_t bodyLimit);
+
+    std::optional<Error> setUp();
+    void configure(const HttpRequest& request, Transfer& transfer);
+    RunEnd runUntilDone(const HttpRequest& request, Transfer& transfer);
+    Bound phaseBound(Exchange& ex, Clock::time_point start, Clock::time_point now);
+    void keep(const RunEnd& end, const Exchange& ex);
+
+    void watchIdle();
+    void closeAllConnections();
 };
+
+CurlTransport::State::~State() {
+    {
+        std::lock_guard lock(mutex);
+        stopping = true;
+    }
+    idleChanged.notify_all();
+    if (idleWatch.joinable())
+        idleWatch.join();
+    closeAllConnections();
+}
+
+void CurlTransport::State::closeAllConnections() {
+    if (easy)
+        curl_easy_cleanup(easy);
+    if (multi)
+        curl_multi_cleanup(multi);
+    easy = nullptr;
+    multi = nullptr;
+    idleSince.clear();
+}
+
+void CurlTransport::State::watchIdle() {
+    std::unique_lock lock(mutex);
+    while (!stopping) {
+        if (idleSince.empty()) {
+            idleChanged.wait(lock);
+            continue;
+        }
+        Clock::time_point oldest = Clock::time_point::max();
+        for (const auto& [socket, since] : idleSince)
+            oldest = std::min(oldest, since);
+        const Clock::time_point expiry = oldest + limits.idleConnection;
+        if (Clock::now() < expiry) {
+            idleChanged.wait_until(lock, expiry);
+            continue;
+        }
+        // curl offers no way to close one pooled connection: all go, the
+        // younger ones a little early, and the next request connects afresh.
+        closeAllConnections();
+    }
+}
+
+std::optional<Error> CurlTransport::State::setUp() {
+    if (!environment)
+        environment = TransportEnvironment::fromProcess();
+    if (!multi) {
+        globalInit();
+        multi = curl_multi_init();
+        easy = curl_easy_init();
+        if (!multi || !easy)
+            return Error{"cannot set up the HTTP client"};
+        curl_multi_setopt(multi, CURLMOPT_MAXCONNECTS, kMaxIdleConnections);
+    }
+    curl_easy_reset(easy);
+    return std::nullopt;
+}
+
+void CurlTransport::State::configure(const HttpRequest& request, Transfer& transfer) {
+    const Url& url = request.url;
+    const bool https = url.scheme == "https";
+    const std::string proxy = proxyFor(url, *environment);
+    const std::string origin = url.scheme + "://" + url.host;
+
+    // The URL curl connects to carries no user information (curl would turn
+    // it into Basic credentials); the exact target goes on the request line.
+    // Through a proxy, plain http asks in absolute form. curl copies the texts.
+    const std::string connectUrl = origin + "/";
+    const std::string target =
+        (!proxy.empty() && !https) ? origin + url.requestTarget() : url.requestTarget();
+    curl_easy_setopt(easy, CURLOPT_URL, connectUrl.c_str());
+    curl_easy_setopt(easy, CURLOPT_REQUEST_TARGET, target.c_str());
+    curl_easy_setopt(easy, CURLOPT_PATH_AS_IS, 1L);
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(easy, CURLOPT_HTTPAUTH, CURLAUTH_NONE);
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer.errorBuffer);
+    if (request.method == "HEAD") {
+        curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+    } else if (request.method != "GET" && !request.method.empty()) {
+        curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+    }
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer.fields.get());
+    // Decoding of gzip answers needs the option set; our own field replaces
+    // the one it would add.
+    curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "gzip");
+    curl_easy_setopt(easy, CURLOPT_HTTP_CONTENT_DECODING, 1L);
+    curl_easy_setopt(easy, CURLOPT_HTTP_VERSION,
+                     https ? CURL_HTTP_VERSION_2TLS : CURL_HTTP_VERSION_1_1);
+
+    curl_easy_setopt(easy, CURLOPT_PROXY, proxy.c_str());
+    curl_easy_setopt(easy, CURLOPT_NOPROXY, "");
+    curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+
+    // curl's connect phase includes the TLS handshake; each has its own
+    // bound in runUntilDone, this one only backs them up.
+    const auto connectPhase = limits.connect + limits.tlsHandshake + std::chrono::seconds(1);
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connectPhase.count()));
+    curl_easy_setopt(easy, CURLOPT_TCP_KEEPALIVE, 1L);
+    curl_easy_setopt(easy, CURLOPT_TCP_KEEPIDLE, kKeepAliveSeconds);
+    curl_easy_setopt(easy, CURLOPT_TCP_KEEPINTVL, kKeepAliveSeconds);
+
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    // Schannel fails on certificates without a reachable revocation list
+    // (usual for a device's own authority); a revoked certificate still fails.
+    curl_easy_setopt(easy, CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_REVOKE_BEST_EFFORT));
+    if (!environment->caFile.empty())
+        curl_easy_setopt(easy, CURLOPT_CAINFO, environment->caFile.c_str());
+    if (!environment->caDirectory.empty())
+        curl_easy_setopt(easy, CURLOPT_CAPATH, environment->caDirectory.c_str());
+
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, curl_exchange::onHeader);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer.ex);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, curl_exchange::onBody);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer.ex);
+    curl_easy_setopt(easy, CURLOPT_SOCKOPTFUNCTION, curl_exchange::onSocket);
+    curl_easy_setopt(easy, CURLOPT_SOCKOPTDATA, &transfer.ex);
+}
+
+Bound CurlTransport::State::phaseBound(Exchange& ex, Clock::time_point start,
+                                       Clock::time_point now) {
+    if (ex.head.complete()) {
+        return {ex.headDoneAt + limits.answerBody,
+                "timeout reading the answer body (" + durationText(limits.answerBody) + ")"};
+    }
+    const curl_off_t ready = timeInfo(easy, CURLINFO_PRETRANSFER_TIME_T);
+    if (ready > 0) {
+        return {start + std::chrono::microseconds(ready) + limits.answerHead,
+                "timeout awaiting the answer's head (" + durationText(limits.answerHead) + ")"};
+    }
+    // curl reports the connection only once TLS (and a proxy's tunnel) is
+    // done as well, so the end of connecting is seen on the sockets themselves.
+    if (!ex.tcpUp) {
+        for (curl_socket_t s : ex.sockets) {
+            if (platform::socketConnected(s)) {
+                ex.tcpUp = now;
+                break;
+            }
+        }
+    }
+    if (ex.tcpUp)
+        return {*ex.tcpUp + limits.tlsHandshake, "TLS handshake timeout"};
+    return {start + limits.connect,
+            "timeout connecting to the horn (" + durationText(limits.connect) + ")"};
+}
+
+RunEnd CurlTransport::State::runUntilDone(const HttpRequest& request, Transfer& transfer) {
+    Exchange& ex = transfer.ex;
+    RunEnd end;
+    const Clock::time_point start = Clock::now();
+    if (curl_multi_add_handle(multi, easy) != CURLM_OK) {
+        end.stopText = "cannot start the request";
+        return end;
+    }
+    for (;;) {
+        int running = 0;
+        CURLMcode mc = curl_multi_perform(multi, &running);
+        if (mc != CURLM_OK) {
+            end.stopText = curl_multi_strerror(mc);
+            break;
+        }
+        int queued = 0;
+        while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
+            if (message->msg == CURLMSG_DONE && message->easy_handle == easy)
+                end.outcome = message->data.result;
+        }
+        if (end.outcome)
+            break;
+
+        // Our own bounds: the phase's, and the whole request's when sooner.
+        const Clock::time_point now = Clock::now();
+        Bound bound = phaseBound(ex, start, now);
+        if (request.deadline && request.deadline->at < bound.at)
+            bound = {request.deadline->at, request.deadline->expiredText()};
+        if (now >= bound.at) {
+            end.stopText = bound.text;
+            break;
+        }
+        auto wait = std::chrono::ceil<std::chrono::milliseconds>(bound.at - now);
+        wait = std::clamp(wait, std::chrono::milliseconds(1), std::chrono::milliseconds(1000));
+        mc = curl_multi_poll(multi, nullptr, 0, static_cast<int>(wait.count()), nullptr);
+        if (mc != CURLM_OK) {
+            end.stopText = curl_multi_strerror(mc);
+            break;
+        }
+    }
+    curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &end.osError);
+    if (end.outcome == CURLE_OK)
+        curl_easy_getinfo(easy, CURLINFO_ACTIVESOCKET, &end.keptSocket);
+    // Taking the handle out in mid-transfer closes its connection.
+    curl_multi_remove_handle(multi, easy);
+    return end;
+}
+
+void CurlTransport::State::keep(const RunEnd& end, const Exchange& ex) {
+    // A socket number opened anew belonged to a connection that is gone.
+    for (curl_socket_t s : ex.sockets)
+        idleSince.erase(s);
+    if (end.keptSocket == CURL_SOCKET_BAD)
+        return;
+    idleSince[end.keptSocket] = Clock::now();
+    if (!idleWatch.joinable())
+        idleWatch = std::thread([this] { watchIdle(); });
+    idleChanged.notify_all();
+}
 
 CurlTransport::CurlTransport(TransportLimits limits) : state_(std::make_unique<State>()) {
     state_->limits = limits;
@@ -467,204 +306,20 @@ Result<HttpResponse> CurlTransport::roundTrip(const HttpRequest& request, std::s
 
 Result<HttpResponse> CurlTransport::State::exchange(const HttpRequest& request,
                                                     std::size_t bodyLimit) {
-    const Url& url = request.url;
-    if (url.scheme != "http" && url.scheme != "https")
-        return Error{"unsupported protocol scheme " + quoted(url.scheme)};
-    if (url.host.empty())
-        return Error{"no host in request URL"};
-    if (!validFieldText(url.host) || !validFieldText(url.requestTarget()))
-        return Error{"invalid characters in request URL"};
-    for (const auto& [name, value] : request.headers) {
-        if (!validFieldName(name))
-            return Error{"invalid header field name " + quoted(name)};
-        if (!validFieldText(value))
-            return Error{"invalid header field value for " + quoted(name)};
-    }
-
-    if (!environment)
-        environment = TransportEnvironment::fromProcess();
-    if (!multi) {
-        globalInit();
-        multi = curl_multi_init();
-        easy = curl_easy_init();
-        if (!multi || !easy)
-            return Error{"cannot set up the HTTP client"};
-        curl_multi_setopt(multi, CURLMOPT_MAXCONNECTS, kMaxIdleConnections);
-    }
-    curl_easy_reset(easy);
-
-    const bool https = url.scheme == "https";
-    const std::string proxy = proxyFor(url, *environment);
-    const std::string target = url.requestTarget();
-    const std::string origin = url.scheme + "://" + url.host;
-
-    // The header block in our order: curl puts its own fields before custom
-    // ones, so every field is ours and curl's Accept is switched off.
-    std::vector<HeaderField> own = request.headers;
-    std::stable_sort(own.begin(), own.end(),
-                     [](const HeaderField& a, const HeaderField& b) { return a.first < b.first; });
-    Slist fields;
-    bool built = append(fields, "Host: " + url.host) &&
-                 append(fields, "User-Agent: " + std::string(kUserAgent));
-    for (const auto& [name, value] : own) {
-        // "Name;" is curl's spelling of a field with an empty value.
-        built = built && append(fields, value.empty() ? name + ";" : name + ": " + value);
-    }
-    built = built && append(fields, "Accept:") && append(fields, "Proxy-Connection:") &&
-            append(fields, "Accept-Encoding: gzip");
-    if (!built)
+    if (auto refused = curl_exchange::checkRequest(request))
+        return *refused;
+    if (auto failed = setUp())
+        return *failed;
+    Transfer transfer;
+    std::optional<curl_exchange::Slist> fields = curl_exchange::fieldList(request);
+    if (!fields)
         return Error{"out of memory"};
-
-    Exchange ex;
-    ex.bodyLimit = bodyLimit;
-    char errorBuffer[CURL_ERROR_SIZE] = {};
-
-    // The URL curl connects to carries no user information (curl would turn
-    // it into Basic credentials); the exact target goes on the request line.
-    // Through a proxy, plain http asks in absolute form.
-    std::string connectUrl = origin + "/";
-    std::string requestTarget = (!proxy.empty() && !https) ? origin + target : target;
-
-    curl_easy_setopt(easy, CURLOPT_URL, connectUrl.c_str());
-    curl_easy_setopt(easy, CURLOPT_REQUEST_TARGET, requestTarget.c_str());
-    curl_easy_setopt(easy, CURLOPT_PATH_AS_IS, 1L);
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(easy, CURLOPT_HTTPAUTH, CURLAUTH_NONE);
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer);
-    if (request.method == "HEAD") {
-        curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
-    } else if (request.method != "GET" && !request.method.empty()) {
-        curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.method.c_str());
-    }
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, fields.get());
-    // Decoding of gzip answers needs the option set; our own field above
-    // replaces the one it would add.
-    curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "gzip");
-    curl_easy_setopt(easy, CURLOPT_HTTP_CONTENT_DECODING, 1L);
-    curl_easy_setopt(easy, CURLOPT_HTTP_VERSION,
-                     https ? CURL_HTTP_VERSION_2TLS : CURL_HTTP_VERSION_1_1);
-
-    curl_easy_setopt(easy, CURLOPT_PROXY, proxy.c_str());
-    curl_easy_setopt(easy, CURLOPT_NOPROXY, "");
-    curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
-
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connect.count()));
-    curl_easy_setopt(easy, CURLOPT_TCP_KEEPALIVE, 1L);
-    curl_easy_setopt(easy, CURLOPT_TCP_KEEPIDLE, kKeepAliveSeconds);
-    curl_easy_setopt(easy, CURLOPT_TCP_KEEPINTVL, kKeepAliveSeconds);
-    curl_easy_setopt(easy, CURLOPT_MAXAGE_CONN, kIdleSeconds);
-
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-    // Schannel fails on certificates without a reachable revocation list
-    // (usual for a device's own authority); a revoked certificate still fails.
-    curl_easy_setopt(easy, CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_REVOKE_BEST_EFFORT));
-    if (!environment->caFile.empty())
-        curl_easy_setopt(easy, CURLOPT_CAINFO, environment->caFile.c_str());
-    if (!environment->caDirectory.empty())
-        curl_easy_setopt(easy, CURLOPT_CAPATH, environment->caDirectory.c_str());
-
-    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, onHeader);
-    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &ex);
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, onBody);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &ex);
-    curl_easy_setopt(easy, CURLOPT_SOCKOPTFUNCTION, onSocket);
-    curl_easy_setopt(easy, CURLOPT_SOCKOPTDATA, &ex);
-
-    const Clock::time_point start = Clock::now();
-    if (curl_multi_add_handle(multi, easy) != CURLM_OK)
-        return Error{"cannot start the request"};
-
-    std::optional<CURLcode> outcome;
-    std::string timeoutText;
-    for (;;) {
-        int running = 0;
-        CURLMcode mc = curl_multi_perform(multi, &running);
-        if (mc != CURLM_OK) {
-            timeoutText = curl_multi_strerror(mc);
-            break;
-        }
-        int queued = 0;
-        while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
-            if (message->msg == CURLMSG_DONE && message->easy_handle == easy)
-                outcome = message->data.result;
-        }
-        if (outcome)
-            break;
-
-        // Our own limits on the phases curl leaves unbounded.
-        const Clock::time_point now = Clock::now();
-        auto since = [&](curl_off_t micros) { return start + std::chrono::microseconds(micros); };
-        const curl_off_t ready = timeInfo(easy, CURLINFO_PRETRANSFER_TIME_T);
-        // curl reports the TCP connection only once TLS is done as well, so
-        // the handshake's start is seen on the sockets themselves.
-        if (https && ready == 0 && !ex.handshakeStart) {
-            for (curl_socket_t s : ex.sockets) {
-                if (platform::socketConnected(s)) {
-                    ex.handshakeStart = now;
-                    break;
-                }
-            }
-        }
-        std::optional<Clock::time_point> deadline;
-        if (ex.headComplete) {
-            deadline = ex.headDoneAt + limits.answerBody;
-            if (now >= *deadline)
-                timeoutText = "timeout reading the answer body (" + msText(limits.answerBody) + ")";
-        } else if (ready > 0) {
-            deadline = since(ready) + limits.answerHead;
-            if (now >= *deadline)
-                timeoutText =
-                    "timeout awaiting the answer's head (" + msText(limits.answerHead) + ")";
-        } else if (ex.handshakeStart) {
-            deadline = *ex.handshakeStart + limits.tlsHandshake;
-            if (now >= *deadline)
-                timeoutText = "TLS handshake timeout";
-        }
-        if (!timeoutText.empty())
-            break;
-
-        auto wait = std::chrono::milliseconds(1000);
-        if (deadline) {
-            wait = std::min(wait, std::chrono::ceil<std::chrono::milliseconds>(*deadline - now));
-            wait = std::max(wait, std::chrono::milliseconds(1));
-        }
-        mc = curl_multi_poll(multi, nullptr, 0, static_cast<int>(wait.count()), nullptr);
-        if (mc != CURLM_OK) {
-            timeoutText = curl_multi_strerror(mc);
-            break;
-        }
-    }
-    long osError = 0;
-    curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &osError);
-    // Taking the handle out in mid-transfer closes its connection.
-    curl_multi_remove_handle(multi, easy);
-
-    if (!outcome)
-        return Error{timeoutText};
-    if (*outcome != CURLE_OK && !(*outcome == CURLE_WRITE_ERROR && ex.bodyTruncated)) {
-        std::string text = errorBuffer[0] ? std::string(errorBuffer) : curl_easy_strerror(*outcome);
-        if (*outcome == CURLE_COULDNT_CONNECT && platform::isConnectionRefused(osError)) {
-            constexpr std::string_view generic = "Couldn't connect to server";
-            if (text.size() >= generic.size() &&
-                text.compare(text.size() - generic.size(), generic.size(), generic) == 0) {
-                text.replace(text.size() - generic.size(), generic.size(), "connection refused");
-            } else {
-                text += ": connection refused";
-            }
-        }
-        return Error{text};
-    }
-
-    HttpResponse response;
-    response.statusCode = ex.statusCode;
-    response.statusText = statusTextOf(ex);
-    response.headers = std::move(ex.headers);
-    response.body = std::move(ex.body);
-    response.bodyTruncated = ex.bodyTruncated;
-    return response;
+    transfer.fields = std::move(*fields);
+    transfer.ex.bodyLimit = std::min(bodyLimit, limits.answerBodyBytes);
+    configure(request, transfer);
+    const RunEnd end = runUntilDone(request, transfer);
+    keep(end, transfer.ex);
+    return curl_exchange::makeAnswer(transfer, end);
 }
 
 Transport& processTransport() {

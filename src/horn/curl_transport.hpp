@@ -1,5 +1,13 @@
 // The process-wide HTTP transport on libcurl: one connection pool, proxies
 // from the environment, TLS verified, HTTP/2 over TLS, gzip decoded.
+//
+// Once the final answer's head is in, the exchange gives that answer,
+// whatever becomes of its body (late, short, in an unknown coding): the body
+// is read within the limits below, and a connection whose body was not read
+// cleanly to its end is closed rather than kept. Idle connections are closed
+// by a background task of the transport once idle for the limit, also while
+// no request runs; one exchange at a time means at most one idle connection
+// per host.
 #pragma once
 
 #include <chrono>
@@ -10,16 +18,15 @@
 #include <string_view>
 
 #include "common/version.hpp"
+#include "horn/proxy_choice.hpp"
 #include "horn/transport.hpp"
 #include "horn/url.hpp"
 
 namespace kolvo {
 
-// What the transport takes from the environment, read once.
-struct TransportEnvironment {
-    std::string httpProxy;    // HTTP_PROXY, else http_proxy
-    std::string httpsProxy;   // HTTPS_PROXY, else https_proxy
-    std::string noProxy;      // NO_PROXY, else no_proxy
+// What the transport takes from the environment, read once: the proxy
+// variables and the trusted authorities.
+struct TransportEnvironment : ProxySettings {
     std::string caFile;       // trusted authorities replacing the system's file (SSL_CERT_FILE)
     std::string caDirectory;  // ... and the system's directory (SSL_CERT_DIR)
 
@@ -28,24 +35,28 @@ struct TransportEnvironment {
     static TransportEnvironment fromProcess();
 };
 
-// Time limits of one exchange.
+// Limits of one exchange; each also ends at the request's deadline, if sooner.
 struct TransportLimits {
-    // Name resolution, connecting and the TLS handshake together.
+    // Name resolution and connecting (to the proxy, where one is used).
     std::chrono::milliseconds connect{30'000};
-    // The TLS handshake alone, from the TCP connection being up.
+    // The TLS handshake alone (and a proxy's tunnel), from the TCP connection being up.
     std::chrono::milliseconds tlsHandshake{10'000};
     // From the connection being ready to the whole head of the answer. The
     // device's wait is otherwise unbounded and would hold the schedule loop.
     std::chrono::milliseconds answerHead{30'000};
-    // From the end of the head to the end of the body (as far as it is read).
-    std::chrono::milliseconds answerBody{30'000};
+    // From the end of the head to the end of the body, as far as it is read.
+    // The status decides the outcome once the head is in; the body only costs
+    // its connection when it is late, short or faulty.
+    std::chrono::milliseconds answerBody{250};
+    // The most body bytes read of any answer, whatever the caller asks for; a
+    // longer body is cut there and its connection closed.
+    std::size_t answerBodyBytes = 2048;
+    // An idle connection is closed after this long without use.
+    std::chrono::milliseconds idleConnection{90'000};
 };
 
 // The "User-Agent" product text.
 inline constexpr std::string_view kUserAgent = kProductToken;
-
-// The proxy URL a request to `url` goes through, empty for a direct connection.
-std::string proxyFor(const Url& url, const TransportEnvironment& environment);
 
 class CurlTransport final : public Transport {
   public:

@@ -109,6 +109,7 @@ ClientOutcome HttpClient::perform(const HttpRequest& request) {
         return Error{op + " " + quoted(shownUrl) + ": " + cause};
     };
 
+    const RequestDeadline deadline{std::chrono::steady_clock::now() + timeLimit_, timeLimit_};
     HttpRequest current = request;
     for (int sent = 0;;) {
         // Refused here, so nothing of such a request reaches any transport.
@@ -120,6 +121,9 @@ ClientOutcome HttpClient::perform(const HttpRequest& request) {
             return {std::nullopt, failure(current.url.redacted(), "no host in request URL")};
         }
 
+        if (deadline.passed())
+            return {std::nullopt, failure(current.url.redacted(), deadline.expiredText())};
+        current.deadline = deadline;
         Result<HttpResponse> answer = transport_.roundTrip(current, kRedirectBodyLimit);
         ++sent;
         if (!answer)

@@ -2,6 +2,7 @@
 // through the transport it was given (the Digest layer).
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <optional>
 #include <string_view>
@@ -18,6 +19,10 @@ inline constexpr int kMaxRequestsPerChain = 10;
 // for its connection to be reused; nothing of a final answer's body is used.
 inline constexpr std::size_t kRedirectBodyLimit = 2048;
 
+// One deadline for a whole request, every hop and exchange included; the
+// transport's limits of each exchange stay within it.
+inline constexpr std::chrono::milliseconds kRequestTimeLimit{60'000};
+
 // The final answer, a failure, or both (only at the redirect limit).
 struct ClientOutcome {
     std::optional<HttpResponse> response;
@@ -30,11 +35,16 @@ Result<HttpRequest> newRequest(std::string_view method, std::string_view urlText
 
 class HttpClient {
   public:
-    explicit HttpClient(Transport& transport) : transport_(transport) {}
+    explicit HttpClient(Transport& transport,
+                        std::chrono::milliseconds timeLimit = kRequestTimeLimit)
+        : transport_(transport), timeLimit_(timeLimit) {}
+    // Fails with Get "<url>": the horn gave no final answer within <limit>
+    // once the time limit has passed without a final answer.
     ClientOutcome perform(const HttpRequest& request);
 
   private:
     Transport& transport_;
+    std::chrono::milliseconds timeLimit_;
 };
 
 }  // namespace kolvo

@@ -18,6 +18,16 @@ bool sameName(const std::string& a, const std::string& b) {
 
 }  // namespace
 
+std::string durationText(std::chrono::milliseconds duration) {
+    if (duration.count() % 1000 == 0)
+        return std::to_string(duration.count() / 1000) + " s";
+    return std::to_string(duration.count()) + " ms";
+}
+
+std::string RequestDeadline::expiredText() const {
+    return "the horn gave no final answer within " + durationText(limit);
+}
+
 void HttpRequest::setHeader(const std::string& name, const std::string& value) {
     std::erase_if(headers, [&](const HeaderField& field) { return sameName(field.first, name); });
     headers.emplace_back(name, value);

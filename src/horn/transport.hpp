@@ -13,7 +13,11 @@ class Transport {
 public:
     virtual ~Transport() = default;
     // One exchange, no redirects followed. The answer's body is read up to
-    // `bodyLimit` bytes (the rest is discarded and the connection closed).
+    // `bodyLimit` bytes, or less where the transport bounds it itself (the
+    // rest is discarded and the connection closed). Once the answer's head is
+    // in, the answer is given whatever becomes of its body; `bodyTruncated`
+    // then says the body was not read to its end. The exchange ends at the
+    // request's deadline, if it has one.
     // A failure's text is the cause alone ("connection refused", ...); the
     // client wraps it as Get "<url>": <cause>.
     virtual Result<HttpResponse> roundTrip(const HttpRequest& request, std::size_t bodyLimit) = 0;

@@ -123,15 +123,17 @@ class ExchangePerHornRequest(unittest.TestCase):
 
 
     def test_connection_of_the_401_carries_the_answer(self):
-        # The 401's body is read to its end, so the authenticated request goes
-        # on the same connection; one closed by the device is opened anew.
+        # A short 401 body is read to its end, so the authenticated request goes
+        # on the same connection; a body longer than the transport reads (2048
+        # bytes) costs its connection, as does one closed by the device.
         head = ("HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: " + CHALLENGE + "\r\n")
         chunked = (head + "Transfer-Encoding: chunked\r\n\r\n").encode() + \
             b"".join(b"%x\r\n%s\r\n" % (4096, b"c" * 4096) for _ in range(40)) + b"0\r\n\r\n"
         cases = [
             ("short body", unauthorized(CHALLENGE), 1),
-            ("large body", unauthorized(CHALLENGE, body=b"x" * 300_000), 1),
-            ("chunked body", chunked, 1),
+            ("body at the bound", unauthorized(CHALLENGE, body=b"x" * 2048), 1),
+            ("large body", unauthorized(CHALLENGE, body=b"x" * 300_000), 2),
+            ("chunked body", chunked, 2),
             ("closed by the device", answer("401 Unauthorized",
                                             [("WWW-Authenticate", CHALLENGE)], b"no", close=True),
              2),

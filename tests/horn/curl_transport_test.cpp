@@ -45,7 +45,9 @@ TransportLimits quickLimits() {
     return limits;
 }
 
-CurlTransport directTransport() { return CurlTransport(TransportEnvironment{}, quickLimits()); }
+CurlTransport directTransport() {
+    return CurlTransport(TransportEnvironment{}, quickLimits());
+}
 
 std::string expectedHead(const LoopbackServer& server, const std::string& target,
                          const std::string& ownFields = {}) {
@@ -129,12 +131,13 @@ TEST(CurlTransport, InterimAnswerIsPassedOver) {
 }
 
 TEST(CurlTransport, KeepsAnswerFieldsInOrderAsReceived) {
-    LoopbackServer server({Reply::send(httpAnswer("HTTP/1.1 401 Unauthorized",
-                                                  {{"WWW-Authenticate", "Basic realm=\"x\""},
-                                                   {"Location", "/elsewhere"},
-                                                   {"www-authenticate", "Digest realm=\"r\", nonce=\"n\""},
-                                                   {"X-Blank", ""}},
-                                                  "denied"))});
+    LoopbackServer server(
+        {Reply::send(httpAnswer("HTTP/1.1 401 Unauthorized",
+                                {{"WWW-Authenticate", "Basic realm=\"x\""},
+                                 {"Location", "/elsewhere"},
+                                 {"www-authenticate", "Digest realm=\"r\", nonce=\"n\""},
+                                 {"X-Blank", ""}},
+                                "denied"))});
     CurlTransport transport = directTransport();
     auto result = transport.roundTrip(get(server), kBig);
     ASSERT_TRUE(result.ok()) << result.error().text;
@@ -166,7 +169,8 @@ TEST(CurlTransport, ReusesTheConnectionAcrossRequests) {
     LoopbackServer server({Reply::send(httpAnswer("HTTP/1.1 401 Unauthorized", {}, "no")),
                            Reply::send(httpAnswer(200, "OK")), Reply::send(httpAnswer(200, "OK"))});
     CurlTransport transport = directTransport();
-    for (int i = 0; i < 3; ++i) ASSERT_TRUE(transport.roundTrip(get(server), kBig).ok());
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(transport.roundTrip(get(server), kBig).ok());
     EXPECT_EQ(server.requestCount(), 3u);
     EXPECT_EQ(server.connectionCount(), 1u);
 }
@@ -198,13 +202,114 @@ TEST(CurlTransport, BoundsTheWaitForAnAnswer) {
     EXPECT_LT(took, std::chrono::seconds(20));  // bounded at all, not a speed goal
 }
 
-TEST(CurlTransport, BoundsTheReadingOfABody) {
-    LoopbackServer server({Reply{"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nonly some",
-                                 Reply::After::Hold}});
-    CurlTransport transport = directTransport();
+TEST(CurlTransport, OnceTheHeadIsInItsStatusDecidesWhateverBecomesOfTheBody) {
+    struct Case {
+        std::string name;
+        Reply reply;
+    };
+    const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n";
+    const std::vector<Case> cases = {
+        {"short body, then closed", Reply::sendAndClose(head + "\r\nonly some")},
+        {"short body, held open", Reply{head + "\r\nonly some", Reply::After::Hold}},
+        {"no body, held open", Reply{head + "\r\n", Reply::After::Hold}},
+        {"short body, reset", Reply{head + "\r\nonly some", Reply::After::Reset}},
+        {"unknown coding",
+         Reply::send(httpAnswer("HTTP/1.1 200 OK", {{"Content-Encoding", "foo"}}, "plain text"))},
+        {"deflate that is not",
+         Reply::send(httpAnswer("HTTP/1.1 200 OK", {{"Content-Encoding", "deflate"}}, "plain"))},
+        {"gzip that is not",
+         Reply::send(httpAnswer("HTTP/1.1 200 OK", {{"Content-Encoding", "gzip"}}, "plain"))},
+        {"broken chunks",
+         Reply::sendAndClose("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n")},
+    };
+    for (const auto& c : cases) {
+        LoopbackServer server({c.reply, Reply::send(httpAnswer(204, "Next"))});
+        CurlTransport transport = directTransport();
+        auto before = std::chrono::steady_clock::now();
+        auto result = transport.roundTrip(get(server), kBig);
+        auto took = std::chrono::steady_clock::now() - before;
+        ASSERT_TRUE(result.ok()) << c.name << ": " << result.error().text;
+        EXPECT_EQ(result.value().statusText, "200 OK") << c.name;
+        EXPECT_TRUE(result.value().bodyTruncated) << c.name;
+        EXPECT_LT(took, std::chrono::seconds(20)) << c.name;  // bounded at all, not a speed goal
+
+        // The connection of an answer not read cleanly is not used again.
+        auto next = transport.roundTrip(get(server), kBig);
+        ASSERT_TRUE(next.ok()) << c.name << ": " << next.error().text;
+        EXPECT_EQ(next.value().statusText, "204 Next") << c.name;
+        EXPECT_EQ(server.connectionCount(), 2u) << c.name;
+    }
+}
+
+TEST(CurlTransport, ReadsAtMostTheTransportsBodyBoundWhateverTheCallerAsks) {
+    const std::string page(5000, 'p');
+    LoopbackServer server({Reply::send(httpAnswer("HTTP/1.1 401 Unauthorized", {}, page))});
+    TransportLimits limits = quickLimits();
+    limits.answerBodyBytes = 2048;
+    CurlTransport transport(TransportEnvironment{}, limits);
     auto result = transport.roundTrip(get(server), kBig);
+    ASSERT_TRUE(result.ok()) << result.error().text;
+    EXPECT_EQ(result.value().statusCode, 401);
+    EXPECT_EQ(result.value().body.size(), 2048u);
+    EXPECT_TRUE(result.value().bodyTruncated);
+    EXPECT_TRUE(server.waitForClosedByClient(1, milliseconds(5000)));
+}
+
+TEST(CurlTransport, ClosesAConnectionIdleForTheLimitWithoutAnyFurtherRequest) {
+    LoopbackServer server({Reply::send(httpAnswer(200, "OK")), Reply::send(httpAnswer(200, "OK"))});
+    TransportLimits limits = quickLimits();
+    limits.idleConnection = milliseconds(300);
+    CurlTransport transport(TransportEnvironment{}, limits);
+    ASSERT_TRUE(transport.roundTrip(get(server), kBig).ok());
+    EXPECT_EQ(server.closedByClientCount(), 0u);
+    // Nothing else happens: the transport closes the idle connection itself.
+    EXPECT_TRUE(server.waitForClosedByClient(1, milliseconds(10'000)));
+
+    // The next request connects afresh.
+    ASSERT_TRUE(transport.roundTrip(get(server), kBig).ok());
+    EXPECT_EQ(server.connectionCount(), 2u);
+}
+
+TEST(CurlTransport, KeepsAConnectionUsedWithinTheIdleLimit) {
+    LoopbackServer server({Reply::send(httpAnswer(200, "OK")), Reply::send(httpAnswer(200, "OK"))});
+    TransportLimits limits = quickLimits();
+    limits.idleConnection = milliseconds(60'000);
+    CurlTransport transport(TransportEnvironment{}, limits);
+    ASSERT_TRUE(transport.roundTrip(get(server), kBig).ok());
+    ASSERT_TRUE(transport.roundTrip(get(server), kBig).ok());
+    EXPECT_EQ(server.connectionCount(), 1u);
+    EXPECT_EQ(server.closedByClientCount(), 0u);
+}
+
+TEST(CurlTransport, SaysWhenTheAnswerHeaderIsTooLarge) {
+    for (const std::string& fields : {"X-Long: " + std::string(150 * 1024, 'a') + "\r\n",
+                                      std::string(2000, 'x').insert(0, "X-Many: ") + "\r\n"}) {
+        std::string head = "HTTP/1.1 200 OK\r\n";
+        while (head.size() < 120 * 1024)
+            head += fields;
+        LoopbackServer server({Reply::send(head + "Content-Length: 0\r\n\r\n")});
+        CurlTransport transport = directTransport();
+        auto result = transport.roundTrip(get(server), kBig);
+        ASSERT_FALSE(result.ok());
+        EXPECT_EQ(result.error().text, "the horn's answer header is too large (over 100 KiB)");
+    }
+}
+
+TEST(CurlTransport, StopsAtTheRequestsDeadlineWhicheverPhaseItIsIn) {
+    LoopbackServer server({Reply::silence()});
+    CurlTransport transport = directTransport();  // 1 s for the head
+    HttpRequest request = get(server);
+    request.deadline =
+        RequestDeadline{std::chrono::steady_clock::now() + milliseconds(200), milliseconds(250)};
+    auto result = transport.roundTrip(request, kBig);
     ASSERT_FALSE(result.ok());
-    EXPECT_THAT(result.error().text, HasSubstr("timeout reading the answer body"));
+    EXPECT_EQ(result.error().text, "the horn gave no final answer within 250 ms");
+
+    // Past already: nothing is sent.
+    auto late = transport.roundTrip(request, kBig);
+    ASSERT_FALSE(late.ok());
+    EXPECT_EQ(late.error().text, "the horn gave no final answer within 250 ms");
+    EXPECT_EQ(server.requestCount(), 1u);
 }
 
 TEST(CurlTransport, ReadsTheBodyUpToTheLimitAndDropsTheConnection) {
@@ -237,7 +342,7 @@ TEST(CurlTransport, SendsThroughTheProxyFromTheEnvironment) {
     LoopbackServer proxy({Reply::send(httpAnswer(200, "From Proxy"))});
     TransportEnvironment env;
     env.httpProxy = "127.0.0.1:" + std::to_string(proxy.port());  // no scheme: http
-    env.httpsProxy = "http://127.0.0.1:1";                      // not for http URLs
+    env.httpsProxy = "http://127.0.0.1:1";                        // not for http URLs
     CurlTransport transport(env, quickLimits());
     HttpRequest request;
     request.url = urlOf("http", "horn.example.test:8080", "/a b", "q");
@@ -255,7 +360,8 @@ TEST(CurlTransport, SendsThroughTheProxyFromTheEnvironment) {
 
 TEST(CurlTransport, NeverSendsLoopbackRequestsThroughAProxy) {
     LoopbackServer proxy({Reply::send(httpAnswer(500, "Proxy Used"))});
-    LoopbackServer device({Reply::send(httpAnswer(200, "OK")), Reply::send(httpAnswer(200, "OK"))});
+    LoopbackServer device({Reply::send(httpAnswer(200, "OK")), Reply::send(httpAnswer(200, "OK")),
+                           Reply::send(httpAnswer(200, "OK"))});
     TransportEnvironment env;
     env.httpProxy = proxy.url("");
     CurlTransport transport(env, quickLimits());
@@ -270,8 +376,14 @@ TEST(CurlTransport, NeverSendsLoopbackRequestsThroughAProxy) {
     ASSERT_TRUE(named.ok()) << named.error().text;
     EXPECT_EQ(named.value().statusText, "200 OK");
 
+    HttpRequest byNumber;
+    byNumber.url = urlOf("http", "127.1:" + std::to_string(device.port()), "/");
+    auto numbered = transport.roundTrip(byNumber, kBig);
+    ASSERT_TRUE(numbered.ok()) << numbered.error().text;
+    EXPECT_EQ(numbered.value().statusText, "200 OK");
+
     EXPECT_EQ(proxy.requestCount(), 0u);
-    EXPECT_EQ(device.requestCount(), 2u);
+    EXPECT_EQ(device.requestCount(), 3u);
 }
 
 TEST(CurlTransport, RefusesWhatCannotGoOnTheWire) {
@@ -294,70 +406,16 @@ TEST(CurlTransport, RefusesWhatCannotGoOnTheWire) {
 TEST(CurlTransport, HandshakeTimeLimitAppliesToAServerThatNeverSpeaksTls) {
     LoopbackServer server({Reply::silence()});
     server.setDefaultReply(Reply::silence());
-    CurlTransport transport = directTransport();
+    // The connect limit is spent on connecting alone, not on the handshake.
+    TransportLimits limits = quickLimits();
+    limits.connect = milliseconds(200);
+    limits.tlsHandshake = milliseconds(1000);
+    CurlTransport transport(TransportEnvironment{}, limits);
     HttpRequest request;
     request.url = urlOf("https", server.hostPort(), "/");
     auto result = transport.roundTrip(request, kBig);
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(result.error().text, "TLS handshake timeout");
-}
-
-// ---- Which requests take a proxy ----
-
-TEST(ProxyChoice, FollowsSchemeNoProxyAndTheLoopbackRule) {
-    TransportEnvironment env;
-    env.httpProxy = "http://proxy.test:3128";
-    env.httpsProxy = "http://secure-proxy.test:3128";
-    env.noProxy = " internal.test, .corp.test,*.wild.test , 10.0.0.0/8, 192.168.1.7,"
-                  "[fd00::1]:8443, only-port.test:8080, fe80::/10 ,";
-    struct Case {
-        std::string scheme, host, proxy;
-    };
-    const std::string http = env.httpProxy, https = env.httpsProxy;
-    const std::vector<Case> cases = {
-        {"http", "horn.test", http},
-        {"https", "horn.test", https},
-        {"http", "localhost", ""},
-        {"http", "LocalHost:8080", ""},
-        {"http", "127.0.0.1:80", ""},
-        {"https", "127.200.3.4", ""},
-        {"http", "[::1]:8080", ""},
-        {"http", "[::ffff:127.0.0.1]", ""},
-        {"http", "internal.test", ""},
-        {"http", "a.internal.test", ""},
-        {"http", "notinternal.test", http},
-        {"http", "corp.test", http},
-        {"http", "x.corp.test", ""},
-        {"http", "y.wild.test", ""},
-        {"http", "10.20.30.40", ""},
-        {"http", "11.0.0.1", http},
-        {"http", "192.168.1.7:81", ""},
-        {"http", "192.168.1.8", http},
-        {"https", "[fd00::1]:8443", ""},
-        {"https", "[fd00::1]", https},
-        {"http", "only-port.test:8080", ""},
-        {"http", "only-port.test", http},
-        {"http", "[fe80::abcd]", ""},
-        {"http", "[fd00::2]", http},
-    };
-    for (const auto& c : cases) {
-        Url url;
-        url.scheme = c.scheme;
-        url.host = c.host;
-        // Minimal split, as the URL parser does it: brackets off, port apart.
-        EXPECT_EQ(proxyFor(url, env), c.proxy) << c.scheme << "://" << c.host;
-    }
-
-    env.noProxy = "*";
-    Url anything;
-    anything.scheme = "http";
-    anything.host = "horn.test";
-    EXPECT_EQ(proxyFor(anything, env), "");
-
-    TransportEnvironment onlyHttp;
-    onlyHttp.httpProxy = "http://proxy.test:3128";
-    anything.scheme = "https";
-    EXPECT_EQ(proxyFor(anything, onlyHttp), "");
 }
 
 }  // namespace

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "fake_transport.hpp"
 
@@ -311,6 +313,44 @@ TEST(HttpClientTest, LocationThatDoesNotParseFailsTheRequest) {
     EXPECT_EQ(outcome.error->text,
               R"(Get "http://h/start": failed to parse Location header "http://admin:***@h:x/": )"
               R"(parse "http://admin:***@h:x/": invalid port ":x" after host)");
+}
+
+TEST(HttpClientTest, OneDeadlineBoundsTheWholeChain) {
+    // Every exchange is quick enough on its own; together they are not.
+    FakeTransport transport;
+    int hop = 0;
+    transport.otherwise = [&hop](const HttpRequest&) -> Result<HttpResponse> {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        return fakeRedirect(302, "/hop" + std::to_string(++hop));
+    };
+    HttpClient client(transport, std::chrono::milliseconds(350));
+    const ClientOutcome outcome = client.perform(request("http://horn.local/start"));
+
+    EXPECT_FALSE(outcome.response);
+    ASSERT_TRUE(outcome.error);
+    const std::string lastUrl = "http://horn.local/hop" + std::to_string(hop);
+    EXPECT_EQ(outcome.error->text,
+              "Get \"" + lastUrl + "\": the horn gave no final answer within 350 ms");
+    ASSERT_GE(transport.requests.size(), 3u);
+    EXPECT_LT(transport.requests.size(), 10u);
+    // Every exchange was given the same deadline to keep within.
+    for (const HttpRequest& sent : transport.requests) {
+        ASSERT_TRUE(sent.deadline);
+        EXPECT_EQ(sent.deadline->at, transport.requests[0].deadline->at);
+        EXPECT_EQ(sent.deadline->limit, std::chrono::milliseconds(350));
+    }
+}
+
+TEST(HttpClientTest, TheDeadlineIsAMinuteUnlessGivenOtherwise) {
+    FakeTransport transport;
+    transport.answers.push_back(fakeAnswer(200, "200 OK"));
+    HttpClient client(transport);
+    const auto before = std::chrono::steady_clock::now();
+    client.perform(request("http://horn.local/"));
+    ASSERT_EQ(transport.requests.size(), 1u);
+    ASSERT_TRUE(transport.requests[0].deadline);
+    EXPECT_EQ(transport.requests[0].deadline->limit, std::chrono::seconds(60));
+    EXPECT_GE(transport.requests[0].deadline->at, before + std::chrono::seconds(60));
 }
 
 TEST(NewRequestTest, BuildsOrRefuses) {

@@ -140,6 +140,17 @@ std::size_t LoopbackServer::connectionCount() const {
     return connections_;
 }
 
+std::size_t LoopbackServer::closedByClientCount() const {
+    std::lock_guard lock(mutex_);
+    return closedByClient_;
+}
+
+bool LoopbackServer::waitForClosedByClient(std::size_t count,
+                                           std::chrono::milliseconds timeout) const {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, timeout, [&] { return closedByClient_ >= count; });
+}
+
 bool LoopbackServer::waitForRequests(std::size_t count, std::chrono::milliseconds timeout) const {
     std::unique_lock lock(mutex_);
     return changed_.wait_for(lock, timeout, [&] { return requests_.size() >= count; });
@@ -233,8 +244,12 @@ void LoopbackServer::serve(sock::Handle connection) {
         if (ready == 0)
             continue;
         long n = sock::receiveSome(connection, chunk, sizeof chunk);
-        if (n <= 0)
+        if (n <= 0) {
+            std::lock_guard lock(mutex_);
+            ++closedByClient_;
+            changed_.notify_all();
             break;
+        }
         if (!holding)
             buffer.append(chunk, static_cast<std::size_t>(n));
     }

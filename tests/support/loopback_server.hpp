@@ -77,10 +77,14 @@ class LoopbackServer {
     std::size_t requestCount() const;
     // TCP connections accepted so far.
     std::size_t connectionCount() const;
+    // Connections the client closed (its end seen), in any state.
+    std::size_t closedByClientCount() const;
     // Waits until at least `count` requests have arrived; false on timeout.
     bool waitForRequests(std::size_t count, std::chrono::milliseconds timeout) const;
     // Waits until at least `count` connections were accepted; false on timeout.
     bool waitForConnections(std::size_t count, std::chrono::milliseconds timeout) const;
+    // Waits until the client has closed at least `count` connections; false on timeout.
+    bool waitForClosedByClient(std::size_t count, std::chrono::milliseconds timeout) const;
 
     // Closes the listener and every connection, held ones included. Idempotent.
     void stop();
@@ -102,6 +106,7 @@ class LoopbackServer {
     Reply default_ = Reply::hangUp();
     std::vector<std::string> requests_;
     std::size_t connections_ = 0;
+    std::size_t closedByClient_ = 0;
 
     std::atomic<bool> stopping_{false};
     std::thread acceptor_;

@@ -1,0 +1,69 @@
+// One exchange as curl carries it out: what its callbacks collect, the
+// header block it sends, and the answer or failure made of it at the end.
+#pragma once
+
+#include <curl/curl.h>
+
+#include <chrono>
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/error.hpp"
+#include "horn/answer_head.hpp"
+#include "horn/http_message.hpp"
+
+namespace kolvo::curl_exchange {
+
+using Clock = std::chrono::steady_clock;
+
+// What one exchange learns from curl's callbacks.
+struct Exchange {
+    std::size_t bodyLimit = 0;
+    AnswerHead head;
+    Clock::time_point headDoneAt{};
+    std::string body;
+    bool bodyTruncated = false;
+    std::vector<curl_socket_t> sockets;      // opened for this exchange
+    std::optional<Clock::time_point> tcpUp;  // a socket was first seen connected
+};
+
+// curl's callbacks; `user` is the Exchange.
+std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user);
+std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user);
+int onSocket(void* user, curl_socket_t socket, curlsocktype purpose);
+
+struct SlistDeleter {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+using Slist = std::unique_ptr<curl_slist, SlistDeleter>;
+
+// The request's header block in our order; none when out of memory.
+std::optional<Slist> fieldList(const HttpRequest& request);
+
+// One exchange in flight: what curl's callbacks fill and what must outlive
+// the options that point at it.
+struct Transfer {
+    Exchange ex;
+    Slist fields;
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+};
+
+// How a transfer ended: curl's result, or our own bound's text.
+struct RunEnd {
+    std::optional<CURLcode> outcome;
+    std::string stopText;
+    long osError = 0;
+    curl_socket_t keptSocket = CURL_SOCKET_BAD;  // the connection kept for reuse
+};
+
+// Why a request cannot go on the wire, if it cannot.
+std::optional<Error> checkRequest(const HttpRequest& request);
+
+// The answer once the transfer has ended: once the final head is in, its
+// status decides, whatever happened to the body.
+Result<HttpResponse> makeAnswer(Transfer& transfer, const RunEnd& end);
+
+}  // namespace kolvo::curl_exchange
