@@ -56,10 +56,13 @@ std::optional<std::string> redirectMethod(int status, const std::string& method)
 }
 
 // The previous URL as "Referer" shows it: without user information or
-// fragment; none at all from https to http.
+// fragment; to another origin only the origin ("http://10.0.0.5/"), so the
+// horn's path and query stay with the horn; none at all from https to http.
 std::string refererFor(const Url& previous, const Url& next) {
     if (previous.scheme == "https" && next.scheme == "http")
         return {};
+    if (previous.origin() != next.origin())
+        return previous.origin() + "/";
     Url shown = previous;
     shown.hasUserInfo = false;
     shown.hasPassword = false;

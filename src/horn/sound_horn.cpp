@@ -9,14 +9,14 @@ namespace kolvo {
 void soundHorn(const config& conf, const std::string& ctime, const ConsoleLogger& log,
                Transport& transport) {
     const std::string url = conf.horn(kHornUrl);
-    DigestTransport digest(conf.horn(kHornUsername), conf.horn(kHornPassword), transport);
-    HttpClient client(digest);
-
     Result<HttpRequest> req = newRequest("GET", url);
     if (!req) {
         log.error(req.error().text);
         return;
     }
+    DigestTransport digest(conf.horn(kHornUsername), conf.horn(kHornPassword), req.value().url,
+                           transport);
+    HttpClient client(digest);
 
     const ClientOutcome outcome = client.perform(req.value());
     if (outcome.error) {

@@ -434,6 +434,20 @@ std::string Url::port() const {
     return validOptionalPort(colonPort) ? std::string(colonPort.substr(1)) : std::string();
 }
 
+std::string Url::origin() const {
+    std::string name = lower(hostname());
+    if (name.find(':') != std::string::npos)
+        name = "[" + name + "]";
+    std::string number = port();
+    while (number.size() > 1 && number.front() == '0')
+        number.erase(0, 1);
+    const bool defaultPort =
+        (scheme == "http" && number == "80") || (scheme == "https" && number == "443");
+    if (number.empty() || defaultPort)
+        return scheme + "://" + name;
+    return scheme + "://" + name + ":" + number;
+}
+
 std::string Url::escapedPath() const {
     if (!rawPath.empty() && validEncoded(rawPath, Part::Path)) {
         Result<std::string> decoded = unescape(rawPath, Part::Path);

@@ -28,6 +28,10 @@ struct Url {
     std::string hostname() const;
     // Port text, empty when the URL gives none.
     std::string port() const;
+    // Scheme, host and port as one text ("http://10.0.0.5:8080"): the host in
+    // lower case, the port without leading zeros and left out when it is the
+    // scheme's default. Two URLs with the same origin reach the same server.
+    std::string origin() const;
     // The path with its escapes: rawPath when it still stands for path, else the default.
     std::string escapedPath() const;
     // The fragment with its escapes, likewise.

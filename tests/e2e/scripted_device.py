@@ -40,6 +40,8 @@ def header_value(request: bytes, name: str):
 
 
 class ScriptedDevice:
+    """Listens on `host` (an IPv4 address, or an IPv6 one such as "::1")."""
+
     def __init__(self, script, host="127.0.0.1"):
         self.script = list(script)
         self.requests = []          # bytes of each request, in arrival order
@@ -47,12 +49,14 @@ class ScriptedDevice:
         self._cond = threading.Condition()
         self._stopping = False
         self._socks = []
-        self.listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        ipv6 = ":" in host
+        self.listener = socket.socket(socket.AF_INET6 if ipv6 else socket.AF_INET,
+                                      socket.SOCK_STREAM)
         self.listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
         self.listener.bind((host, 0))
         self.listener.listen(16)
         self.port = self.listener.getsockname()[1]
-        self.url = f"http://{host}:{self.port}"
+        self.url = f"http://[{host}]:{self.port}" if ipv6 else f"http://{host}:{self.port}"
         self._thread = threading.Thread(target=self._accept, daemon=True)
         self._thread.start()
 

@@ -158,7 +158,7 @@ TEST(HttpClientTest, RedirectLimitNeverShowsAPasswordOfTheLocation) {
     EXPECT_EQ(outcome.error->text, R"(Get "http://admin:***@h/loop": stopped after 10 redirects)");
 }
 
-TEST(HttpClientTest, RefererNamesThePreviousUrl) {
+TEST(HttpClientTest, RefererNamesThePreviousUrlOrOnlyItsOriginToAnotherOrigin) {
     struct Case {
         const char* from;
         const char* location;
@@ -166,8 +166,13 @@ TEST(HttpClientTest, RefererNamesThePreviousUrl) {
     } cases[] = {
         {"http://h/a?q=1", "/b", "http://h/a?q=1"},
         {"http://user:pw@h/a#frag", "http://h/b", "http://h/a"},
-        {"http://h/a", "https://other/b", "http://h/a"},
-        {"https://h/a", "https://other/b", "https://h/a"},
+        {"http://h:80/a?q=1", "http://H/b", "http://h:80/a?q=1"},
+        // Another host, port or scheme: the path and query stay behind.
+        {"http://h/a?key=s3cret", "https://other/b", "http://h/"},
+        {"https://h/a?key=s3cret", "https://other/b", "https://h/"},
+        {"http://user:pw@h:8080/a?key=s3cret#f", "http://h:8081/b", "http://h:8080/"},
+        {"http://[::1]:8080/a?key=s3cret", "http://127.0.0.1:8080/b", "http://[::1]:8080/"},
+        {"http://h/a?key=s3cret", "https://h/b", "http://h/"},
         {"https://h/a", "http://h/b", nullptr},
     };
     for (const Case& c : cases) {

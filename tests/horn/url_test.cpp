@@ -90,24 +90,31 @@ INSTANTIATE_TEST_SUITE_P(
         ParsedCase{"Asterisk", "*", "", "", "", "*", "", "", "", "*", "*"}),
     [](const auto& testCase) { return testName(testCase.param.name); });
 
-TEST(UrlHostTest, HostnameAndPort) {
+TEST(UrlHostTest, HostnamePortAndOrigin) {
     struct Case {
         const char* text;
         const char* hostname;
         const char* port;
+        const char* origin;
     } cases[] = {
-        {"http://horn.local/", "horn.local", ""},
-        {"http://horn.local:8080/", "horn.local", "8080"},
-        {"http://horn.local:/", "horn.local", ""},
-        {"http://[::1]/", "::1", ""},
-        {"http://[2001:db8::7]:443/", "2001:db8::7", "443"},
-        {"http://u:p@10.0.0.5:81/", "10.0.0.5", "81"},
+        {"http://horn.local/", "horn.local", "", "http://horn.local"},
+        {"http://horn.local:8080/", "horn.local", "8080", "http://horn.local:8080"},
+        {"http://horn.local:/", "horn.local", "", "http://horn.local"},
+        {"http://[::1]/", "::1", "", "http://[::1]"},
+        {"http://[2001:db8::7]:443/", "2001:db8::7", "443", "http://[2001:db8::7]:443"},
+        {"http://u:p@10.0.0.5:81/", "10.0.0.5", "81", "http://10.0.0.5:81"},
+        // One server, however its address is written.
+        {"HTTP://Horn.LOCAL:80/a?b#c", "Horn.LOCAL", "80", "http://horn.local"},
+        {"https://horn.local:0443/", "horn.local", "0443", "https://horn.local"},
+        {"https://horn.local:80/", "horn.local", "80", "https://horn.local:80"},
+        {"http://[::1]:00/", "::1", "00", "http://[::1]:0"},
     };
     for (const Case& c : cases) {
         Result<Url> url = parseUrl(c.text);
         ASSERT_TRUE(url) << c.text;
         EXPECT_EQ(url.value().hostname(), c.hostname) << c.text;
         EXPECT_EQ(url.value().port(), c.port) << c.text;
+        EXPECT_EQ(url.value().origin(), c.origin) << c.text;
     }
 }
 
