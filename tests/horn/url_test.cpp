@@ -146,7 +146,7 @@ TEST(UrlUserInfoTest, RedactedOnlyTouchesAPassword) {
         const char* redacted;
     } cases[] = {
         {"http://user:secret@h/p?q#f", "http://user:***@h/p?q#f"},
-        {"http://user:@h/", "http://user:***@h/"},
+        {"http://user:@h/", "http://user:@h/"},  // no password to hide
         {"http://user@h/", "http://user@h/"},
         {"http://h/", "http://h/"},
         {"https://a:b@[::1]:8443/", "https://a:***@[::1]:8443/"},
@@ -229,8 +229,23 @@ INSTANTIATE_TEST_SUITE_P(
                    R"(parse "http://h/#%zz": invalid URL escape "%zz")"},
         FailedCase{"PasswordNeverShown", "http://admin:s3cret@h:x/",
                    R"(parse "http://admin:***@h:x/": invalid port ":x" after host)"},
-        FailedCase{"BadEscapeInPasswordNotQuoted", "http://admin:s3%zzcret@h/",
-                   R"(parse "http://admin:***@h/": invalid URL escape in password)"}),
+        FailedCase{"BadEscapeInPasswordNotQuoted", "http://admin:s3%zzcret@h/#top",
+                   R"(parse "http://admin:***@h/": invalid URL escape in password)"},
+        // A password holding "#", "/" or "?" cuts the address short where it
+        // is parsed; neither the text nor the reason shows a piece of it.
+        FailedCase{"NumberSignInPassword", "http://admin:se#cret3@127.0.0.1:8080/horn",
+                   R"(parse "http://admin:***@127.0.0.1:8080/horn": invalid password in URL )"
+                   R"((write "#", "/" and "?" in it as %23, %2F and %3F))"},
+        FailedCase{"SlashInPassword", "http://admin:se/cret@127.0.0.1/horn#f",
+                   R"(parse "http://admin:***@127.0.0.1/horn": invalid password in URL )"
+                   R"((write "#", "/" and "?" in it as %23, %2F and %3F))"},
+        FailedCase{"BlankInPassword", "http://admin:se cret@127.0.0.1/horn",
+                   R"(parse "http://admin:***@127.0.0.1/horn": invalid userinfo)"},
+        FailedCase{
+            "FaultOutsideThePassword", "http://admin:se#cret3@127.0.0.1:80a/horn",
+            R"(parse "http://admin:***@127.0.0.1:80a/horn": invalid port ":80a" after host)"},
+        FailedCase{"EmptyPasswordShownAsItIs", "http://admin:@h:x/",
+                   R"(parse "http://admin:@h:x/": invalid port ":x" after host)"}),
     [](const auto& testCase) { return testName(testCase.param.name); });
 
 // --- Resolving a Location against the request's URL --------------------------
