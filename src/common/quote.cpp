@@ -76,6 +76,54 @@ void appendHex(std::string& out, unsigned long value, int digits) {
     }
 }
 
+// A character that is not printable, in its escape form.
+void appendEscaped(std::string& out, char32_t rune) {
+    switch (rune) {
+        case U'\a':
+            out += "\\a";
+            break;
+        case U'\b':
+            out += "\\b";
+            break;
+        case U'\f':
+            out += "\\f";
+            break;
+        case U'\n':
+            out += "\\n";
+            break;
+        case U'\r':
+            out += "\\r";
+            break;
+        case U'\t':
+            out += "\\t";
+            break;
+        case U'\v':
+            out += "\\v";
+            break;
+        default:
+            if (rune < 0x20 || rune == 0x7F) {
+                out += "\\x";
+                appendHex(out, rune, 2);
+            } else if (rune < 0x10000) {
+                out += "\\u";
+                appendHex(out, rune, 4);
+            } else {
+                out += "\\U";
+                appendHex(out, rune, 8);
+            }
+    }
+}
+
+// A byte that does not begin a well-formed UTF-8 sequence.
+void appendInvalidByte(std::string& out, char byte) {
+    out += "\\x";
+    appendHex(out, static_cast<unsigned char>(byte), 2);
+}
+
+bool isControl(char32_t rune) {
+    return rune < 0x20 || (rune >= 0x7F && rune < 0xA0);
+}
+
 }  // namespace
 
 std::string quoted(std::string_view text) {
@@ -86,8 +134,7 @@ std::string quoted(std::string_view text) {
         char32_t rune = 0;
         const std::size_t length = decodeUtf8(text, rune);
         if (length == 0) {
-            out += "\\x";
-            appendHex(out, static_cast<unsigned char>(text.front()), 2);
+            appendInvalidByte(out, text.front());
             text.remove_prefix(1);
             continue;
         }
@@ -96,48 +143,34 @@ std::string quoted(std::string_view text) {
         if (rune == U'"' || rune == U'\\') {
             out += '\\';
             out += static_cast<char>(rune);
-            continue;
-        }
-        if (printable(rune)) {
+        } else if (printable(rune)) {
             out += bytes;
-            continue;
-        }
-        switch (rune) {
-            case U'\a':
-                out += "\\a";
-                break;
-            case U'\b':
-                out += "\\b";
-                break;
-            case U'\f':
-                out += "\\f";
-                break;
-            case U'\n':
-                out += "\\n";
-                break;
-            case U'\r':
-                out += "\\r";
-                break;
-            case U'\t':
-                out += "\\t";
-                break;
-            case U'\v':
-                out += "\\v";
-                break;
-            default:
-                if (rune < 0x20 || rune == 0x7F) {
-                    out += "\\x";
-                    appendHex(out, rune, 2);
-                } else if (rune < 0x10000) {
-                    out += "\\u";
-                    appendHex(out, rune, 4);
-                } else {
-                    out += "\\U";
-                    appendHex(out, rune, 8);
-                }
+        } else {
+            appendEscaped(out, rune);
         }
     }
     out += '"';
+    return out;
+}
+
+std::string visibleControls(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    while (!text.empty()) {
+        char32_t rune = 0;
+        const std::size_t length = decodeUtf8(text, rune);
+        if (length == 0) {
+            appendInvalidByte(out, text.front());
+            text.remove_prefix(1);
+            continue;
+        }
+        if (isControl(rune)) {
+            appendEscaped(out, rune);
+        } else {
+            out += text.substr(0, length);
+        }
+        text.remove_prefix(length);
+    }
     return out;
 }
 

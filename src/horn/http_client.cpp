@@ -108,8 +108,11 @@ Result<HttpRequest> newRequest(std::string_view method, std::string_view urlText
 
 ClientOutcome HttpClient::perform(const HttpRequest& request) {
     const std::string op = errorOp(request.method);
+    // The cause may be the transport's own text, which can quote a proxy
+    // address with its password or echo what the device sent: passwords are
+    // hidden and control characters written visibly, whatever its source.
     const auto failure = [&op](const std::string& shownUrl, const std::string& cause) {
-        return Error{op + " " + quoted(shownUrl) + ": " + cause};
+        return Error{visibleControls(withoutPassword(op + " " + quoted(shownUrl) + ": " + cause))};
     };
 
     HttpRequest current = request;

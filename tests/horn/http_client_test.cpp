@@ -253,6 +253,25 @@ TEST(HttpClientTest, TransportFailureNamesTheUrlWithoutItsPassword) {
     EXPECT_EQ(outcome.error->text, R"(Get "http://admin:***@h:81/p?q": connection refused)");
 }
 
+TEST(HttpClientTest, FailureTextShowsNoPasswordAndNoControlCharacter) {
+    FakeTransport transport;
+    transport.answers.push_back(
+        Error{"Unsupported proxy syntax in 'http://puser:pp ass@127.0.0.1:99999'"});
+    transport.answers.push_back(Error{"digest: expected '=', got \x1b"});
+    HttpClient client(transport);
+
+    const ClientOutcome proxy = client.perform(request("http://h/p"));
+    const ClientOutcome device = client.perform(request("http://h/p"));
+    const ClientOutcome opaque = client.perform(request("http:admin:s3cret@h/p"));
+
+    ASSERT_TRUE(proxy.error && device.error && opaque.error);
+    EXPECT_EQ(proxy.error->text,
+              R"(Get "http://h/p": Unsupported proxy syntax in 'http://puser:***@127.0.0.1:99999')");
+    EXPECT_EQ(device.error->text, R"(Get "http://h/p": digest: expected '=', got \x1b)");
+    EXPECT_EQ(opaque.error->text, R"(Get "http:admin:***@h/p": no host in request URL)");
+    EXPECT_EQ(transport.requests.size(), 2u);
+}
+
 TEST(HttpClientTest, FailureOnAHopNamesTheHop) {
     FakeTransport transport;
     transport.answers.push_back(fakeRedirect(302, "http://other.local/x"));
