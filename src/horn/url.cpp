@@ -90,16 +90,39 @@ bool shouldEscape(unsigned char c, Part part) {
     return true;
 }
 
+constexpr char kUpperHex[] = "0123456789ABCDEF";
+
+void appendEscape(std::string& out, unsigned char c) {
+    out += '%';
+    out += kUpperHex[c >> 4];
+    out += kUpperHex[c & 0xF];
+}
+
 std::string escape(std::string_view text, Part part) {
-    static constexpr char kUpperHex[] = "0123456789ABCDEF";
     std::string out;
     out.reserve(text.size());
     for (char ch : text) {
         const auto c = static_cast<unsigned char>(ch);
         if (shouldEscape(c, part)) {
-            out += '%';
-            out += kUpperHex[c >> 4];
-            out += kUpperHex[c & 0xF];
+            appendEscape(out, c);
+        } else {
+            out += ch;
+        }
+    }
+    return out;
+}
+
+// A query as written, with the bytes a request target cannot carry escaped
+// as browsers do: controls, blanks, '"', '<', '>' and every byte outside
+// ASCII. Escapes and everything else stay as written, so the request line
+// and the Digest "uri" carry one and the same target.
+std::string escapeQuery(std::string_view query) {
+    std::string out;
+    out.reserve(query.size());
+    for (char ch : query) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c <= 0x20 || c >= 0x7F || c == '"' || c == '<' || c == '>') {
+            appendEscape(out, c);
         } else {
             out += ch;
         }
@@ -482,7 +505,7 @@ std::string Url::requestTarget() const {
         target = scheme + ":" + target;
     }
     if (hasQuery(*this))
-        target += "?" + rawQuery;
+        target += "?" + escapeQuery(rawQuery);
     return target;
 }
 
@@ -524,7 +547,7 @@ std::string write(const Url& url, bool redactPassword) {
         out += path;
     }
     if (hasQuery(url))
-        out += "?" + url.rawQuery;
+        out += "?" + escapeQuery(url.rawQuery);
     if (!url.fragment.empty())
         out += "#" + url.escapedFragment();
     return out;

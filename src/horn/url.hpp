@@ -36,7 +36,8 @@ struct Url {
     std::string escapedPath() const;
     // The fragment with its escapes, likewise.
     std::string escapedFragment() const;
-    // Path with its escapes ("/" when empty), plus "?" and the query.
+    // Path with its escapes ("/" when empty), plus "?" and the query, with
+    // blanks, controls, '"', '<', '>' and bytes outside ASCII in it escaped.
     std::string requestTarget() const;
     // The URL written out.
     std::string toString() const;

@@ -183,6 +183,20 @@ TEST(DigestTransport, AnswersAChallengeOnceWithParametersInOrder) {
     EXPECT_NE(param(ps2, "cnonce"), param(ps, "cnonce"));
 }
 
+TEST(DigestTransport, UriIsTheTargetSentWithItsEscapes) {
+    ScriptedTransport next;
+    next.answers = {challenge401(kChallenge), ok()};
+    DigestTransport layer("user", "pw", url("h", "/"), next);
+    HttpRequest request = get("h", "/a b");
+    request.url.rawQuery =
+        "x=1 HTTP/1.0\xc2\x85"
+        "Foo: bar";
+    ASSERT_TRUE(layer.roundTrip(request, 2048).ok());
+    ASSERT_EQ(next.requests.size(), 2u);
+    EXPECT_EQ(param(parameters(*authorization(next.requests[1])), "uri"),
+              "/a%20b?x=1%20HTTP/1.0%C2%85Foo:%20bar");
+}
+
 TEST(DigestTransport, ReproducesTheRfcExampleWithAFixedCnonce) {
     ScopedCnonceSource fixed(
         [] { return std::string("f2/wE4q74E6zIJEtWaHKaf5wv/H5QzzpXusqGemxURZJ"); });

@@ -265,8 +265,9 @@ TEST(HttpClientTest, FailureTextShowsNoPasswordAndNoControlCharacter) {
     const ClientOutcome opaque = client.perform(request("http:admin:s3cret@h/p"));
 
     ASSERT_TRUE(proxy.error && device.error && opaque.error);
-    EXPECT_EQ(proxy.error->text,
-              R"(Get "http://h/p": Unsupported proxy syntax in 'http://puser:***@127.0.0.1:99999')");
+    EXPECT_EQ(
+        proxy.error->text,
+        R"(Get "http://h/p": Unsupported proxy syntax in 'http://puser:***@127.0.0.1:99999')");
     EXPECT_EQ(device.error->text, R"(Get "http://h/p": digest: expected '=', got \x1b)");
     EXPECT_EQ(opaque.error->text, R"(Get "http:admin:***@h/p": no host in request URL)");
     EXPECT_EQ(transport.requests.size(), 2u);

@@ -68,6 +68,22 @@ INSTANTIATE_TEST_SUITE_P(
                    "/a%20b", "http://h/a%20b"},
         ParsedCase{"NonAsciiPathEscaped", "http://h/caf\xc3\xa9", "http", "", "h", "/caf\xc3\xa9",
                    "/caf\xc3\xa9", "", "", "/caf%C3%A9", "http://h/caf%C3%A9"},
+        // A query as written, but for what a request target cannot carry.
+        ParsedCase{"QueryBlankAndNonAsciiEscaped",
+                   "http://h/horn?x=1 HTTP/1.0\xc2\x85"
+                   "Foo: bar",
+                   "http", "", "h", "/horn", "",
+                   "x=1 HTTP/1.0\xc2\x85"
+                   "Foo: bar",
+                   "", "/horn?x=1%20HTTP/1.0%C2%85Foo:%20bar",
+                   "http://h/horn?x=1%20HTTP/1.0%C2%85Foo:%20bar"},
+        ParsedCase{"QueryEscapesAndDelimitersKept",
+                   R"(http://h/?a=%41%7e%zz&b=c/d?e:f@g!$'()*+,;=~|{}^`\[])", "http", "", "h", "/",
+                   "", R"(a=%41%7e%zz&b=c/d?e:f@g!$'()*+,;=~|{}^`\[])", "",
+                   R"(/?a=%41%7e%zz&b=c/d?e:f@g!$'()*+,;=~|{}^`\[])",
+                   R"(http://h/?a=%41%7e%zz&b=c/d?e:f@g!$'()*+,;=~|{}^`\[])"},
+        ParsedCase{"QueryQuotesAndAnglesEscaped", R"(http://h/p?q="<a>")", "http", "", "h", "/p",
+                   "", R"(q="<a>")", "", "/p?q=%22%3Ca%3E%22", "http://h/p?q=%22%3Ca%3E%22"},
         ParsedCase{"SubDelimitersInPath", "http://h/a;b,c=d:e@f", "http", "", "h", "/a;b,c=d:e@f",
                    "", "", "", "/a;b,c=d:e@f", "http://h/a;b,c=d:e@f"},
         ParsedCase{"Ipv6WithPort", "http://[::1]:8080/x", "http", "", "[::1]:8080", "/x", "", "",
