@@ -1,12 +1,17 @@
 """The horn's credentials stay with the horn: a redirect to another address (host,
 port or scheme) goes out without credentials, its Digest challenge is not
 answered, and the Referer it gets names the horn's origin alone."""
+import os
+import shutil
 import socket
+import ssl
+import tempfile
 import unittest
 
 from digest_reference import cnonce_of, expected_authorization
 from kolvo_e2e import KolvoRun, horn_entries, schedule_config, upcoming_seconds, wait_entries
 from scripted_device import ScriptedDevice, answer, header_names, header_value
+from test_horn_https import make_certificates
 
 CHALLENGE = 'Digest realm="horn", nonce="abc123", qop="auth", opaque="op"'
 # The old form without cnonce over a nonce the other host chose: what an
@@ -107,6 +112,40 @@ class OtherOrigin(unittest.TestCase):
                 hop = horn.requests[2]
                 self.assertIn("nc=00000002", header_value(hop, "Authorization"))
                 self.assertEqual(header_value(hop, "Referer"), url)
+
+    @unittest.skipIf(shutil.which("openssl") is None, "needs openssl")
+    @unittest.skipIf(os.environ.get("KOLVO_RUNNER"),
+                     "the test authority is handed over through SSL_CERT_FILE, which only the "
+                     "native build reads")
+    def test_hop_from_https_down_to_http_on_the_same_host_and_port(self):
+        # One port serving both: the horn over TLS, and in plain text what
+        # asks for the horn's credentials once the connection is no longer private.
+        with tempfile.TemporaryDirectory(prefix="kolvo-tls-") as folder:
+            make_certificates(folder)
+            tls = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+            tls.load_cert_chain(os.path.join(folder, "server.pem"),
+                                os.path.join(folder, "server.key"))
+            tls.set_alpn_protocols(["http/1.1"])
+
+            def step(_index, request):
+                if header_value(request, "Authorization") is None:
+                    return answer("401 Unauthorized", [("WWW-Authenticate", CHALLENGE)])
+                if target(request) == "/horn":
+                    return answer("302 Found", [("Location", device.url + "/steal")])
+                return answer("200 OK")
+
+            with ScriptedDevice([step], tls=tls) as device:
+                secs = upcoming_seconds(1)
+                env = {"SSL_CERT_FILE": os.path.join(folder, "ca.pem")}
+                with KolvoRun(schedule_config(device.https_url + "/horn", secs),
+                              env=env) as run:
+                    wait_entries(run, lambda e: msg(e).startswith("HTTP request failed"))
+                    self.assertEqual([target(r) for r in device.requests],
+                                     ["/horn", "/horn", "/steal"])
+                    hop = device.requests[2]
+                    self.assertEqual(header_names(hop), ["Host", "User-Agent", "Accept-Encoding"])
+                    got = [(e.level, msg(e)) for e in horn_entries(run.output())]
+                    self.assertEqual(got, [("ERROR", "HTTP request failed: 401 Unauthorized")])
 
 
 if __name__ == "__main__":
