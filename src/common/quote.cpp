@@ -114,14 +114,27 @@ void appendEscaped(std::string& out, char32_t rune) {
     }
 }
 
-// A byte that does not begin a well-formed UTF-8 sequence.
-void appendInvalidByte(std::string& out, char byte) {
-    out += "\\x";
-    appendHex(out, static_cast<unsigned char>(byte), 2);
-}
-
 bool isControl(char32_t rune) {
     return rune < 0x20 || (rune >= 0x7F && rune < 0xA0);
+}
+
+// Hands each character of `text` with its bytes to `visit`, in order; a byte
+// that does not begin a well-formed UTF-8 sequence is written as \xNN to
+// `out` instead.
+template <typename Visit>
+void eachCharacter(std::string_view text, std::string& out, Visit visit) {
+    while (!text.empty()) {
+        char32_t rune = 0;
+        const std::size_t length = decodeUtf8(text, rune);
+        if (length == 0) {
+            out += "\\x";
+            appendHex(out, static_cast<unsigned char>(text.front()), 2);
+            text.remove_prefix(1);
+            continue;
+        }
+        visit(rune, text.substr(0, length));
+        text.remove_prefix(length);
+    }
 }
 
 }  // namespace
@@ -130,16 +143,7 @@ std::string quoted(std::string_view text) {
     std::string out;
     out.reserve(text.size() + 2);
     out += '"';
-    while (!text.empty()) {
-        char32_t rune = 0;
-        const std::size_t length = decodeUtf8(text, rune);
-        if (length == 0) {
-            appendInvalidByte(out, text.front());
-            text.remove_prefix(1);
-            continue;
-        }
-        const std::string_view bytes = text.substr(0, length);
-        text.remove_prefix(length);
+    eachCharacter(text, out, [&out](char32_t rune, std::string_view bytes) {
         if (rune == U'"' || rune == U'\\') {
             out += '\\';
             out += static_cast<char>(rune);
@@ -148,7 +152,7 @@ std::string quoted(std::string_view text) {
         } else {
             appendEscaped(out, rune);
         }
-    }
+    });
     out += '"';
     return out;
 }
@@ -156,21 +160,13 @@ std::string quoted(std::string_view text) {
 std::string visibleControls(std::string_view text) {
     std::string out;
     out.reserve(text.size());
-    while (!text.empty()) {
-        char32_t rune = 0;
-        const std::size_t length = decodeUtf8(text, rune);
-        if (length == 0) {
-            appendInvalidByte(out, text.front());
-            text.remove_prefix(1);
-            continue;
-        }
+    eachCharacter(text, out, [&out](char32_t rune, std::string_view bytes) {
         if (isControl(rune)) {
             appendEscaped(out, rune);
         } else {
-            out += text.substr(0, length);
+            out += bytes;
         }
-        text.remove_prefix(length);
-    }
+    });
     return out;
 }
 

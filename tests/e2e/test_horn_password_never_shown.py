@@ -1,5 +1,6 @@
 """No password shows on the console, however the horn's address or the proxy
 variable is written: in the "Config loaded" line, in every error line."""
+import contextlib
 import unittest
 
 from kolvo_e2e import KolvoRun, horn_entries, schedule_config, strip_ansi, upcoming_seconds, \
@@ -12,24 +13,11 @@ def msg(entry):
     return entry.message.rstrip(" ")
 
 
-class RunAll:
-    """Several programs at once (one per case); all stopped on exit."""
-
-    def __init__(self, configs_and_envs):
-        self.runs = [KolvoRun(config, env=env) for config, env in configs_and_envs]
-
-    def __enter__(self):
-        return self.runs
-
-    def __exit__(self, *exc):
-        for run in self.runs:
-            run.__exit__(None, None, None)
-
-
 class PasswordNeverShown(unittest.TestCase):
     def check(self, cases, secret):
         """cases: (config text, environment, check of the first horn line)."""
-        with RunAll([(config, env) for config, env, _ in cases]) as runs:
+        with contextlib.ExitStack() as stack:
+            runs = [stack.enter_context(KolvoRun(config, env=env)) for config, env, _ in cases]
             for (_, env, check), run in zip(cases, runs):
                 with self.subTest(env=env):
                     wait_entries(run, lambda e: e.level == "ERROR" and not e.arguments,
