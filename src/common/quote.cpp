@@ -76,12 +76,53 @@ void appendHex(std::string& out, unsigned long value, int digits) {
     }
 }
 
-}  // namespace
+// A character that is not printable, in its escape form.
+void appendEscaped(std::string& out, char32_t rune) {
+    switch (rune) {
+        case U'\a':
+            out += "\\a";
+            break;
+        case U'\b':
+            out += "\\b";
+            break;
+        case U'\f':
+            out += "\\f";
+            break;
+        case U'\n':
+            out += "\\n";
+            break;
+        case U'\r':
+            out += "\\r";
+            break;
+        case U'\t':
+            out += "\\t";
+            break;
+        case U'\v':
+            out += "\\v";
+            break;
+        default:
+            if (rune < 0x20 || rune == 0x7F) {
+                out += "\\x";
+                appendHex(out, rune, 2);
+            } else if (rune < 0x10000) {
+                out += "\\u";
+                appendHex(out, rune, 4);
+            } else {
+                out += "\\U";
+                appendHex(out, rune, 8);
+            }
+    }
+}
 
-std::string quoted(std::string_view text) {
-    std::string out;
-    out.reserve(text.size() + 2);
-    out += '"';
+bool isControl(char32_t rune) {
+    return rune < 0x20 || (rune >= 0x7F && rune < 0xA0);
+}
+
+// Hands each character of `text` with its bytes to `visit`, in order; a byte
+// that does not begin a well-formed UTF-8 sequence is written as \xNN to
+// `out` instead.
+template <typename Visit>
+void eachCharacter(std::string_view text, std::string& out, Visit visit) {
     while (!text.empty()) {
         char32_t rune = 0;
         const std::size_t length = decodeUtf8(text, rune);
@@ -91,53 +132,41 @@ std::string quoted(std::string_view text) {
             text.remove_prefix(1);
             continue;
         }
-        const std::string_view bytes = text.substr(0, length);
+        visit(rune, text.substr(0, length));
         text.remove_prefix(length);
+    }
+}
+
+}  // namespace
+
+std::string quoted(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + 2);
+    out += '"';
+    eachCharacter(text, out, [&out](char32_t rune, std::string_view bytes) {
         if (rune == U'"' || rune == U'\\') {
             out += '\\';
             out += static_cast<char>(rune);
-            continue;
-        }
-        if (printable(rune)) {
+        } else if (printable(rune)) {
             out += bytes;
-            continue;
+        } else {
+            appendEscaped(out, rune);
         }
-        switch (rune) {
-            case U'\a':
-                out += "\\a";
-                break;
-            case U'\b':
-                out += "\\b";
-                break;
-            case U'\f':
-                out += "\\f";
-                break;
-            case U'\n':
-                out += "\\n";
-                break;
-            case U'\r':
-                out += "\\r";
-                break;
-            case U'\t':
-                out += "\\t";
-                break;
-            case U'\v':
-                out += "\\v";
-                break;
-            default:
-                if (rune < 0x20 || rune == 0x7F) {
-                    out += "\\x";
-                    appendHex(out, rune, 2);
-                } else if (rune < 0x10000) {
-                    out += "\\u";
-                    appendHex(out, rune, 4);
-                } else {
-                    out += "\\U";
-                    appendHex(out, rune, 8);
-                }
-        }
-    }
+    });
     out += '"';
+    return out;
+}
+
+std::string visibleControls(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    eachCharacter(text, out, [&out](char32_t rune, std::string_view bytes) {
+        if (isControl(rune)) {
+            appendEscaped(out, rune);
+        } else {
+            out += bytes;
+        }
+    });
     return out;
 }
 

@@ -6,9 +6,17 @@
 
 namespace kolvo {
 
-// An address text with the password of its user information ("user:password@")
-// replaced by "***". Works on the text alone, so an address that does not parse
-// is covered too; text without a password comes back unchanged.
-std::string withoutPassword(std::string_view address);
+// A text with the password of every address in it ("scheme://user:password@host")
+// replaced by "***": an address alone, or a message that quotes addresses (the
+// HTTP library's text about a proxy, our own error texts). Works on the text
+// alone, so an address that does not parse is covered too:
+// - an address whose host part parses: the password of its user information,
+//   when there is one (an empty password shows as it is);
+// - otherwise, after the scheme and its "//" (if any), a ":" followed later by
+//   an "@" marks a password up to the last "@" of the text, since a password
+//   may hold "/", "?", "#" and blanks ("user:password@host" without a scheme
+//   counts too). This errs towards hiding.
+// Text without a password comes back unchanged.
+std::string withoutPassword(std::string_view text);
 
 }  // namespace kolvo

@@ -28,8 +28,12 @@ HttpResponse limitedTo(HttpResponse response, std::size_t bodyLimit) {
 
 }  // namespace
 
-DigestTransport::DigestTransport(std::string username, std::string password, Transport& next)
-    : username_(std::move(username)), password_(std::move(password)), next_(next) {}
+DigestTransport::DigestTransport(std::string username, std::string password, const Url& horn,
+                                 Transport& next)
+    : username_(std::move(username)),
+      password_(std::move(password)),
+      hornOrigin_(horn.origin()),
+      next_(next) {}
 
 HttpRequest DigestTransport::authorized(const HttpRequest& request, Remembered& entry) {
     ++entry.count;
@@ -40,21 +44,24 @@ HttpRequest DigestTransport::authorized(const HttpRequest& request, Remembered& 
     return copy;
 }
 
-void DigestTransport::remember(const std::string& host, const DigestChallengeSearch& search) {
+void DigestTransport::remember(const DigestChallengeSearch& search) {
     if (search.usable) {
-        memory_[host] = Remembered{*search.usable, 0};
+        memory_ = Remembered{*search.usable, 0};
     } else {
-        memory_.erase(host);
+        memory_.reset();
     }
 }
 
 Result<HttpResponse> DigestTransport::roundTrip(const HttpRequest& request, std::size_t bodyLimit) {
-    const std::string host = request.url.hostname();
+    if (request.url.origin() != hornOrigin_) {
+        // Not the horn: no credentials, and a challenge is not ours to answer.
+        return next_.roundTrip(request, bodyLimit);
+    }
     const std::size_t drainLimit = std::max(bodyLimit, kDrainLimit);
 
     Result<HttpResponse> first = Error{};
-    if (auto known = memory_.find(host); known != memory_.end()) {
-        first = next_.roundTrip(authorized(request, known->second), drainLimit);
+    if (memory_) {
+        first = next_.roundTrip(authorized(request, *memory_), drainLimit);
     } else {
         first = next_.roundTrip(request, drainLimit);
     }
@@ -68,7 +75,7 @@ Result<HttpResponse> DigestTransport::roundTrip(const HttpRequest& request, std:
     // The body was read (and is dropped here) so the connection can carry the retry.
     const DigestChallengeSearch search =
         findDigestChallenge(first.value().headerValues("WWW-Authenticate"));
-    remember(host, search);
+    remember(search);
     if (!search.usable) {
         if (search.failure) {
             return *search.failure;
@@ -76,10 +83,10 @@ Result<HttpResponse> DigestTransport::roundTrip(const HttpRequest& request, std:
         return limitedTo(std::move(first.value()), bodyLimit);
     }
 
-    Result<HttpResponse> second = next_.roundTrip(authorized(request, memory_[host]), bodyLimit);
+    Result<HttpResponse> second = next_.roundTrip(authorized(request, *memory_), bodyLimit);
     if (second && second.value().statusCode == 401) {
-        // Not answered again, but what the host now asks for replaces what it asked before.
-        remember(host, findDigestChallenge(second.value().headerValues("WWW-Authenticate")));
+        // Not answered again, but what the horn now asks for replaces what it asked before.
+        remember(findDigestChallenge(second.value().headerValues("WWW-Authenticate")));
     }
     return second;
 }

@@ -56,10 +56,13 @@ std::optional<std::string> redirectMethod(int status, const std::string& method)
 }
 
 // The previous URL as "Referer" shows it: without user information or
-// fragment; none at all from https to http.
+// fragment; to another origin only the origin ("http://10.0.0.5/"), so the
+// horn's path and query stay with the horn; none at all from https to http.
 std::string refererFor(const Url& previous, const Url& next) {
     if (previous.scheme == "https" && next.scheme == "http")
         return {};
+    if (previous.origin() != next.origin())
+        return previous.origin() + "/";
     Url shown = previous;
     shown.hasUserInfo = false;
     shown.hasPassword = false;
@@ -105,8 +108,11 @@ Result<HttpRequest> newRequest(std::string_view method, std::string_view urlText
 
 ClientOutcome HttpClient::perform(const HttpRequest& request) {
     const std::string op = errorOp(request.method);
+    // The cause may be the transport's own text, which can quote a proxy
+    // address with its password or echo what the device sent: passwords are
+    // hidden and control characters written visibly, whatever its source.
     const auto failure = [&op](const std::string& shownUrl, const std::string& cause) {
-        return Error{op + " " + quoted(shownUrl) + ": " + cause};
+        return Error{visibleControls(withoutPassword(op + " " + quoted(shownUrl) + ": " + cause))};
     };
 
     const RequestDeadline deadline{std::chrono::steady_clock::now() + timeLimit_, timeLimit_};

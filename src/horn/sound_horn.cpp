@@ -1,5 +1,6 @@
 #include "horn/sound_horn.hpp"
 
+#include "common/quote.hpp"
 #include "common/redact.hpp"
 #include "horn/digest_transport.hpp"
 #include "horn/http_client.hpp"
@@ -9,14 +10,14 @@ namespace kolvo {
 void soundHorn(const config& conf, const std::string& ctime, const ConsoleLogger& log,
                Transport& transport) {
     const std::string url = conf.horn(kHornUrl);
-    DigestTransport digest(conf.horn(kHornUsername), conf.horn(kHornPassword), transport);
-    HttpClient client(digest);
-
     Result<HttpRequest> req = newRequest("GET", url);
     if (!req) {
         log.error(req.error().text);
         return;
     }
+    DigestTransport digest(conf.horn(kHornUsername), conf.horn(kHornPassword), req.value().url,
+                           transport);
+    HttpClient client(digest);
 
     const ClientOutcome outcome = client.perform(req.value());
     if (outcome.error) {
@@ -26,14 +27,15 @@ void soundHorn(const config& conf, const std::string& ctime, const ConsoleLogger
         return;
     }
     const HttpResponse& resp = *outcome.response;
+    // The device's own text: its control characters must not act on the console.
+    const std::string statusText = visibleControls(resp.statusText);
     if (resp.statusCode == 200) {
         // The URL as configured, with any password in it masked.
-        log.info("Sending HTTP request to " + withoutPassword(url),
-                 {{"Reason", std::string("Config File")},
-                  {"Time", ctime},
-                  {"Status Code", resp.statusText}});
+        log.info(
+            "Sending HTTP request to " + withoutPassword(url),
+            {{"Reason", std::string("Config File")}, {"Time", ctime}, {"Status Code", statusText}});
     } else {
-        log.error("HTTP request failed: " + resp.statusText);
+        log.error("HTTP request failed: " + statusText);
     }
 }
 

@@ -90,22 +90,49 @@ bool shouldEscape(unsigned char c, Part part) {
     return true;
 }
 
+constexpr char kUpperHex[] = "0123456789ABCDEF";
+
+void appendEscape(std::string& out, unsigned char c) {
+    out += '%';
+    out += kUpperHex[c >> 4];
+    out += kUpperHex[c & 0xF];
+}
+
 std::string escape(std::string_view text, Part part) {
-    static constexpr char kUpperHex[] = "0123456789ABCDEF";
     std::string out;
     out.reserve(text.size());
     for (char ch : text) {
         const auto c = static_cast<unsigned char>(ch);
         if (shouldEscape(c, part)) {
-            out += '%';
-            out += kUpperHex[c >> 4];
-            out += kUpperHex[c & 0xF];
+            appendEscape(out, c);
         } else {
             out += ch;
         }
     }
     return out;
 }
+
+// A query as written, with the bytes a request target cannot carry escaped
+// as browsers do: controls, blanks, '"', '<', '>' and every byte outside
+// ASCII. Escapes and everything else stay as written, so the request line
+// and the Digest "uri" carry one and the same target.
+std::string escapeQuery(std::string_view query) {
+    std::string out;
+    out.reserve(query.size());
+    for (char ch : query) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c <= 0x20 || c >= 0x7F || c == '"' || c == '<' || c == '>') {
+            appendEscape(out, c);
+        } else {
+            out += ch;
+        }
+    }
+    return out;
+}
+
+// The reason for a password that cuts the address short.
+constexpr const char* kInvalidPassword =
+    "invalid password in URL (write \"#\", \"/\" and \"?\" in it as %23, %2F and %3F)";
 
 Error escapeError(std::string_view escape) {
     return Error{"invalid URL escape " + quoted(escape)};
@@ -367,7 +394,7 @@ Result<Url> parseWithoutFragment(std::string_view text) {
 }
 
 Error parseError(std::string_view text, const Error& reason) {
-    return Error{"parse " + quoted(withoutPassword(text)) + ": " + reason.text};
+    return Error{"parse " + quoted(text) + ": " + reason.text};
 }
 
 // RFC 3986, section 5.2.4.
@@ -434,6 +461,20 @@ std::string Url::port() const {
     return validOptionalPort(colonPort) ? std::string(colonPort.substr(1)) : std::string();
 }
 
+std::string Url::origin() const {
+    std::string name = lower(hostname());
+    if (name.find(':') != std::string::npos)
+        name = "[" + name + "]";
+    std::string number = port();
+    while (number.size() > 1 && number.front() == '0')
+        number.erase(0, 1);
+    const bool defaultPort =
+        (scheme == "http" && number == "80") || (scheme == "https" && number == "443");
+    if (number.empty() || defaultPort)
+        return scheme + "://" + name;
+    return scheme + "://" + name + ":" + number;
+}
+
 std::string Url::escapedPath() const {
     if (!rawPath.empty() && validEncoded(rawPath, Part::Path)) {
         Result<std::string> decoded = unescape(rawPath, Part::Path);
@@ -464,7 +505,7 @@ std::string Url::requestTarget() const {
         target = scheme + ":" + target;
     }
     if (hasQuery(*this))
-        target += "?" + rawQuery;
+        target += "?" + escapeQuery(rawQuery);
     return target;
 }
 
@@ -485,8 +526,10 @@ std::string write(const Url& url, bool redactPassword) {
                 out += escape(url.username, Part::UserPassword);
                 if (url.hasPassword) {
                     out += ":";
-                    out += redactPassword ? std::string("***")
-                                          : escape(url.password, Part::UserPassword);
+                    // An empty password shows as it is: "***" would claim one.
+                    out += redactPassword && !url.password.empty()
+                               ? std::string("***")
+                               : escape(url.password, Part::UserPassword);
                 }
                 out += "@";
             }
@@ -504,7 +547,7 @@ std::string write(const Url& url, bool redactPassword) {
         out += path;
     }
     if (hasQuery(url))
-        out += "?" + url.rawQuery;
+        out += "?" + escapeQuery(url.rawQuery);
     if (!url.fragment.empty())
         out += "#" + url.escapedFragment();
     return out;
@@ -520,18 +563,49 @@ std::string Url::redacted() const {
     return write(*this, true);
 }
 
-Result<Url> parseUrl(std::string_view text) {
+namespace {
+
+// The parser itself; a failure carries the reason alone, and `inFragment`
+// tells whether the fault lies after the first "#".
+Result<Url> parseForReason(std::string_view text, bool& inFragment) {
     const std::size_t hash = text.find('#');
-    const std::string_view beforeFragment = text.substr(0, hash);
-    Result<Url> url = parseWithoutFragment(beforeFragment);
-    if (!url)
-        return parseError(beforeFragment, url.error());
-    if (hash == std::string_view::npos)
+    Result<Url> url = parseWithoutFragment(text.substr(0, hash));
+    inFragment = false;
+    if (!url || hash == std::string_view::npos)
         return url;
     Result<bool> fragment = setFragment(url.value(), text.substr(hash + 1));
-    if (!fragment)
-        return parseError(text, fragment.error());
+    if (!fragment) {
+        inFragment = true;
+        return fragment.error();
+    }
     return url;
+}
+
+// The text an error shows: cut at its first "#" when the fault lies before it.
+std::string_view shownText(std::string_view text, bool inFragment) {
+    return inFragment ? text : text.substr(0, text.find('#'));
+}
+
+}  // namespace
+
+Result<Url> parseUrl(std::string_view text) {
+    bool inFragment = false;
+    Result<Url> url = parseForReason(text, inFragment);
+    if (url)
+        return url;
+    const std::string hidden = withoutPassword(text);
+    if (hidden == text)
+        return parseError(shownText(text, inFragment), url.error());
+    // A password may hold what cuts the address short ("#", "/", "?"), and a
+    // reason may quote a piece of it (invalid port ":se"): the error is the one
+    // of the text with the password hidden, or, when that parses, the fault lay
+    // in the password, and a reason that quotes a piece of the text gives way
+    // to one that quotes nothing.
+    Result<Url> again = parseForReason(hidden, inFragment);
+    if (!again)
+        return parseError(shownText(hidden, inFragment), again.error());
+    const bool quotes = url.error().text.find('"') != std::string::npos;
+    return parseError(shownText(hidden, false), quotes ? Error{kInvalidPassword} : url.error());
 }
 
 Result<Url> resolveReference(const Url& base, std::string_view reference) {

@@ -28,11 +28,16 @@ struct Url {
     std::string hostname() const;
     // Port text, empty when the URL gives none.
     std::string port() const;
+    // Scheme, host and port as one text ("http://10.0.0.5:8080"): the host in
+    // lower case, the port without leading zeros and left out when it is the
+    // scheme's default. Two URLs with the same origin reach the same server.
+    std::string origin() const;
     // The path with its escapes: rawPath when it still stands for path, else the default.
     std::string escapedPath() const;
     // The fragment with its escapes, likewise.
     std::string escapedFragment() const;
-    // Path with its escapes ("/" when empty), plus "?" and the query.
+    // Path with its escapes ("/" when empty), plus "?" and the query, with
+    // blanks, controls, '"', '<', '>' and bytes outside ASCII in it escaped.
     std::string requestTarget() const;
     // The URL written out.
     std::string toString() const;

@@ -5,7 +5,7 @@
 namespace kolvo {
 namespace {
 
-TEST(WithoutPassword, HidesThePasswordOfTheUserInformationOnly) {
+TEST(WithoutPassword, HidesThePasswordOfAnAddressHoweverItIsWritten) {
     const struct {
         const char* address;
         const char* shown;
@@ -13,21 +13,86 @@ TEST(WithoutPassword, HidesThePasswordOfTheUserInformationOnly) {
         {"http://10.0.0.5/cgi-bin/horn?x=1", "http://10.0.0.5/cgi-bin/horn?x=1"},
         {"http://admin:s3cret@10.0.0.5/horn", "http://admin:***@10.0.0.5/horn"},
         {"http://admin@10.0.0.5/horn", "http://admin@10.0.0.5/horn"},
-        {"http://admin:@host/", "http://admin:***@host/"},
+        // An empty password is shown as it is: "***" would claim one.
+        {"http://admin:@host/", "http://admin:@host/"},
+        {"http:admin:@host/", "http:admin:@host/"},
         // An "@" inside the password: the last one ends the user information.
         {"https://u:p@ss:w@rd@host:8443/a", "https://u:***@host:8443/a"},
         // "@" and ":" after the authority belong to the path or query.
         {"http://host/a:b@c?d:e@f", "http://host/a:b@c?d:e@f"},
+        {"http://u:p@host/a:b@c", "http://u:***@host/a:b@c"},
+        {"http://u:p@[::1]:8080/", "http://u:***@[::1]:8080/"},
+        // A password holding "#", "/", "?" or a blank cuts the address short
+        // where it is parsed: hidden up to the last "@".
+        {"http://admin:se#cret3@127.0.0.1:8080/horn", "http://admin:***@127.0.0.1:8080/horn"},
+        {"http://admin:se/cret@127.0.0.1/horn", "http://admin:***@127.0.0.1/horn"},
+        {"http://admin:se?cret@127.0.0.1/horn?x=1", "http://admin:***@127.0.0.1/horn?x=1"},
+        {"http://admin:se cret@127.0.0.1/horn", "http://admin:***@127.0.0.1/horn"},
+        {"http://admin:a#b/c?d@e@127.0.0.1/horn", "http://admin:***@127.0.0.1/horn"},
+        // A password of digits then "/" reads as a port: hidden all the same.
+        {"http://admin:1234/5678@127.0.0.1/horn", "http://admin:***@127.0.0.1/horn"},
+        // Without "//", or with one "/" only.
+        {"http:admin:secret1@127.0.0.1:8080/horn", "http:admin:***@127.0.0.1:8080/horn"},
+        {"http:/admin:secret2@127.0.0.1:8080/horn", "http:/admin:***@127.0.0.1:8080/horn"},
+        {"u:secret@host", "u:***@host"},
+        {"ad_min:secret@host/x", "ad_min:***@host/x"},
+        {"ad min:secret@host/x", "ad min:***@host/x"},
         // Addresses that do not parse are covered all the same.
         {"http://u:secret@[::1/horn", "http://u:***@[::1/horn"},
-        {"u:secret@host", "u:***@host"},
         {"HTTPS://user:p:w@x@h:1/a@b", "HTTPS://user:***@h:1/a@b"},
         {"//user:pw@h", "//user:***@h"},
         {"/path:x@y", "/path:x@y"},
+        // Proxy addresses of any scheme, with a blank or a port out of range.
+        {"ftp://puser:ppass1@127.0.0.1:18020", "ftp://puser:***@127.0.0.1:18020"},
+        {"socks9://puser:ppass1@127.0.0.1:18020", "socks9://puser:***@127.0.0.1:18020"},
+        {"http://puser:ppass1@127.0.0.1:99999", "http://puser:***@127.0.0.1:99999"},
         {"", ""},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(withoutPassword(c.address), c.shown) << c.address;
+    }
+}
+
+TEST(WithoutPassword, HidesPasswordsOfAddressesQuotedInAMessage) {
+    const struct {
+        const char* text;
+        const char* shown;
+    } cases[] = {
+        {"Unsupported proxy scheme for 'ftp://puser:ppass1@127.0.0.1:18020'",
+         "Unsupported proxy scheme for 'ftp://puser:***@127.0.0.1:18020'"},
+        {"Unsupported proxy syntax in 'http://puser:pp ass@127.0.0.1:18020'",
+         "Unsupported proxy syntax in 'http://puser:***@127.0.0.1:18020'"},
+        {"Unsupported proxy syntax in 'puser:ppass@127.0.0.1:99999'",
+         "Unsupported proxy syntax in 'puser:***@127.0.0.1:99999'"},
+        {"Uses proxy env variable HTTP_PROXY=http://p:q@h:1 (x)",
+         "Uses proxy env variable HTTP_PROXY=http://p:***@h:1 (x)"},
+        {R"(Get "http:admin:secret1@127.0.0.1:8080/horn": no host in request URL)",
+         R"(Get "http:admin:***@127.0.0.1:8080/horn": no host in request URL)"},
+        {R"(Get "http://a:b@h/" and "http://c:d@i/")",
+         R"(Get "http://a:***@h/" and "http://c:***@i/")"},
+        // An address in quotes reaches its closing quote, so what follows stays readable.
+        {R"(Location "http://a:b#c@h:x/": parse "http://a:***@h:x/": invalid port)",
+         R"(Location "http://a:***@h:x/": parse "http://a:***@h:x/": invalid port)"},
+        {R"(Get "http:a:b\"c@h/": x@y)", R"(Get "http:a:***@h/": x@y)"},
+        {"in 'ftp://u:it's@h:1' (x@y)", "in 'ftp://u:***@h:1' (x@y)"},
+        // Messages with an "@" but no password stay as they are.
+        {R"(Get "http://127.0.0.1:8080/horn": digest: expected '=', got @)",
+         R"(Get "http://127.0.0.1:8080/horn": digest: expected '=', got @)"},
+        {"SSL: certificate subject name 'horn@site' does not match target host name '10.0.0.5'",
+         "SSL: certificate subject name 'horn@site' does not match target host name '10.0.0.5'"},
+        {"Failed to connect to 127.0.0.1 port 8080 after 0 ms: connection refused",
+         "Failed to connect to 127.0.0.1 port 8080 after 0 ms: connection refused"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(withoutPassword(c.text), c.shown) << c.text;
+    }
+}
+
+TEST(WithoutPassword, HidingTwiceChangesNothing) {
+    for (const char* text : {"http://admin:se#cret3@127.0.0.1:8080/horn", "u:secret@host",
+                             "Unsupported proxy syntax in 'http://puser:pp ass@127.0.0.1:18020'"}) {
+        const std::string once = withoutPassword(text);
+        EXPECT_EQ(withoutPassword(once), once) << text;
     }
 }
 

@@ -40,19 +40,28 @@ def header_value(request: bytes, name: str):
 
 
 class ScriptedDevice:
-    def __init__(self, script, host="127.0.0.1"):
+    """Listens on `host` (an IPv4 address, or an IPv6 one such as "::1"). With
+    `tls` (an ssl.SSLContext for the server side) a connection that opens
+    with a TLS handshake is served over TLS, any other in plain text, both on
+    the one port (`https_url` and `url`)."""
+
+    def __init__(self, script, host="127.0.0.1", tls=None):
         self.script = list(script)
+        self.tls = tls
         self.requests = []          # bytes of each request, in arrival order
         self.connections = 0
         self._cond = threading.Condition()
         self._stopping = False
         self._socks = []
-        self.listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        ipv6 = ":" in host
+        self.listener = socket.socket(socket.AF_INET6 if ipv6 else socket.AF_INET,
+                                      socket.SOCK_STREAM)
         self.listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
         self.listener.bind((host, 0))
         self.listener.listen(16)
         self.port = self.listener.getsockname()[1]
-        self.url = f"http://{host}:{self.port}"
+        self.url = f"http://[{host}]:{self.port}" if ipv6 else f"http://{host}:{self.port}"
+        self.https_url = "https" + self.url[len("http"):]
         self._thread = threading.Thread(target=self._accept, daemon=True)
         self._thread.start()
 
@@ -92,6 +101,10 @@ class ScriptedDevice:
     def _serve(self, conn):
         buf = b""
         try:
+            if self.tls is not None and conn.recv(1, socket.MSG_PEEK) == b"\x16":
+                conn = self.tls.wrap_socket(conn, server_side=True)
+                with self._cond:
+                    self._socks.append(conn)
             while True:
                 request, buf = self._read_request(conn, buf)
                 if request is None:

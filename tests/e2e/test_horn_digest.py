@@ -359,8 +359,9 @@ class RedirectHops(unittest.TestCase):
                     {"realm": "horn", "nonce": "fresh", "qop": "auth"},
                     "admin", "secret", "/next", 1, cnonce_of(retry)))
 
-    def test_hop_to_another_host_goes_out_bare(self):
-        # 127.0.0.1 and localhost are different host names to the challenge memory.
+    def test_hop_to_another_host_name_goes_out_bare_and_is_not_answered(self):
+        # 127.0.0.1 and localhost are different origins, though one server: the
+        # credentials go to the configured origin alone.
         def step(_index, request):
             if header_value(request, "Authorization") is None:
                 return unauthorized(CHALLENGE)
@@ -371,16 +372,15 @@ class RedirectHops(unittest.TestCase):
         with ScriptedDevice([step]) as dev:
             secs = upcoming_seconds(1)
             with KolvoRun(schedule_config(dev.url + "/start", secs)) as run:
-                wait_entries(run, lambda e: msg(e).startswith("Sending HTTP request to"))
+                wait_entries(run, lambda e: msg(e).startswith("HTTP request failed"))
                 self.assertEqual([target(r) for r in dev.requests],
-                                 ["/start", "/start", "/other", "/other"])
-                hop, retry = dev.requests[2], dev.requests[3]
+                                 ["/start", "/start", "/other"])
+                hop = dev.requests[2]
                 self.assertEqual(header_value(hop, "Host"), f"localhost:{dev.port}")
                 self.assertEqual(header_names(hop),
                                  ["Host", "User-Agent", "Referer", "Accept-Encoding"])
-                self.assertEqual(header_value(retry, "Authorization"), expected_authorization(
-                    {"realm": "horn", "nonce": "abc123", "qop": "auth", "opaque": "op"},
-                    "admin", "secret", "/other", 1, cnonce_of(retry)))
+                got = [(e.level, msg(e)) for e in horn_entries(run.output())]
+                self.assertEqual(got, [("ERROR", "HTTP request failed: 401 Unauthorized")])
 
 
 if __name__ == "__main__":

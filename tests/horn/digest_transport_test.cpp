@@ -122,7 +122,7 @@ const std::string kChallenge = R"(Digest realm="horn", nonce="n1", qop="auth", o
 TEST(DigestTransport, PassesAnswersOtherThan401Through) {
     ScriptedTransport next;
     next.answers = {answer(302, "302 Found", {{"Location", "/x"}})};
-    DigestTransport layer("user", "pw", next);
+    DigestTransport layer("user", "pw", url("h", "/"), next);
     auto got = layer.roundTrip(get("h", "/"), 2048);
     ASSERT_TRUE(got.ok());
     EXPECT_EQ(got.value().statusText, "302 Found");
@@ -134,7 +134,7 @@ TEST(DigestTransport, PassesAnswersOtherThan401Through) {
 TEST(DigestTransport, AnswersAChallengeOnceWithParametersInOrder) {
     ScriptedTransport next;
     next.answers = {challenge401(kChallenge), ok(), challenge401(kChallenge), ok()};
-    DigestTransport layer("user", "pw", next);
+    DigestTransport layer("user", "pw", url("127.0.0.1:8080", "/"), next);
     HttpRequest request = get("127.0.0.1:8080", "/horn");
     request.url.rawQuery = "on=1";
     request.headers = {{"Referer", "http://x/"}};
@@ -174,13 +174,27 @@ TEST(DigestTransport, AnswersAChallengeOnceWithParametersInOrder) {
               digestResponse(c, {"user", "pw", "GET", "/horn?on=1", 1, param(ps, "cnonce")}));
 
     // A new layer (the next horn request) starts bare and draws a new cnonce.
-    DigestTransport again("user", "pw", next);
+    DigestTransport again("user", "pw", url("127.0.0.1:8080", "/"), next);
     ASSERT_TRUE(again.roundTrip(request, 2048).ok());
     ASSERT_EQ(next.requests.size(), 4u);
     EXPECT_FALSE(authorization(next.requests[2]));
     const auto ps2 = parameters(*authorization(next.requests[3]));
     EXPECT_EQ(param(ps2, "nc"), "00000001");
     EXPECT_NE(param(ps2, "cnonce"), param(ps, "cnonce"));
+}
+
+TEST(DigestTransport, UriIsTheTargetSentWithItsEscapes) {
+    ScriptedTransport next;
+    next.answers = {challenge401(kChallenge), ok()};
+    DigestTransport layer("user", "pw", url("h", "/"), next);
+    HttpRequest request = get("h", "/a b");
+    request.url.rawQuery =
+        "x=1 HTTP/1.0\xc2\x85"
+        "Foo: bar";
+    ASSERT_TRUE(layer.roundTrip(request, 2048).ok());
+    ASSERT_EQ(next.requests.size(), 2u);
+    EXPECT_EQ(param(parameters(*authorization(next.requests[1])), "uri"),
+              "/a%20b?x=1%20HTTP/1.0%C2%85Foo:%20bar");
 }
 
 TEST(DigestTransport, ReproducesTheRfcExampleWithAFixedCnonce) {
@@ -199,7 +213,7 @@ TEST(DigestTransport, ReproducesTheRfcExampleWithAFixedCnonce) {
                          ", nonce=\"7ypf/xlj9XXwfDPEoM4URrv/xwf94BcCAzFZH4GiTo0v\", "
                          "opaque=\"FQhe/qaU925kfnzjCev0ciny7QMkPqMAFRtzCUYo5tdS\""),
             ok()};
-        DigestTransport layer("Mufasa", "Circle of Life", next);
+        DigestTransport layer("Mufasa", "Circle of Life", url("www.example.org", "/"), next);
         ASSERT_TRUE(layer.roundTrip(get("www.example.org", "/dir/index.html"), 0).ok());
         ASSERT_EQ(next.requests.size(), 2u);
         EXPECT_EQ(
@@ -220,7 +234,7 @@ TEST(DigestTransport, SecondUnauthorizedIsHandedBackUnchanged) {
     HttpResponse denied =
         answer(401, "401 Nope", {{"WWW-Authenticate", kChallenge}, {"X-A", "1"}}, "denied");
     next.answers = {challenge401(kChallenge), denied};
-    DigestTransport layer("user", "wrong", next);
+    DigestTransport layer("user", "wrong", url("h", "/"), next);
     auto got = layer.roundTrip(get("h", "/"), 4096);
     ASSERT_TRUE(got.ok());
     EXPECT_EQ(next.requests.size(), 2u);
@@ -236,7 +250,7 @@ TEST(DigestTransport, UnusableChallengeHandsBackThe401) {
         SCOPED_TRACE(value);
         ScriptedTransport next;
         next.answers = {challenge401(value)};
-        DigestTransport layer("user", "pw", next);
+        DigestTransport layer("user", "pw", url("h", "/"), next);
         auto got = layer.roundTrip(get("h", "/"), 2048);
         ASSERT_TRUE(got.ok());
         EXPECT_EQ(got.value().statusText, "401 Unauthorized");
@@ -249,7 +263,7 @@ TEST(DigestTransport, UnreadableChallengeFailsWithoutASecondRequest) {
     next.answers = {answer(401, "401 Unauthorized",
                            {{"WWW-Authenticate", R"(Digest realm="r", nonce="a",)"},
                             {"www-authenticate", R"(Basic realm="r")"}})};
-    DigestTransport layer("user", "pw", next);
+    DigestTransport layer("user", "pw", url("h", "/"), next);
     auto got = layer.roundTrip(get("h", "/"), 2048);
     ASSERT_FALSE(got.ok());
     EXPECT_EQ(got.error().text, "digest: unexpected end of challenge");
@@ -261,7 +275,7 @@ TEST(DigestTransport, UnreadableChallengeFailsWithoutASecondRequest) {
                             {{"WWW-Authenticate", R"(Digest realm="r", nonce="a";)"},
                              {"WWW-AUTHENTICATE", R"(Digest realm="r", nonce="b")"}}),
                      ok()};
-    DigestTransport layer2("user", "pw", later);
+    DigestTransport layer2("user", "pw", url("h", "/"), later);
     ASSERT_TRUE(layer2.roundTrip(get("h", "/"), 2048).ok());
     ASSERT_EQ(later.requests.size(), 2u);
     EXPECT_EQ(param(parameters(*authorization(later.requests[1])), "nonce"), "b");
@@ -270,14 +284,14 @@ TEST(DigestTransport, UnreadableChallengeFailsWithoutASecondRequest) {
 TEST(DigestTransport, TransportFailuresPassThrough) {
     ScriptedTransport next;
     next.answers = {Error{"connection refused"}};
-    DigestTransport layer("user", "pw", next);
+    DigestTransport layer("user", "pw", url("h", "/"), next);
     auto got = layer.roundTrip(get("h", "/"), 2048);
     ASSERT_FALSE(got.ok());
     EXPECT_EQ(got.error().text, "connection refused");
 
     ScriptedTransport retry;
     retry.answers = {challenge401(kChallenge), Error{"connection reset"}};
-    DigestTransport layer2("user", "pw", retry);
+    DigestTransport layer2("user", "pw", url("h", "/"), retry);
     auto got2 = layer2.roundTrip(get("h", "/"), 2048);
     ASSERT_FALSE(got2.ok());
     EXPECT_EQ(got2.error().text, "connection reset");
@@ -286,7 +300,7 @@ TEST(DigestTransport, TransportFailuresPassThrough) {
 TEST(DigestTransport, NoQopChallengeGetsTheShortForm) {
     ScriptedTransport next;
     next.answers = {challenge401(R"(Digest realm="r", nonce="a", algorithm=SHA-512)"), ok()};
-    DigestTransport layer("user", "pw", next);
+    DigestTransport layer("user", "pw", url("h", "/"), next);
     ASSERT_TRUE(layer.roundTrip(get("h", "/p"), 2048).ok());
     const auto ps = parameters(*authorization(next.requests.at(1)));
     EXPECT_EQ(names(ps), (std::vector<std::string>{"username", "realm", "nonce", "uri", "algorithm",
@@ -294,21 +308,33 @@ TEST(DigestTransport, NoQopChallengeGetsTheShortForm) {
     EXPECT_EQ(param(ps, "response").size(), 128u);
 }
 
-TEST(DigestTransport, RemembersTheChallengePerHostForLaterHops) {
+HttpRequest get(std::string scheme, std::string host, std::string path) {
+    HttpRequest r = get(std::move(host), std::move(path));
+    r.url.scheme = std::move(scheme);
+    return r;
+}
+
+TEST(DigestTransport, RemembersTheHornsChallengeForLaterHopsToItsOrigin) {
     ScriptedTransport next;
-    next.answers = {challenge401(kChallenge), ok(), ok(), ok(), ok(), ok()};
-    DigestTransport layer("user", "pw", next);
+    next.answers = {challenge401(kChallenge), ok(), ok(), ok(), ok(), ok(), ok(), ok(), ok()};
+    DigestTransport layer("user", "pw", url("dev.local:8080", "/a"), next);
     ASSERT_TRUE(layer.roundTrip(get("dev.local:8080", "/a"), 2048).ok());
-    // Same host, other path and other port: authenticated at once, count goes on.
+    // The same origin, other paths, the host in other letter case: authenticated
+    // at once, the count goes on.
     ASSERT_TRUE(layer.roundTrip(get("dev.local:8080", "/b"), 2048).ok());
-    ASSERT_TRUE(layer.roundTrip(get("dev.local", "/c"), 2048).ok());
-    // Another host goes out bare.
+    ASSERT_TRUE(layer.roundTrip(get("DEV.Local:08080", "/c?x=1"), 2048).ok());
+    // Another port, scheme or host goes out bare.
+    ASSERT_TRUE(layer.roundTrip(get("dev.local", "/d"), 2048).ok());
+    ASSERT_TRUE(layer.roundTrip(get("dev.local:8081", "/d"), 2048).ok());
+    ASSERT_TRUE(layer.roundTrip(get("https", "dev.local:8080", "/d"), 2048).ok());
     ASSERT_TRUE(layer.roundTrip(get("other.local:8080", "/a"), 2048).ok());
-    ASSERT_EQ(next.requests.size(), 5u);
+    // Back at the horn, the count goes on.
+    ASSERT_TRUE(layer.roundTrip(get("dev.local:8080", "/e"), 2048).ok());
+    ASSERT_EQ(next.requests.size(), 9u);
 
     std::set<std::string> cnonces;
     const std::pair<std::size_t, const char*> counted[] = {
-        {1, "00000001"}, {2, "00000002"}, {3, "00000003"}};
+        {1, "00000001"}, {2, "00000002"}, {3, "00000003"}, {8, "00000004"}};
     for (const auto& [index, nc] : counted) {
         const auto auth = authorization(next.requests[index]);
         ASSERT_TRUE(auth) << index;
@@ -318,18 +344,54 @@ TEST(DigestTransport, RemembersTheChallengePerHostForLaterHops) {
         EXPECT_EQ(param(ps, "uri"), next.requests[index].url.requestTarget());
         cnonces.insert(param(ps, "cnonce"));
     }
-    EXPECT_EQ(cnonces.size(), 3u);
-    EXPECT_FALSE(authorization(next.requests[4]));
+    EXPECT_EQ(cnonces.size(), 4u);
+    for (std::size_t bare : {4, 5, 6, 7}) {
+        EXPECT_FALSE(authorization(next.requests[bare])) << bare;
+    }
 }
 
-TEST(DigestTransport, Ipv6HostsAreRememberedWithoutBrackets) {
+TEST(DigestTransport, AChallengeFromAnotherOriginIsHandedBackUnanswered) {
+    // The horn redirects to a host that asks for Digest credentials over a
+    // nonce of its own choosing: it gets no answer computed from the password.
+    const char* const others[][2] = {
+        {"http", "127.0.0.2:8080"},   // another host
+        {"http", "127.0.0.1:8081"},   // another port
+        {"https", "127.0.0.1:8080"},  // another scheme
+        {"http", "[::1]:8080"},
+    };
+    for (const auto& [scheme, host] : others) {
+        SCOPED_TRACE(std::string(scheme) + "://" + host);
+        ScriptedTransport next;
+        next.answers = {challenge401(kChallenge), ok(),
+                        challenge401(R"(Digest realm="r", nonce="attacker-fixed")"),
+                        challenge401(R"(Digest realm="r", nonce="attacker-fixed")")};
+        DigestTransport layer("user", "pw", url("127.0.0.1:8080", "/horn"), next);
+        ASSERT_TRUE(layer.roundTrip(get("127.0.0.1:8080", "/horn"), 2048).ok());
+
+        for (int hop = 0; hop < 2; ++hop) {
+            auto got = layer.roundTrip(get(scheme, host, "/steal"), 2048);
+            ASSERT_TRUE(got.ok());
+            EXPECT_EQ(got.value().statusText, "401 Unauthorized");
+            EXPECT_EQ(got.value().header("WWW-Authenticate"),
+                      R"(Digest realm="r", nonce="attacker-fixed")");
+        }
+        ASSERT_EQ(next.requests.size(), 4u);
+        EXPECT_FALSE(authorization(next.requests[2]));
+        EXPECT_FALSE(authorization(next.requests[3]));
+        EXPECT_EQ(next.limits[2], 2048u);  // read as the caller asked, not drained for a retry
+    }
+}
+
+TEST(DigestTransport, AnIpv6HornIsKnownByItsOrigin) {
     ScriptedTransport next;
-    next.answers = {challenge401(kChallenge), ok(), ok()};
-    DigestTransport layer("user", "pw", next);
+    next.answers = {challenge401(kChallenge), ok(), ok(), ok()};
+    DigestTransport layer("user", "pw", url("[::1]:8080", "/a"), next);
     ASSERT_TRUE(layer.roundTrip(get("[::1]:8080", "/a"), 2048).ok());
-    ASSERT_TRUE(layer.roundTrip(get("[::1]", "/b"), 2048).ok());
-    ASSERT_EQ(next.requests.size(), 3u);
+    ASSERT_TRUE(layer.roundTrip(get("[::1]:8080", "/b"), 2048).ok());
+    ASSERT_TRUE(layer.roundTrip(get("[::1]", "/c"), 2048).ok());
+    ASSERT_EQ(next.requests.size(), 4u);
     EXPECT_EQ(param(parameters(*authorization(next.requests[2])), "nc"), "00000002");
+    EXPECT_FALSE(authorization(next.requests[3]));
 }
 
 TEST(DigestTransport, EveryUnauthorizedReplacesOrDropsTheRememberedChallenge) {
@@ -344,7 +406,7 @@ TEST(DigestTransport, EveryUnauthorizedReplacesOrDropsTheRememberedChallenge) {
         challenge401(R"(Digest realm="horn", nonce="n4", qop="auth")"), ok(),
         // Refused without any challenge: the host is forgotten.
         answer(401, "401 Unauthorized"), ok()};
-    DigestTransport layer("user", "pw", next);
+    DigestTransport layer("user", "pw", url("h", "/"), next);
     auto nonceAndNc = [&](std::size_t i) {
         const auto auth = authorization(next.requests.at(i));
         if (!auth) {
@@ -377,7 +439,7 @@ TEST(DigestTransport, ReadsA401WholeButHandsBackNoMoreThanAsked) {
     ScriptedTransport next;
     next.answers = {challenge401(kChallenge), answer(200, "200 OK", {}, std::string(100, 'x')),
                     answer(200, "200 OK", {}, std::string(100, 'y'))};
-    DigestTransport layer("user", "pw", next);
+    DigestTransport layer("user", "pw", url("h", "/"), next);
     auto got = layer.roundTrip(get("h", "/"), 10);
     ASSERT_TRUE(got.ok());
     ASSERT_EQ(next.limits.size(), 2u);
@@ -396,7 +458,7 @@ TEST(DigestTransport, CredentialsWithAnyCharactersKeepTheFieldIntact) {
     const std::string password = "p\"\\\r\n\xF0\x9F\x94\x94";
     ScriptedTransport next;
     next.answers = {challenge401(kChallenge), ok()};
-    DigestTransport layer(user, password, next);
+    DigestTransport layer(user, password, url("h", "/"), next);
     ASSERT_TRUE(layer.roundTrip(get("h", "/"), 2048).ok());
     const auto auth = authorization(next.requests.at(1));
     ASSERT_TRUE(auth);

@@ -160,7 +160,7 @@ TEST(HttpClientTest, RedirectLimitNeverShowsAPasswordOfTheLocation) {
     EXPECT_EQ(outcome.error->text, R"(Get "http://admin:***@h/loop": stopped after 10 redirects)");
 }
 
-TEST(HttpClientTest, RefererNamesThePreviousUrl) {
+TEST(HttpClientTest, RefererNamesThePreviousUrlOrOnlyItsOriginToAnotherOrigin) {
     struct Case {
         const char* from;
         const char* location;
@@ -168,8 +168,13 @@ TEST(HttpClientTest, RefererNamesThePreviousUrl) {
     } cases[] = {
         {"http://h/a?q=1", "/b", "http://h/a?q=1"},
         {"http://user:pw@h/a#frag", "http://h/b", "http://h/a"},
-        {"http://h/a", "https://other/b", "http://h/a"},
-        {"https://h/a", "https://other/b", "https://h/a"},
+        {"http://h:80/a?q=1", "http://H/b", "http://h:80/a?q=1"},
+        // Another host, port or scheme: the path and query stay behind.
+        {"http://h/a?key=s3cret", "https://other/b", "http://h/"},
+        {"https://h/a?key=s3cret", "https://other/b", "https://h/"},
+        {"http://user:pw@h:8080/a?key=s3cret#f", "http://h:8081/b", "http://h:8080/"},
+        {"http://[::1]:8080/a?key=s3cret", "http://127.0.0.1:8080/b", "http://[::1]:8080/"},
+        {"http://h/a?key=s3cret", "https://h/b", "http://h/"},
         {"https://h/a", "http://h/b", nullptr},
     };
     for (const Case& c : cases) {
@@ -248,6 +253,26 @@ TEST(HttpClientTest, TransportFailureNamesTheUrlWithoutItsPassword) {
     EXPECT_FALSE(outcome.response);
     ASSERT_TRUE(outcome.error);
     EXPECT_EQ(outcome.error->text, R"(Get "http://admin:***@h:81/p?q": connection refused)");
+}
+
+TEST(HttpClientTest, FailureTextShowsNoPasswordAndNoControlCharacter) {
+    FakeTransport transport;
+    transport.answers.push_back(
+        Error{"Unsupported proxy syntax in 'http://puser:pp ass@127.0.0.1:99999'"});
+    transport.answers.push_back(Error{"digest: expected '=', got \x1b"});
+    HttpClient client(transport);
+
+    const ClientOutcome proxy = client.perform(request("http://h/p"));
+    const ClientOutcome device = client.perform(request("http://h/p"));
+    const ClientOutcome opaque = client.perform(request("http:admin:s3cret@h/p"));
+
+    ASSERT_TRUE(proxy.error && device.error && opaque.error);
+    EXPECT_EQ(
+        proxy.error->text,
+        R"(Get "http://h/p": Unsupported proxy syntax in 'http://puser:***@127.0.0.1:99999')");
+    EXPECT_EQ(device.error->text, R"(Get "http://h/p": digest: expected '=', got \x1b)");
+    EXPECT_EQ(opaque.error->text, R"(Get "http:admin:***@h/p": no host in request URL)");
+    EXPECT_EQ(transport.requests.size(), 2u);
 }
 
 TEST(HttpClientTest, FailureOnAHopNamesTheHop) {

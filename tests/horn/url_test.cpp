@@ -68,6 +68,22 @@ INSTANTIATE_TEST_SUITE_P(
                    "/a%20b", "http://h/a%20b"},
         ParsedCase{"NonAsciiPathEscaped", "http://h/caf\xc3\xa9", "http", "", "h", "/caf\xc3\xa9",
                    "/caf\xc3\xa9", "", "", "/caf%C3%A9", "http://h/caf%C3%A9"},
+        // A query as written, but for what a request target cannot carry.
+        ParsedCase{"QueryBlankAndNonAsciiEscaped",
+                   "http://h/horn?x=1 HTTP/1.0\xc2\x85"
+                   "Foo: bar",
+                   "http", "", "h", "/horn", "",
+                   "x=1 HTTP/1.0\xc2\x85"
+                   "Foo: bar",
+                   "", "/horn?x=1%20HTTP/1.0%C2%85Foo:%20bar",
+                   "http://h/horn?x=1%20HTTP/1.0%C2%85Foo:%20bar"},
+        ParsedCase{"QueryEscapesAndDelimitersKept",
+                   R"(http://h/?a=%41%7e%zz&b=c/d?e:f@g!$'()*+,;=~|{}^`\[])", "http", "", "h", "/",
+                   "", R"(a=%41%7e%zz&b=c/d?e:f@g!$'()*+,;=~|{}^`\[])", "",
+                   R"(/?a=%41%7e%zz&b=c/d?e:f@g!$'()*+,;=~|{}^`\[])",
+                   R"(http://h/?a=%41%7e%zz&b=c/d?e:f@g!$'()*+,;=~|{}^`\[])"},
+        ParsedCase{"QueryQuotesAndAnglesEscaped", R"(http://h/p?q="<a>")", "http", "", "h", "/p",
+                   "", R"(q="<a>")", "", "/p?q=%22%3Ca%3E%22", "http://h/p?q=%22%3Ca%3E%22"},
         ParsedCase{"SubDelimitersInPath", "http://h/a;b,c=d:e@f", "http", "", "h", "/a;b,c=d:e@f",
                    "", "", "", "/a;b,c=d:e@f", "http://h/a;b,c=d:e@f"},
         ParsedCase{"Ipv6WithPort", "http://[::1]:8080/x", "http", "", "[::1]:8080", "/x", "", "",
@@ -90,24 +106,31 @@ INSTANTIATE_TEST_SUITE_P(
         ParsedCase{"Asterisk", "*", "", "", "", "*", "", "", "", "*", "*"}),
     [](const auto& testCase) { return testName(testCase.param.name); });
 
-TEST(UrlHostTest, HostnameAndPort) {
+TEST(UrlHostTest, HostnamePortAndOrigin) {
     struct Case {
         const char* text;
         const char* hostname;
         const char* port;
+        const char* origin;
     } cases[] = {
-        {"http://horn.local/", "horn.local", ""},
-        {"http://horn.local:8080/", "horn.local", "8080"},
-        {"http://horn.local:/", "horn.local", ""},
-        {"http://[::1]/", "::1", ""},
-        {"http://[2001:db8::7]:443/", "2001:db8::7", "443"},
-        {"http://u:p@10.0.0.5:81/", "10.0.0.5", "81"},
+        {"http://horn.local/", "horn.local", "", "http://horn.local"},
+        {"http://horn.local:8080/", "horn.local", "8080", "http://horn.local:8080"},
+        {"http://horn.local:/", "horn.local", "", "http://horn.local"},
+        {"http://[::1]/", "::1", "", "http://[::1]"},
+        {"http://[2001:db8::7]:443/", "2001:db8::7", "443", "http://[2001:db8::7]:443"},
+        {"http://u:p@10.0.0.5:81/", "10.0.0.5", "81", "http://10.0.0.5:81"},
+        // One server, however its address is written.
+        {"HTTP://Horn.LOCAL:80/a?b#c", "Horn.LOCAL", "80", "http://horn.local"},
+        {"https://horn.local:0443/", "horn.local", "0443", "https://horn.local"},
+        {"https://horn.local:80/", "horn.local", "80", "https://horn.local:80"},
+        {"http://[::1]:00/", "::1", "00", "http://[::1]:0"},
     };
     for (const Case& c : cases) {
         Result<Url> url = parseUrl(c.text);
         ASSERT_TRUE(url) << c.text;
         EXPECT_EQ(url.value().hostname(), c.hostname) << c.text;
         EXPECT_EQ(url.value().port(), c.port) << c.text;
+        EXPECT_EQ(url.value().origin(), c.origin) << c.text;
     }
 }
 
@@ -139,7 +162,7 @@ TEST(UrlUserInfoTest, RedactedOnlyTouchesAPassword) {
         const char* redacted;
     } cases[] = {
         {"http://user:secret@h/p?q#f", "http://user:***@h/p?q#f"},
-        {"http://user:@h/", "http://user:***@h/"},
+        {"http://user:@h/", "http://user:@h/"},  // no password to hide
         {"http://user@h/", "http://user@h/"},
         {"http://h/", "http://h/"},
         {"https://a:b@[::1]:8443/", "https://a:***@[::1]:8443/"},
@@ -222,8 +245,23 @@ INSTANTIATE_TEST_SUITE_P(
                    R"(parse "http://h/#%zz": invalid URL escape "%zz")"},
         FailedCase{"PasswordNeverShown", "http://admin:s3cret@h:x/",
                    R"(parse "http://admin:***@h:x/": invalid port ":x" after host)"},
-        FailedCase{"BadEscapeInPasswordNotQuoted", "http://admin:s3%zzcret@h/",
-                   R"(parse "http://admin:***@h/": invalid URL escape in password)"}),
+        FailedCase{"BadEscapeInPasswordNotQuoted", "http://admin:s3%zzcret@h/#top",
+                   R"(parse "http://admin:***@h/": invalid URL escape in password)"},
+        // A password holding "#", "/" or "?" cuts the address short where it
+        // is parsed; neither the text nor the reason shows a piece of it.
+        FailedCase{"NumberSignInPassword", "http://admin:se#cret3@127.0.0.1:8080/horn",
+                   R"(parse "http://admin:***@127.0.0.1:8080/horn": invalid password in URL )"
+                   R"((write "#", "/" and "?" in it as %23, %2F and %3F))"},
+        FailedCase{"SlashInPassword", "http://admin:se/cret@127.0.0.1/horn#f",
+                   R"(parse "http://admin:***@127.0.0.1/horn": invalid password in URL )"
+                   R"((write "#", "/" and "?" in it as %23, %2F and %3F))"},
+        FailedCase{"BlankInPassword", "http://admin:se cret@127.0.0.1/horn",
+                   R"(parse "http://admin:***@127.0.0.1/horn": invalid userinfo)"},
+        FailedCase{
+            "FaultOutsideThePassword", "http://admin:se#cret3@127.0.0.1:80a/horn",
+            R"(parse "http://admin:***@127.0.0.1:80a/horn": invalid port ":80a" after host)"},
+        FailedCase{"EmptyPasswordShownAsItIs", "http://admin:@h:x/",
+                   R"(parse "http://admin:@h:x/": invalid port ":x" after host)"}),
     [](const auto& testCase) { return testName(testCase.param.name); });
 
 // --- Resolving a Location against the request's URL --------------------------
