@@ -2,7 +2,7 @@
 #   make run    install what is missing, build, and run kolvo against the demo horn
 #   make test   install what is missing, build, and run every test (plain, sanitized,
 #               and the cross-built Windows program under Wine)
-.PHONY: all deps build run test test-linux test-sanitized windows test-windows format clean fuzz
+.PHONY: all deps build run test test-linux test-sanitized windows test-windows format format-check clean fuzz
 
 JOBS ?= $(shell nproc)
 BUILD ?= build
@@ -41,18 +41,28 @@ windows:
 test-windows:
 	scripts/test-windows
 
-# Runs the libFuzzer targets for FUZZ_SECONDS; new inputs land in build-fuzz/corpus.
+# Runs each libFuzzer target for FUZZ_SECONDS, one after the other, starting from
+# its seeds; new inputs land in build-fuzz/corpus/<target>. FUZZ_TARGETS picks some.
 FUZZ_SECONDS ?= 180
+FUZZ_TARGETS ?= config_decoder_fuzz url_fuzz digest_challenge_fuzz console_layout_fuzz quote_fuzz
 fuzz: deps
 	cmake -S . -B build-fuzz -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
 	  -DKOLVO_FUZZ=ON -DKOLVO_TESTS=OFF -DKOLVO_BENCHMARKS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
-	cmake --build build-fuzz -j $(JOBS) --target config_decoder_fuzz
-	mkdir -p build-fuzz/corpus/config
-	build-fuzz/fuzz/config_decoder_fuzz -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=2048 \
-	  -dict=fuzz/config.dict build-fuzz/corpus/config fuzz/corpus/config
+	cmake --build build-fuzz -j $(JOBS) --target write_seeds $(FUZZ_TARGETS)
+	set -e; for target in $(FUZZ_TARGETS); do \
+	  mkdir -p build-fuzz/corpus/$$target; \
+	  build-fuzz/fuzz/write_seeds build-fuzz/seeds/$$target $$(cat build-fuzz/fuzz/$$target.seeds); \
+	  dict=; if [ -f fuzz/$$target.dict ]; then dict=-dict=fuzz/$$target.dict; fi; \
+	  build-fuzz/fuzz/$$target -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=2048 \
+	    $$dict build-fuzz/corpus/$$target build-fuzz/seeds/$$target; \
+	done
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.hpp')
+
+# Fails when a C++ file differs from what clang-format writes (.ci/run runs it).
+format-check:
+	clang-format --dry-run --Werror $$(git ls-files '*.cpp' '*.hpp')
 
 clean:
 	rm -rf build build-asan build-windows build-fuzz

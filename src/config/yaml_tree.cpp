@@ -163,7 +163,7 @@ Result<Document> Parser::run() {
                     return syntaxError(line, "unknown anchor '" + name + "' referenced");
                 }
                 Node n;
-                n.kind = NodeKind::Alias;
+                n.kind = NodeKind::kAlias;
                 n.line = line;
                 n.text = std::move(name);
                 n.target = found->second;
@@ -172,7 +172,7 @@ Result<Document> Parser::run() {
             }
             case YAML_SCALAR_EVENT: {
                 Node n;
-                n.kind = NodeKind::Scalar;
+                n.kind = NodeKind::kScalar;
                 n.line = line;
                 n.text.assign(reinterpret_cast<const char*>(ev.data.scalar.value),
                               ev.data.scalar.length);
@@ -190,7 +190,7 @@ Result<Document> Parser::run() {
                 }
                 bool seq = ev.type == YAML_SEQUENCE_START_EVENT;
                 Node n;
-                n.kind = seq ? NodeKind::Sequence : NodeKind::Mapping;
+                n.kind = seq ? NodeKind::kSequence : NodeKind::kMapping;
                 n.line = line;
                 n.tag = tagIndex(seq ? ev.data.sequence_start.tag : ev.data.mapping_start.tag);
                 open_.push_back(add(std::move(n), seq ? ev.data.sequence_start.anchor

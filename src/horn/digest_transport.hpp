@@ -19,7 +19,6 @@ class DigestTransport : public Transport {
     std::string username_;
     std::string password_;
     Transport& next_;
-    // Further members (the challenge memory per host) belong to the implementation.
 
     // A challenge accepted from a host and how many answers were computed from it.
     struct Remembered {

@@ -18,7 +18,9 @@ inline constexpr int kMaxRequestsPerChain = 10;
 // for its connection to be reused; nothing of a final answer's body is used.
 inline constexpr std::size_t kRedirectBodyLimit = 2048;
 
-// The final answer, a failure, or both (only at the redirect limit).
+// The final answer, a failure, or both. Not a Result: at the redirect limit
+// the last redirect answer comes back together with the failure, and both are
+// logged.
 struct ClientOutcome {
     std::optional<HttpResponse> response;
     std::optional<Error> error;  // text reads: Get "<url>": <cause>

@@ -24,9 +24,9 @@ struct HttpRequest {
 
 struct HttpResponse {
     int statusCode = 0;
-    std::string statusText;  // "200 OK"
+    std::string statusText;            // "200 OK"
     std::vector<HeaderField> headers;  // as received, names as sent
-    std::string body;  // what was read of the body (bounded, see Transport)
+    std::string body;                  // what was read of the body (bounded, see Transport)
     bool bodyTruncated = false;
 
     // All values of a field, name matched in any letter case, in order received.

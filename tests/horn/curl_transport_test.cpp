@@ -200,7 +200,7 @@ TEST(CurlTransport, BoundsTheWaitForAnAnswer) {
 
 TEST(CurlTransport, BoundsTheReadingOfABody) {
     LoopbackServer server({Reply{"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nonly some",
-                                 Reply::After::Hold}});
+                                 Reply::After::kHold}});
     CurlTransport transport = directTransport();
     auto result = transport.roundTrip(get(server), kBig);
     ASSERT_FALSE(result.ok());
