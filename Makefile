@@ -42,14 +42,16 @@ test-windows:
 	scripts/test-windows
 
 # Runs each libFuzzer target for FUZZ_SECONDS, one after the other, starting from
-# its seeds; new inputs land in build-fuzz/corpus/<target>. FUZZ_TARGETS picks some.
+# its seeds; new inputs land in build-fuzz/corpus/<target>. FUZZ_TARGETS picks
+# some; by default every target fuzz/CMakeLists.txt declares.
 FUZZ_SECONDS ?= 180
-FUZZ_TARGETS ?= config_decoder_fuzz url_fuzz digest_challenge_fuzz console_layout_fuzz quote_fuzz
+FUZZ_TARGETS ?=
 fuzz: deps
 	cmake -S . -B build-fuzz -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
 	  -DKOLVO_FUZZ=ON -DKOLVO_TESTS=OFF -DKOLVO_BENCHMARKS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
-	cmake --build build-fuzz -j $(JOBS) --target write_seeds $(FUZZ_TARGETS)
-	set -e; for target in $(FUZZ_TARGETS); do \
+	set -e; targets="$(FUZZ_TARGETS)"; [ -n "$$targets" ] || targets="$$(cat build-fuzz/fuzz/targets)"; \
+	cmake --build build-fuzz -j $(JOBS) --target write_seeds $$targets; \
+	for target in $$targets; do \
 	  mkdir -p build-fuzz/corpus/$$target; \
 	  build-fuzz/fuzz/write_seeds build-fuzz/seeds/$$target $$(cat build-fuzz/fuzz/$$target.seeds); \
 	  dict=; if [ -f fuzz/$$target.dict ]; then dict=-dict=fuzz/$$target.dict; fi; \

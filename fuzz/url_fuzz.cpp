@@ -128,10 +128,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         checkResolve(input.substr(0, split), input.substr(split + 1));
         return 0;
     }
-    // Only URLs with a scheme are requested; a relative one is a reference, and
-    // one whose path begins with "//" would write out as naming a host.
+    // Only URLs with a host are requested ("no host in request URL" otherwise).
+    // Without a host, a path beginning with "//" (from "%2F", say) would write
+    // out as naming one, so such URLs are not compared.
     Result<Url> url = kolvo::parseUrl(input);
-    if (url && !url.value().scheme.empty()) {
+    if (url && !url.value().host.empty()) {
         checkRoundTrip(url.value());
     } else if (!url && url.error().text.rfind("parse \"", 0) != 0) {
         fail("parse error without its label", url.error().text);
