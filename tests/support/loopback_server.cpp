@@ -86,10 +86,11 @@ LoopbackServer::~LoopbackServer() {
 }
 
 void LoopbackServer::start() {
-    std::string error;
-    listener_ = sock::listenOn(address_, port_, error);
-    if (listener_ == sock::kInvalid)
-        throw std::runtime_error("loopback server on " + address_ + ": " + error);
+    Result<sock::Listener> listening = sock::listenOn(address_);
+    if (!listening)
+        throw std::runtime_error("loopback server on " + address_ + ": " + listening.error().text);
+    listener_ = listening.value().socket;
+    port_ = listening.value().port;
     acceptor_ = std::thread([this] { acceptLoop(); });
 }
 
