@@ -1,5 +1,9 @@
 // kolvo-horn-sim: a Digest-protected networked horn on loopback, for the demo
 // and the end-to-end tests. The first line of output is the port it listens on.
+// It is an independent check of the client, so it shares no code with src/: its
+// request reading, ASCII helpers and Digest checking are its own server-side
+// copies on purpose. options.* reads the command line, connection.* serves one
+// client, server.* runs the listening loop, server_state.* holds what they share.
 #include <csignal>
 
 #include "options.hpp"
