@@ -5,7 +5,7 @@
 # Release files, in dist/, named with the project's version:
 #   make package  the Debian package kolvo_<version>_amd64.deb
 #   make dist     the Windows zip kolvo-<version>-windows-x86_64.zip
-.PHONY: all deps build run test test-linux test-sanitized windows test-windows package dist format clean fuzz
+.PHONY: all deps build run test test-linux test-sanitized windows test-windows package dist format format-check clean fuzz
 
 JOBS ?= $(shell nproc)
 BUILD ?= build
@@ -53,20 +53,30 @@ package: deps
 dist: windows
 	cmake --build $${BUILD_WINDOWS:-build-windows} --target package-zip
 
-# Runs the libFuzzer targets for FUZZ_SECONDS; new inputs land in build-fuzz/corpus.
+# Runs each libFuzzer target for FUZZ_SECONDS, one after the other, starting from
+# its seeds; new inputs land in build-fuzz/corpus/<target>. FUZZ_TARGETS picks
+# some; by default every target fuzz/CMakeLists.txt declares.
 FUZZ_SECONDS ?= 180
+FUZZ_TARGETS ?=
 fuzz: deps
 	cmake -S . -B build-fuzz -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
 	  -DKOLVO_FUZZ=ON -DKOLVO_TESTS=OFF -DKOLVO_BENCHMARKS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
-	cmake --build build-fuzz -j $(JOBS) --target config_decoder_fuzz answer_head_fuzz
-	mkdir -p build-fuzz/corpus/config build-fuzz/corpus/answer_head
-	build-fuzz/fuzz/config_decoder_fuzz -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=2048 \
-	  -dict=fuzz/config.dict build-fuzz/corpus/config fuzz/corpus/config
-	build-fuzz/fuzz/answer_head_fuzz -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=2048 \
-	  build-fuzz/corpus/answer_head tests/horn/data/answer_head
+	set -e; targets="$(FUZZ_TARGETS)"; [ -n "$$targets" ] || targets="$$(cat build-fuzz/fuzz/targets)"; \
+	cmake --build build-fuzz -j $(JOBS) --target write_seeds $$targets; \
+	for target in $$targets; do \
+	  mkdir -p build-fuzz/corpus/$$target; \
+	  build-fuzz/fuzz/write_seeds build-fuzz/seeds/$$target $$(cat build-fuzz/fuzz/$$target.seeds); \
+	  dict=; if [ -f fuzz/$$target.dict ]; then dict=-dict=fuzz/$$target.dict; fi; \
+	  build-fuzz/fuzz/$$target -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=2048 \
+	    $$dict build-fuzz/corpus/$$target build-fuzz/seeds/$$target; \
+	done
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.hpp')
+
+# Fails when a C++ file differs from what clang-format writes (.ci/run runs it).
+format-check:
+	clang-format --dry-run --Werror $$(git ls-files '*.cpp' '*.hpp')
 
 clean:
 	rm -rf build build-asan build-windows build-fuzz dist

@@ -15,14 +15,14 @@ using yaml::NodeKind;
 constexpr int kMergeDepth = 8;
 
 const Node& resolved(const Document& doc, NodeId id) {
-    for (int hops = 0; doc.nodes[id].kind == NodeKind::Alias && hops < kMergeDepth; ++hops) {
+    for (int hops = 0; doc.nodes[id].kind == NodeKind::kAlias && hops < kMergeDepth; ++hops) {
         id = doc.nodes[id].target;
     }
     return doc.nodes[id];
 }
 
 bool isMergeKey(const Document& doc, const Node& key) {
-    if (key.kind != NodeKind::Scalar || key.text != "<<") {
+    if (key.kind != NodeKind::kScalar || key.text != "<<") {
         return false;
     }
     return key.plain || doc.tagOf(key) == std::string(yaml::kCoreTagPrefix) + "merge";
@@ -32,12 +32,12 @@ void mappingKeys(const Document& doc, const Node& mapping, int depth,
                  std::vector<std::string>& out);
 
 void mergedKeys(const Document& doc, const Node& value, int depth, std::vector<std::string>& out) {
-    if (value.kind == NodeKind::Mapping) {
+    if (value.kind == NodeKind::kMapping) {
         mappingKeys(doc, value, depth + 1, out);
-    } else if (value.kind == NodeKind::Sequence) {
+    } else if (value.kind == NodeKind::kSequence) {
         doc.forEachChild(value, [&](NodeId entry) {
             const Node& merged = resolved(doc, entry);
-            if (merged.kind == NodeKind::Mapping) {
+            if (merged.kind == NodeKind::kMapping) {
                 mappingKeys(doc, merged, depth + 1, out);
             }
         });
@@ -56,7 +56,7 @@ void mappingKeys(const Document& doc, const Node& mapping, int depth,
             return;
         }
         const Node& key = resolved(doc, keyId);
-        if (key.kind == NodeKind::Scalar) {
+        if (key.kind == NodeKind::kScalar) {
             out.push_back(key.text);
         }
     });
@@ -72,7 +72,7 @@ std::vector<std::string> topLevelKeys(std::string_view bytes) {
     }
     const Document& doc = parsed.value();
     const Node& root = resolved(doc, *doc.root);
-    if (root.kind == NodeKind::Mapping) {
+    if (root.kind == NodeKind::kMapping) {
         mappingKeys(doc, root, 0, keys);
     }
     return keys;

@@ -1,6 +1,7 @@
 // Failures travel as values that carry a text; they are logged where they end up.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <variant>
@@ -11,10 +12,12 @@ struct Error {
     std::string text;
 };
 
-// A value or the failure that took its place.
+// A value or the failure that took its place. Every operation that can fail
+// returns one; a value and a failure together are kept only where both truly
+// exist at once, and say so where they are declared (ClientOutcome).
 template <class T>
 class Result {
-public:
+  public:
     Result(T value) : state_(std::move(value)) {}
     Result(Error error) : state_(std::move(error)) {}
 
@@ -25,8 +28,24 @@ public:
     const T& value() const { return std::get<T>(state_); }
     const Error& error() const { return std::get<Error>(state_); }
 
-private:
+  private:
     std::variant<T, Error> state_;
+};
+
+// The outcome of an operation that gives nothing back: success, or the failure.
+template <>
+class Result<void> {
+  public:
+    Result() = default;
+    Result(Error error) : error_(std::move(error)) {}
+
+    bool ok() const { return !error_.has_value(); }
+    explicit operator bool() const { return ok(); }
+
+    const Error& error() const { return *error_; }
+
+  private:
+    std::optional<Error> error_;
 };
 
 }  // namespace kolvo

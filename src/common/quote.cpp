@@ -1,4 +1,5 @@
 #include "common/quote.hpp"
+#include "common/ascii.hpp"
 
 #include <unictype.h>
 
@@ -7,8 +8,6 @@
 namespace kolvo {
 
 namespace {
-
-constexpr char kHexDigits[] = "0123456789abcdef";
 
 // Decodes one UTF-8 sequence at the start of `text`. Returns the number of
 // bytes it takes, or 0 when the first byte does not begin a well-formed
@@ -72,7 +71,7 @@ bool printable(char32_t rune) {
 // (libunistring's headers may rename uint32_t on some platforms, so plain types here.)
 void appendHex(std::string& out, unsigned long value, int digits) {
     for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) {
-        out += kHexDigits[(value >> shift) & 0xF];
+        out += kLowerHexDigits[(value >> shift) & 0xF];
     }
 }
 

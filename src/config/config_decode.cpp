@@ -19,7 +19,7 @@ using yaml::NodeId;
 using yaml::NodeKind;
 
 // What a value is decoded into, and how problem lines name it.
-enum class Target : std::size_t { Record, TextList, Text, TextMap };
+enum class Target : std::size_t { kRecord, kTextList, kText, kTextMap };
 constexpr std::array<std::string_view, 4> kTargetNames = {
     "kolvo.config",
     "[]string",
@@ -79,7 +79,7 @@ class Decoder {
     void step();
     void countBytes(std::size_t bytes);
     ScalarValue scalar(const Node& n) const;
-    bool isNull(const Node& n) const { return n.kind == NodeKind::Scalar && scalar(n).null; }
+    bool isNull(const Node& n) const { return n.kind == NodeKind::kScalar && scalar(n).null; }
     bool isMergeKey(NodeId id) const;
     bool isMapping(NodeId id) const;
     void problem(const Node& n, Target target);
@@ -115,7 +115,7 @@ template <class Body>
 bool Decoder::visit(NodeId id, Body&& body) {
     step();
     const Node& n = doc_.nodes[id];
-    if (n.kind == NodeKind::Alias) {
+    if (n.kind == NodeKind::kAlias) {
         // Every cycle of aliases passes through one that stands inside its target.
         if (n.insideTarget) {
             throw Fault{"anchor '" + n.text + "' value contains itself"};
@@ -141,7 +141,7 @@ void Decoder::merge(NodeId id, Into&& into) {
         return;
     }
     visit(id, [&](const Node& n) {
-        if (n.kind != NodeKind::Sequence) {
+        if (n.kind != NodeKind::kSequence) {
             throw Fault{std::string(kMergeNeedsMaps)};
         }
         std::vector<NodeId> entries;
@@ -162,12 +162,12 @@ void Decoder::merge(NodeId id, Into&& into) {
 
 bool Decoder::isMapping(NodeId id) const {
     const Node& n = doc_.nodes[id];
-    return (n.kind == NodeKind::Alias ? doc_.nodes[n.target] : n).kind == NodeKind::Mapping;
+    return (n.kind == NodeKind::kAlias ? doc_.nodes[n.target] : n).kind == NodeKind::kMapping;
 }
 
 bool Decoder::isMergeKey(NodeId id) const {
     const Node& n = doc_.nodes[id];
-    return n.kind == NodeKind::Scalar && n.text == "<<" &&
+    return n.kind == NodeKind::kScalar && n.text == "<<" &&
            (n.plain || doc_.tagOf(n) == std::string(yaml::kCoreTagPrefix) + "merge");
 }
 
@@ -203,7 +203,7 @@ ScalarValue Decoder::scalar(const Node& n) const {
 void Decoder::problem(const Node& n, Target target) {
     std::string tag;
     std::string value;
-    if (n.kind == NodeKind::Scalar) {
+    if (n.kind == NodeKind::kScalar) {
         if (n.tag != 0 && doc_.tagOf(n) != "!") {
             tag = yaml::shortTag(doc_.tagOf(n));
         } else {
@@ -211,7 +211,7 @@ void Decoder::problem(const Node& n, Target target) {
         }
         value = " `" + (n.text.size() > 10 ? n.text.substr(0, 7) + "..." : n.text) + "`";
     } else {
-        tag = n.kind == NodeKind::Sequence ? "!!seq" : "!!map";
+        tag = n.kind == NodeKind::kSequence ? "!!seq" : "!!map";
     }
     problems_.push_back("line " + std::to_string(n.line) + ": cannot unmarshal " + tag + value +
                         " into " + std::string(kTargetNames[static_cast<std::size_t>(target)]));
@@ -222,8 +222,8 @@ bool Decoder::record(NodeId id, config& out) {
         if (isNull(n)) {
             return true;
         }
-        if (n.kind != NodeKind::Mapping) {
-            problem(n, Target::Record);
+        if (n.kind != NodeKind::kMapping) {
+            problem(n, Target::kRecord);
             return false;
         }
         doc_.forEachEntry(n, [&](NodeId key, NodeId value) {
@@ -252,8 +252,8 @@ bool Decoder::record(NodeId id, config& out) {
 
 bool Decoder::text(NodeId id, std::string& out) {
     return visit(id, [&](const Node& n) {
-        if (n.kind != NodeKind::Scalar) {
-            problem(n, Target::Text);
+        if (n.kind != NodeKind::kScalar) {
+            problem(n, Target::kText);
             return false;
         }
         ScalarValue v = scalar(n);
@@ -275,8 +275,8 @@ bool Decoder::textList(NodeId id, std::vector<std::string>& out) {
             out.clear();
             return true;
         }
-        if (n.kind != NodeKind::Sequence) {
-            problem(n, Target::TextList);
+        if (n.kind != NodeKind::kSequence) {
+            problem(n, Target::kTextList);
             return false;
         }
         // Stored only once complete: a fault part-way leaves the earlier list.
@@ -299,8 +299,8 @@ bool Decoder::textMap(NodeId id, std::map<std::string, std::string>& out) {
             out.clear();
             return true;
         }
-        if (n.kind != NodeKind::Mapping) {
-            problem(n, Target::TextMap);
+        if (n.kind != NodeKind::kMapping) {
+            problem(n, Target::kTextMap);
             return false;
         }
         doc_.forEachEntry(n, [&](NodeId key, NodeId value) {

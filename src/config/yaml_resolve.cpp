@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "common/ascii.hpp"
+
 namespace kolvo::yaml {
 namespace {
 
@@ -52,9 +54,7 @@ bool isInt(std::string_view text) {
             case 'o':
                 return digitRun(rest, [](char c) { return c >= '0' && c <= '7'; });
             case 'x':
-                return digitRun(rest, [](char c) {
-                    return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-                });
+                return digitRun(rest, [](char c) { return isHexDigit(c); });
             default:
                 break;
         }

@@ -176,7 +176,7 @@ Result<Document> Parser::run() {
                     return syntaxError(line, "unknown anchor '" + name + "' referenced");
                 }
                 Node n;
-                n.kind = NodeKind::Alias;
+                n.kind = NodeKind::kAlias;
                 n.line = line;
                 n.text = std::move(name);
                 n.target = found->second;
@@ -186,7 +186,7 @@ Result<Document> Parser::run() {
             }
             case YAML_SCALAR_EVENT: {
                 Node n;
-                n.kind = NodeKind::Scalar;
+                n.kind = NodeKind::kScalar;
                 n.line = line;
                 n.text.assign(reinterpret_cast<const char*>(ev.data.scalar.value),
                               ev.data.scalar.length);
@@ -204,7 +204,7 @@ Result<Document> Parser::run() {
                 }
                 bool seq = ev.type == YAML_SEQUENCE_START_EVENT;
                 Node n;
-                n.kind = seq ? NodeKind::Sequence : NodeKind::Mapping;
+                n.kind = seq ? NodeKind::kSequence : NodeKind::kMapping;
                 // The event starts at an anchor or tag written before the collection;
                 // it ends at the collection's first key, dash or bracket.
                 n.line = lineOf(ev.end_mark);

@@ -20,11 +20,11 @@ inline constexpr std::size_t kMaxNesting = 512;
 using NodeId = std::uint32_t;
 inline constexpr NodeId kNoNode = 0xFFFFFFFF;
 
-enum class NodeKind : std::uint8_t { Scalar, Sequence, Mapping, Alias };
+enum class NodeKind : std::uint8_t { kScalar, kSequence, kMapping, kAlias };
 
 // Kept small and free of per-node allocations: a large file has one per scalar.
 struct Node {
-    NodeKind kind = NodeKind::Scalar;
+    NodeKind kind = NodeKind::kScalar;
     // A plain scalar without a tag: the only kind whose type is inferred from its text.
     bool plain = false;
     // An alias that stands inside the node its anchor names: that value contains itself.

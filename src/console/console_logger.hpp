@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "console/log_argument.hpp"
-#include "console/text_style.hpp"
 #include "console/text_output.hpp"
+#include "console/text_style.hpp"
 
 namespace kolvo {
 
@@ -41,7 +41,7 @@ LoggerSettings defaultLoggerSettings();
 LoggerSettings programLoggerSettings();
 
 class ConsoleLogger {
-public:
+  public:
     explicit ConsoleLogger(LoggerSettings settings = programLoggerSettings());
 
     void info(std::string_view message, const std::vector<LogArgument>& arguments = {}) const;
@@ -51,8 +51,9 @@ public:
     std::string layout(int level, std::string_view message,
                        const std::vector<LogArgument>& arguments) const;
 
-private:
-    void write(int level, std::string_view message, const std::vector<LogArgument>& arguments) const;
+  private:
+    void write(int level, std::string_view message,
+               const std::vector<LogArgument>& arguments) const;
 
     LoggerSettings settings_;
 };

@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/ascii.hpp"
+
 #include "console/console_startup.hpp"
 #include "console/markup_tables.hpp"
 #include "console/text_style.hpp"
@@ -15,16 +17,6 @@ constexpr std::string_view kClosingTag = "</>";
 bool isTagNameChar(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
            c == '=' || c == ',' || c == ';';
-}
-
-std::string lowerCase(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return out;
 }
 
 std::string rgbParameters(int selector, RgbColour colour) {
@@ -95,7 +87,7 @@ std::optional<std::string> attributeParameters(std::string_view name) {
 
 // The parameter text a tag name stands for, if any.
 std::optional<std::string> tagParameters(std::string_view rawName) {
-    const std::string name = lowerCase(rawName);
+    const std::string name = asciiLowerCase(rawName);
     if (auto named = namedMarkupStyle(name)) {
         return std::string(*named);
     }

@@ -9,16 +9,16 @@ namespace kolvo {
 
 // Width in columns of the visible window of the console on standard output;
 // nothing when standard output is no console or the question fails.
-std::optional<int> platformConsoleWindowWidth();
+std::optional<int> consoleWindowWidth();
 
 // The console's output code page; nothing where there is none.
-std::optional<unsigned> platformConsoleOutputCodePage();
+std::optional<unsigned> consoleOutputCodePage();
 
 // The Windows version numbers; nothing off Windows.
-std::optional<WindowsVersion> platformWindowsVersion();
+std::optional<WindowsVersion> windowsVersionNumbers();
 
 // Switches on the console's own handling of escape sequences. Returns whether
 // a console took the new mode; failures are otherwise ignored.
-bool platformSwitchEscapeMode();
+bool switchConsoleEscapeMode();
 
 }  // namespace kolvo

@@ -5,7 +5,7 @@
 
 namespace kolvo {
 
-std::optional<int> platformConsoleWindowWidth() {
+std::optional<int> consoleWindowWidth() {
     winsize size{};
     if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0) {
         return std::nullopt;
@@ -14,16 +14,16 @@ std::optional<int> platformConsoleWindowWidth() {
 }
 
 // Terminals here take UTF-8 and have no code page to speak of.
-std::optional<unsigned> platformConsoleOutputCodePage() {
+std::optional<unsigned> consoleOutputCodePage() {
     return std::nullopt;
 }
 
-std::optional<WindowsVersion> platformWindowsVersion() {
+std::optional<WindowsVersion> windowsVersionNumbers() {
     return std::nullopt;
 }
 
 // Terminals here handle escape sequences without being asked.
-bool platformSwitchEscapeMode() {
+bool switchConsoleEscapeMode() {
     return false;
 }
 

@@ -19,7 +19,7 @@ bool addEscapeMode(HANDLE handle) {
 
 }  // namespace
 
-std::optional<int> platformConsoleWindowWidth() {
+std::optional<int> consoleWindowWidth() {
     CONSOLE_SCREEN_BUFFER_INFO info{};
     if (!GetConsoleScreenBufferInfo(GetStdHandle(STD_OUTPUT_HANDLE), &info)) {
         return std::nullopt;
@@ -27,7 +27,7 @@ std::optional<int> platformConsoleWindowWidth() {
     return static_cast<int>(info.srWindow.Right) - static_cast<int>(info.srWindow.Left) + 1;
 }
 
-std::optional<unsigned> platformConsoleOutputCodePage() {
+std::optional<unsigned> consoleOutputCodePage() {
     const UINT codePage = GetConsoleOutputCP();
     if (codePage == 0) {
         return std::nullopt;
@@ -35,7 +35,7 @@ std::optional<unsigned> platformConsoleOutputCodePage() {
     return static_cast<unsigned>(codePage);
 }
 
-std::optional<WindowsVersion> platformWindowsVersion() {
+std::optional<WindowsVersion> windowsVersionNumbers() {
     // Unlike GetVersionEx, this reports the real version whatever the
     // program's manifest says.
     using GetNtVersionNumbers = void(WINAPI*)(DWORD*, DWORD*, DWORD*);
@@ -55,7 +55,7 @@ std::optional<WindowsVersion> platformWindowsVersion() {
     return WindowsVersion{major, minor, build & 0xFFFFu};
 }
 
-bool platformSwitchEscapeMode() {
+bool switchConsoleEscapeMode() {
     HANDLE device =
         CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                     nullptr, OPEN_EXISTING, 0, nullptr);

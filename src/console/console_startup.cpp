@@ -42,7 +42,7 @@ ConsoleDecisions takeDecisions(std::string& debugLines) {
     if (decisions.colourOn) {
         ConsoleFacts facts;
         facts.readProcVersion = readProcVersion;
-        facts.windowsVersion = platformWindowsVersion();
+        facts.windowsVersion = windowsVersionNumbers();
         if (facts.windowsVersion) {
             debugLines += "COLOR_DEBUG: Windows version " +
                           std::to_string(facts.windowsVersion->major) + "." +
@@ -51,7 +51,7 @@ ConsoleDecisions takeDecisions(std::string& debugLines) {
         }
         const EscapeModeDecision escape = decideEscapeMode(environment, facts);
         if (escape.switchOn) {
-            decisions.escapeModeSwitched = platformSwitchEscapeMode();
+            decisions.escapeModeSwitched = switchConsoleEscapeMode();
         }
         debugLines += "COLOR_DEBUG: escape-sequence mode rule " + std::to_string(escape.rule) +
                       ": " +
@@ -62,7 +62,7 @@ ConsoleDecisions takeDecisions(std::string& debugLines) {
         debugLines += "COLOR_DEBUG: escape-sequence mode left as is (colour off)\n";
     }
 
-    const std::optional<unsigned> codePage = platformConsoleOutputCodePage();
+    const std::optional<unsigned> codePage = consoleOutputCodePage();
     decisions.eastAsian = decideEastAsian(environment, codePage);
     const std::string override = environment(kEastAsianWidthVariable);
     debugLines += "COLOR_DEBUG: East Asian width " + std::string(onOff(decisions.eastAsian));

@@ -109,7 +109,7 @@ int displayWidth(std::string_view text) {
 }
 
 int consoleWidth() {
-    std::optional<int> width = platformConsoleWindowWidth();
+    std::optional<int> width = consoleWindowWidth();
     if (!width || *width <= 0) {
         return kFallbackConsoleWidth;
     }

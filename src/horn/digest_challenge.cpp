@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "common/ascii.hpp"
+
 namespace kolvo {
 
 namespace {
@@ -83,11 +85,7 @@ std::vector<std::string> splitAtWhiteSpace(const std::string& text) {
 }
 
 bool isTrueInAnyCase(const std::string& value) {
-    std::string lower;
-    for (char c : value) {
-        lower.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
-    }
-    return lower == "true";
+    return equalsIgnoringAsciiCase(value, "true");
 }
 
 void assign(DigestChallenge& challenge, const std::string& name, std::string value) {

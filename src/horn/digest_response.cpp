@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "common/ascii.hpp"
 #include "common/quote.hpp"
 #include "horn/secure_random.hpp"
 
@@ -72,14 +73,7 @@ std::string hexDigest(DigestHash hash, std::string_view data) {
     const int algo = gcryptAlgorithm(hash);
     std::vector<unsigned char> digest(gcry_md_get_algo_dlen(algo));
     gcry_md_hash_buffer(algo, digest.data(), data.data(), data.size());
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string text;
-    text.reserve(2 * digest.size());
-    for (unsigned char b : digest) {
-        text.push_back(kHex[b >> 4]);
-        text.push_back(kHex[b & 0x0f]);
-    }
-    return text;
+    return lowerHex(digest.data(), digest.size());
 }
 
 std::string chooseDigestQop(const DigestChallenge& challenge) {

@@ -3,24 +3,13 @@
 #include <algorithm>
 #include <utility>
 
+#include "common/ascii.hpp"
 #include "common/quote.hpp"
 #include "common/redact.hpp"
 
 namespace kolvo {
 
 namespace {
-
-std::string lower(std::string text) {
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return text;
-}
-
-bool sameName(const std::string& a, const std::string& b) {
-    return lower(a) == lower(b);
-}
 
 bool validMethod(std::string_view method) {
     return std::all_of(method.begin(), method.end(), [](char ch) {
@@ -36,7 +25,7 @@ bool validMethod(std::string_view method) {
 std::string errorOp(const std::string& method) {
     if (method.empty())
         return method;
-    return method.substr(0, 1) + lower(method.substr(1));
+    return method.substr(0, 1) + asciiLowerCase(method.substr(1));
 }
 
 // The method of the next hop, or none when the answer is not followed.
@@ -75,14 +64,14 @@ std::string refererFor(const Url& previous, const Url& next) {
 
 // Credentials set by the caller go only to the first request's host and its subdomains.
 bool keepsCredentials(const Url& initial, const Url& next) {
-    const std::string from = lower(initial.hostname());
-    const std::string to = lower(next.hostname());
+    const std::string from = asciiLowerCase(initial.hostname());
+    const std::string to = asciiLowerCase(next.hostname());
     return to == from || (to.size() > from.size() && to.ends_with("." + from));
 }
 
 bool sensitiveField(const std::string& name) {
     for (const char* sensitive : {"Authorization", "WWW-Authenticate", "Cookie", "Cookie2"}) {
-        if (sameName(name, sensitive))
+        if (equalsIgnoringAsciiCase(name, sensitive))
             return true;
     }
     return false;
@@ -118,7 +107,9 @@ ClientOutcome HttpClient::perform(const HttpRequest& request) {
     const RequestDeadline deadline{std::chrono::steady_clock::now() + timeLimit_, timeLimit_};
     HttpRequest current = request;
     for (int sent = 0;;) {
-        // Refused here, so nothing of such a request reaches any transport.
+        // Refused here, so nothing of such a request reaches any transport. The
+        // transport repeats the check because it is also used without a client
+        // (its own tests, any later caller) and must never hand curl another scheme.
         if (current.url.scheme != "http" && current.url.scheme != "https") {
             return {std::nullopt, failure(current.url.redacted(), "unsupported protocol scheme " +
                                                                       quoted(current.url.scheme))};
@@ -152,8 +143,10 @@ ClientOutcome HttpClient::perform(const HttpRequest& request) {
                                                         next.error().text)};
         }
         if (sent >= kMaxRequestsPerChain) {
-            return {std::move(response),
-                    failure(withoutPassword(location), "stopped after 10 redirects")};
+            return {
+                std::move(response),
+                failure(withoutPassword(location),
+                        "stopped after " + std::to_string(kMaxRequestsPerChain) + " redirects")};
         }
 
         HttpRequest hop;
@@ -161,7 +154,7 @@ ClientOutcome HttpClient::perform(const HttpRequest& request) {
         hop.url = std::move(next.value());
         const bool sameSite = keepsCredentials(request.url, hop.url);
         for (const HeaderField& field : request.headers) {
-            if (sameName(field.first, "Referer"))
+            if (equalsIgnoringAsciiCase(field.first, "Referer"))
                 continue;
             if (!sameSite && sensitiveField(field.first))
                 continue;

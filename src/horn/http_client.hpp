@@ -23,7 +23,9 @@ inline constexpr std::size_t kRedirectBodyLimit = 2048;
 // transport's limits of each exchange stay within it.
 inline constexpr std::chrono::milliseconds kRequestTimeLimit{60'000};
 
-// The final answer, a failure, or both (only at the redirect limit).
+// The final answer, a failure, or both. Not a Result: at the redirect limit
+// the last redirect answer comes back together with the failure, and both are
+// logged.
 struct ClientOutcome {
     std::optional<HttpResponse> response;
     std::optional<Error> error;  // text reads: Get "<url>": <cause>

@@ -2,18 +2,15 @@
 
 #include <algorithm>
 
+#include "common/ascii.hpp"
+
 namespace kolvo {
 
 namespace {
 
 // Field names match in any letter case (ASCII only, as names are tokens).
 bool sameName(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               const auto lower = [](char c) {
-                   return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-               };
-               return lower(x) == lower(y);
-           });
+    return equalsIgnoringAsciiCase(a, b);
 }
 
 }  // namespace

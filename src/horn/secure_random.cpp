@@ -5,6 +5,8 @@
 #include <mutex>
 #include <utility>
 
+#include "common/ascii.hpp"
+
 namespace kolvo {
 
 namespace {
@@ -42,14 +44,7 @@ std::string newCnonce() {
     }
     unsigned char bytes[8];
     secureRandomBytes(bytes, sizeof bytes);
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string text;
-    text.reserve(2 * sizeof bytes);
-    for (unsigned char b : bytes) {
-        text.push_back(kHex[b >> 4]);
-        text.push_back(kHex[b & 0x0f]);
-    }
-    return text;
+    return lowerHex(bytes, sizeof bytes);
 }
 
 ScopedCnonceSource::ScopedCnonceSource(std::function<std::string()> source)

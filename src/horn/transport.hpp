@@ -10,7 +10,7 @@
 namespace kolvo {
 
 class Transport {
-public:
+  public:
     virtual ~Transport() = default;
     // One exchange, no redirects followed. The answer's body is read up to
     // `bodyLimit` bytes, or less where the transport bounds it itself (the

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "common/ascii.hpp"
 #include "common/quote.hpp"
 #include "common/redact.hpp"
 
@@ -12,22 +13,10 @@ namespace {
 
 // Which part of a URL a text belongs to: each part lets other characters
 // stand unescaped.
-enum class Part { Path, Host, Zone, UserPassword, Fragment };
+enum class Part { kPath, kHost, kZone, kUserPassword, kFragment };
 
 bool isAlnum(unsigned char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-}
-
-bool isHex(unsigned char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
-unsigned char hexValue(unsigned char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return c - 'A' + 10;
 }
 
 // The sub-delimiters of RFC 3986: ! $ & ' ( ) * + , ; =
@@ -39,7 +28,7 @@ bool isSubDelimiter(unsigned char c) {
 bool shouldEscape(unsigned char c, Part part) {
     if (isAlnum(c))
         return false;
-    if (part == Part::Host || part == Part::Zone) {
+    if (part == Part::kHost || part == Part::kZone) {
         // Sub-delimiters of a registered name, ":" before the port, brackets
         // around an IPv6 literal, and the few left that a host may hold.
         if (isSubDelimiter(c) || c == ':' || c == '[' || c == ']' || c == '<' || c == '>' ||
@@ -63,11 +52,11 @@ bool shouldEscape(unsigned char c, Part part) {
         case '?':
         case '@':
             switch (part) {
-                case Part::Path:
+                case Part::kPath:
                     return c == '?';
-                case Part::UserPassword:
+                case Part::kUserPassword:
                     return c == '@' || c == '/' || c == '?' || c == ':';
-                case Part::Fragment:
+                case Part::kFragment:
                     return false;
                 default:
                     break;
@@ -76,7 +65,7 @@ bool shouldEscape(unsigned char c, Part part) {
         default:
             break;
     }
-    if (part == Part::Fragment) {
+    if (part == Part::kFragment) {
         switch (c) {
             case '!':
             case '(':
@@ -90,12 +79,10 @@ bool shouldEscape(unsigned char c, Part part) {
     return true;
 }
 
-constexpr char kUpperHex[] = "0123456789ABCDEF";
-
 void appendEscape(std::string& out, unsigned char c) {
     out += '%';
-    out += kUpperHex[c >> 4];
-    out += kUpperHex[c & 0xF];
+    out += kUpperHexDigits[c >> 4];
+    out += kUpperHexDigits[c & 0xF];
 }
 
 std::string escape(std::string_view text, Part part) {
@@ -141,24 +128,25 @@ Error escapeError(std::string_view escape) {
 // Decodes %-escapes, refusing malformed ones and, in a host, ASCII bytes that
 // a host cannot hold (written or escaped).
 Result<std::string> unescape(std::string_view text, Part part) {
-    const bool hostLike = part == Part::Host || part == Part::Zone;
+    const bool hostLike = part == Part::kHost || part == Part::kZone;
     for (std::size_t i = 0; i < text.size();) {
         const auto c = static_cast<unsigned char>(text[i]);
         if (c == '%') {
-            if (i + 2 >= text.size() || !isHex(text[i + 1]) || !isHex(text[i + 2])) {
+            if (i + 2 >= text.size() || !isHexDigit(text[i + 1]) || !isHexDigit(text[i + 2])) {
                 return escapeError(text.substr(i, 3));
             }
             const std::string_view seq = text.substr(i, 3);
-            const auto value =
-                static_cast<unsigned char>(hexValue(text[i + 1]) << 4 | hexValue(text[i + 2]));
+            const auto value = static_cast<unsigned char>(hexDigitValue(text[i + 1]) << 4 |
+                                                          hexDigitValue(text[i + 2]));
             // In a host only non-ASCII bytes may be escaped, and "%25" for
             // the "%" before an IPv6 zone.
-            if (part == Part::Host && value < 0x80 && seq != "%25") {
+            if (part == Part::kHost && value < 0x80 && seq != "%25") {
                 return escapeError(seq);
             }
-            // A zone may escape what it could hold as written (a blank too).
-            if (part == Part::Zone && seq != "%25" && value != ' ' &&
-                shouldEscape(value, Part::Host)) {
+            // A zone may escape what it could hold as written (a blank and
+            // bytes outside ASCII too, which are written back escaped).
+            if (part == Part::kZone && seq != "%25" && value != ' ' && value < 0x80 &&
+                shouldEscape(value, Part::kHost)) {
                 return escapeError(seq);
             }
             i += 3;
@@ -173,7 +161,7 @@ Result<std::string> unescape(std::string_view text, Part part) {
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '%') {
-            out += static_cast<char>(hexValue(text[i + 1]) << 4 | hexValue(text[i + 2]));
+            out += static_cast<char>(hexDigitValue(text[i + 1]) << 4 | hexDigitValue(text[i + 2]));
             i += 2;
         } else {
             out += text[i];
@@ -209,15 +197,6 @@ bool hasControlByte(std::string_view text) {
         const auto c = static_cast<unsigned char>(ch);
         return c < 0x20 || c == 0x7F;
     });
-}
-
-std::string lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
 }
 
 struct SchemeSplit {
@@ -259,13 +238,13 @@ Result<std::string> parseHost(std::string_view host) {
         // An IPv6 zone ("%25" and a name) has escaping rules of its own.
         const std::size_t zone = host.substr(0, close).find("%25");
         if (zone != std::string_view::npos) {
-            Result<std::string> before = unescape(host.substr(0, zone), Part::Host);
+            Result<std::string> before = unescape(host.substr(0, zone), Part::kHost);
             if (!before)
                 return before;
-            Result<std::string> zoneText = unescape(host.substr(zone, close - zone), Part::Zone);
+            Result<std::string> zoneText = unescape(host.substr(zone, close - zone), Part::kZone);
             if (!zoneText)
                 return zoneText;
-            Result<std::string> after = unescape(host.substr(close), Part::Host);
+            Result<std::string> after = unescape(host.substr(close), Part::kHost);
             if (!after)
                 return after;
             return before.value() + zoneText.value() + after.value();
@@ -276,7 +255,7 @@ Result<std::string> parseHost(std::string_view host) {
             return Error{"invalid port " + quoted(colonPort) + " after host"};
         }
     }
-    return unescape(host, Part::Host);
+    return unescape(host, Part::kHost);
 }
 
 bool validUserinfo(std::string_view text) {
@@ -288,7 +267,7 @@ bool validUserinfo(std::string_view text) {
     });
 }
 
-Result<bool> parseAuthority(std::string_view authority, Url& url) {
+Result<void> parseAuthority(std::string_view authority, Url& url) {
     const std::size_t at = authority.rfind('@');
     Result<std::string> host =
         parseHost(at == std::string_view::npos ? authority : authority.substr(at + 1));
@@ -296,45 +275,45 @@ Result<bool> parseAuthority(std::string_view authority, Url& url) {
         return host.error();
     url.host = std::move(host.value());
     if (at == std::string_view::npos)
-        return true;
+        return {};
 
     const std::string_view userinfo = authority.substr(0, at);
     if (!validUserinfo(userinfo))
         return Error{"invalid userinfo"};
     url.hasUserInfo = true;
     const std::size_t colon = userinfo.find(':');
-    Result<std::string> name = unescape(userinfo.substr(0, colon), Part::UserPassword);
+    Result<std::string> name = unescape(userinfo.substr(0, colon), Part::kUserPassword);
     if (!name)
         return name.error();
     url.username = std::move(name.value());
     if (colon != std::string_view::npos) {
         // The escape is not quoted back: it is a piece of the password.
-        Result<std::string> password = unescape(userinfo.substr(colon + 1), Part::UserPassword);
+        Result<std::string> password = unescape(userinfo.substr(colon + 1), Part::kUserPassword);
         if (!password)
             return Error{"invalid URL escape in password"};
         url.password = std::move(password.value());
         url.hasPassword = true;
     }
-    return true;
+    return {};
 }
 
-Result<bool> setPath(Url& url, std::string_view escaped) {
-    Result<std::string> path = unescape(escaped, Part::Path);
+Result<void> setPath(Url& url, std::string_view escaped) {
+    Result<std::string> path = unescape(escaped, Part::kPath);
     if (!path)
         return path.error();
     url.path = std::move(path.value());
-    url.rawPath = escape(url.path, Part::Path) == escaped ? std::string() : std::string(escaped);
-    return true;
+    url.rawPath = escape(url.path, Part::kPath) == escaped ? std::string() : std::string(escaped);
+    return {};
 }
 
-Result<bool> setFragment(Url& url, std::string_view escaped) {
-    Result<std::string> fragment = unescape(escaped, Part::Fragment);
+Result<void> setFragment(Url& url, std::string_view escaped) {
+    Result<std::string> fragment = unescape(escaped, Part::kFragment);
     if (!fragment)
         return fragment.error();
     url.fragment = std::move(fragment.value());
     url.rawFragment =
-        escape(url.fragment, Part::Fragment) == escaped ? std::string() : std::string(escaped);
-    return true;
+        escape(url.fragment, Part::kFragment) == escaped ? std::string() : std::string(escaped);
+    return {};
 }
 
 // The URL before any "#"; a failure carries the reason alone.
@@ -349,7 +328,7 @@ Result<Url> parseWithoutFragment(std::string_view text) {
     Result<SchemeSplit> split = splitScheme(text);
     if (!split)
         return split.error();
-    url.scheme = lower(split.value().scheme);
+    url.scheme = asciiLowerCase(split.value().scheme);
     std::string_view rest = split.value().rest;
 
     if (!rest.empty() && rest.back() == '?' && std::count(rest.begin(), rest.end(), '?') == 1) {
@@ -380,14 +359,14 @@ Result<Url> parseWithoutFragment(std::string_view text) {
             rest = authority.substr(slash);
             authority = authority.substr(0, slash);
         }
-        Result<bool> parsed = parseAuthority(authority, url);
+        Result<void> parsed = parseAuthority(authority, url);
         if (!parsed)
             return parsed.error();
     } else if (!url.scheme.empty() && !rest.empty() && rest.front() == '/') {
         url.omitHost = true;
     }
 
-    Result<bool> path = setPath(url, rest);
+    Result<void> path = setPath(url, rest);
     if (!path)
         return path.error();
     return url;
@@ -476,23 +455,23 @@ std::string Url::origin() const {
 }
 
 std::string Url::escapedPath() const {
-    if (!rawPath.empty() && validEncoded(rawPath, Part::Path)) {
-        Result<std::string> decoded = unescape(rawPath, Part::Path);
+    if (!rawPath.empty() && validEncoded(rawPath, Part::kPath)) {
+        Result<std::string> decoded = unescape(rawPath, Part::kPath);
         if (decoded && decoded.value() == path)
             return rawPath;
     }
     if (path == "*")
         return "*";
-    return escape(path, Part::Path);
+    return escape(path, Part::kPath);
 }
 
 std::string Url::escapedFragment() const {
-    if (!rawFragment.empty() && validEncoded(rawFragment, Part::Fragment)) {
-        Result<std::string> decoded = unescape(rawFragment, Part::Fragment);
+    if (!rawFragment.empty() && validEncoded(rawFragment, Part::kFragment)) {
+        Result<std::string> decoded = unescape(rawFragment, Part::kFragment);
         if (decoded && decoded.value() == fragment)
             return rawFragment;
     }
-    return escape(fragment, Part::Fragment);
+    return escape(fragment, Part::kFragment);
 }
 
 std::string Url::requestTarget() const {
@@ -523,17 +502,17 @@ std::string write(const Url& url, bool redactPassword) {
             if (hasAuthority(url) || !url.path.empty())
                 out += "//";
             if (url.hasUserInfo) {
-                out += escape(url.username, Part::UserPassword);
+                out += escape(url.username, Part::kUserPassword);
                 if (url.hasPassword) {
                     out += ":";
                     // An empty password shows as it is: "***" would claim one.
                     out += redactPassword && !url.password.empty()
                                ? std::string("***")
-                               : escape(url.password, Part::UserPassword);
+                               : escape(url.password, Part::kUserPassword);
                 }
                 out += "@";
             }
-            out += escape(url.host, Part::Host);
+            out += escape(url.host, Part::kHost);
         }
         const std::string path = url.escapedPath();
         if (!path.empty() && path.front() != '/' && !url.host.empty())

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "config/holidays.hpp"
-#include "console/capture_output.hpp"
+#include "support/capture_output.hpp"
 #include "console/console_startup.hpp"
 
 namespace kolvo {
@@ -343,7 +343,7 @@ HolidayRun runWithHolidays(const std::vector<std::string>& holidays,
     conf.Holidays = holidays;
     FakeClock clock(start * kNs + 2'000'000, seconds * kNs);
     ScopedConsoleDecisions plain{ConsoleDecisions{false, false, false}};
-    testing::CaptureOutput out;
+    test::CaptureOutput out;
     LoggerSettings settings = defaultLoggerSettings();
     settings.level = kLevelTrace;
     settings.output = &out;

@@ -8,18 +8,18 @@
 #include <string>
 
 #include "check/check_run.hpp"
-#include "console/capture_output.hpp"
+#include "support/capture_output.hpp"
 #include "console/console_startup.hpp"
-#include "horn/fake_transport.hpp"
+#include "support/fake_transport.hpp"
 #include "support/fake_zone.hpp"
 
 namespace kolvo {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::CaptureOutput;
-using testing::FakeZone;
-using testing::utcSeconds;
+using test::CaptureOutput;
+using test::FakeZone;
+using test::utcSeconds;
 
 const std::string kHornAndTimes =
     "horn:\n  url: http://192.168.1.50/api/horn\n  username: admin\n  password: secret\n"
@@ -59,7 +59,7 @@ class CheckRun : public ::testing::Test {
         return runCheck(options, {zone_, utcSeconds(2026, 12, 16, 5), transport_, logger});
     }
 
-    std::string text() const { return testing::withoutSgr(output_->text()); }
+    std::string text() const { return test::withoutSgr(output_->text()); }
     bool shows(const std::string& part) const { return text().find(part) != std::string::npos; }
 
     fs::path folder_;

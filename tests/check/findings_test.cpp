@@ -14,8 +14,8 @@
 namespace kolvo {
 namespace {
 
-using testing::FakeZone;
-using testing::utcSeconds;
+using test::FakeZone;
+using test::utcSeconds;
 
 // Wednesday 2026-12-16 05:00:00 in a zone without daylight saving.
 const std::int64_t kNow = utcSeconds(2026, 12, 16, 5);

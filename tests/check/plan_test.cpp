@@ -13,8 +13,8 @@
 namespace kolvo {
 namespace {
 
-using testing::FakeZone;
-using testing::utcSeconds;
+using test::FakeZone;
+using test::utcSeconds;
 
 Timetable tableOf(std::vector<std::string> times, std::vector<std::string> days) {
     config conf;

@@ -14,7 +14,7 @@
 namespace kolvo {
 namespace {
 
-using testing::utcSeconds;
+using test::utcSeconds;
 
 // Puts the process into a zone of the database for the life of the object.
 class ScopedZone {

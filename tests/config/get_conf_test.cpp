@@ -11,20 +11,14 @@
 #include "config/config.hpp"
 #include "console/console_logger.hpp"
 #include "console/console_startup.hpp"
+#include "support/capture_output.hpp"
 
 namespace kolvo {
 namespace {
 
 namespace fs = std::filesystem;
 
-class Capture : public TextOutput {
-  public:
-    void write(std::string_view text) override { text_ += text; }
-    const std::string& text() const { return text_; }
-
-  private:
-    std::string text_;
-};
+using Capture = test::CaptureOutput;
 
 LoggerSettings fixedSettings(TextOutput* output) {
     LoggerSettings settings = programLoggerSettings();

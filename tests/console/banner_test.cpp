@@ -8,17 +8,17 @@
 #include "common/version.hpp"
 #include "console/big_font.hpp"
 #include "console/big_text.hpp"
-#include "console/capture_output.hpp"
 #include "console/console_startup.hpp"
 #include "console/display_width.hpp"
 #include "console/print_centered.hpp"
+#include "support/capture_output.hpp"
 
 namespace kolvo {
 namespace {
 
-using testing::CaptureOutput;
-using testing::splitLines;
-using testing::withoutSgr;
+using test::CaptureOutput;
+using test::splitLines;
+using test::withoutSgr;
 
 const std::string kBlock = "\u2588";
 

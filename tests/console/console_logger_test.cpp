@@ -7,15 +7,16 @@
 #include <set>
 #include <thread>
 
-#include "console/capture_output.hpp"
 #include "console/console_startup.hpp"
+#include "support/capture_output.hpp"
 
 namespace kolvo {
 namespace {
 
-using testing::CaptureOutput;
-using testing::splitLines;
-using testing::withoutSgr;
+using test::BytewiseOutput;
+using test::CaptureOutput;
+using test::splitLines;
+using test::withoutSgr;
 using Texts = std::vector<std::string>;
 
 const std::string kStamp = "2024-03-04 07:59:58";
@@ -32,21 +33,10 @@ const std::string kGreen2 = "\x1b[1;32m\x1b[1;32m";
 const std::string kRed2 = "\x1b[1;31m\x1b[1;31m";
 const std::string kResets = kReset + kReset;
 
-std::tm fixedTime() {
-    std::tm t{};
-    t.tm_year = 2024 - 1900;
-    t.tm_mon = 2;
-    t.tm_mday = 4;
-    t.tm_hour = 7;
-    t.tm_min = 59;
-    t.tm_sec = 58;
-    return t;
-}
-
 LoggerSettings testSettings(CaptureOutput& out, int width = 80) {
     LoggerSettings settings = programLoggerSettings();
     settings.output = &out;
-    settings.localTime = fixedTime;
+    settings.localTime = test::fixedLocalTime;
     settings.consoleWidth = [width] { return width; };
     return settings;
 }
@@ -378,29 +368,6 @@ TEST(LoggerClockTest, WithoutTimeTheLabelLeadsAndTheTreeFollowsIt) {
     EXPECT_EQ(out.text(), "INFO  Kolvo\n  \u2502   system\n  \u2514 k: v\n");
 }
 
-// An output that hands each byte on by itself, so that two writes running at
-// once would interleave unless the logger serialises them.
-class BytewiseOutput : public TextOutput {
-  public:
-    void write(std::string_view text) override {
-        for (char c : text) {
-            {
-                const std::lock_guard<std::mutex> hold(lock_);
-                text_ += c;
-            }
-            std::this_thread::yield();
-        }
-    }
-    std::string text() const {
-        const std::lock_guard<std::mutex> hold(lock_);
-        return text_;
-    }
-
-  private:
-    mutable std::mutex lock_;
-    std::string text_;
-};
-
 TEST(LoggerLockTest, LinesFromManyThreadsAndLoggersNeverInterleave) {
     const ScopedConsoleDecisions coloured(ConsoleDecisions{true, false, false});
     BytewiseOutput out;
@@ -411,7 +378,7 @@ TEST(LoggerLockTest, LinesFromManyThreadsAndLoggersNeverInterleave) {
         threads.emplace_back([&out, t] {
             LoggerSettings settings = programLoggerSettings();
             settings.output = &out;
-            settings.localTime = fixedTime;
+            settings.localTime = test::fixedLocalTime;
             settings.consoleWidth = [] { return 80; };
             const ConsoleLogger log(settings);  // one logger per thread: the lock is shared
             for (int i = 0; i < kLines; ++i) {

@@ -69,12 +69,12 @@ TEST(StandardOutputWindowsTest, StdioIsInBinaryMode) {
 TEST(ConsoleWidthWindowsTest, EightyWhenStdoutIsAFile) {
     StdoutToFile redirect;
     ASSERT_TRUE(redirect.ok());
-    EXPECT_FALSE(platformConsoleWindowWidth().has_value());
+    EXPECT_FALSE(consoleWindowWidth().has_value());
     EXPECT_EQ(consoleWidth(), 80);
 }
 
 TEST(ConsolePlatformWindowsTest, VersionNumbersAreRead) {
-    std::optional<WindowsVersion> version = platformWindowsVersion();
+    std::optional<WindowsVersion> version = windowsVersionNumbers();
     ASSERT_TRUE(version.has_value());
     EXPECT_GE(version->major, 5u);
     EXPECT_GT(version->build, 0u);

@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "console/capture_output.hpp"
+#include "support/capture_output.hpp"
 #include "console/console_startup.hpp"
 #include "console/dropped_lines.hpp"
 #include "support/blocking_output.hpp"
@@ -15,8 +15,8 @@
 namespace kolvo {
 namespace {
 
-using testing::BlockingOutput;
-using testing::CaptureOutput;
+using test::BlockingOutput;
+using test::CaptureOutput;
 using Texts = std::vector<std::string>;
 
 // Long enough never to run out on a loaded machine; drain returns as soon as

@@ -210,9 +210,9 @@ TEST(CurlTransport, OnceTheHeadIsInItsStatusDecidesWhateverBecomesOfTheBody) {
     const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n";
     const std::vector<Case> cases = {
         {"short body, then closed", Reply::sendAndClose(head + "\r\nonly some")},
-        {"short body, held open", Reply{head + "\r\nonly some", Reply::After::Hold}},
-        {"no body, held open", Reply{head + "\r\n", Reply::After::Hold}},
-        {"short body, reset", Reply{head + "\r\nonly some", Reply::After::Reset}},
+        {"short body, held open", Reply{head + "\r\nonly some", Reply::After::kHold}},
+        {"no body, held open", Reply{head + "\r\n", Reply::After::kHold}},
+        {"short body, reset", Reply{head + "\r\nonly some", Reply::After::kReset}},
         {"unknown coding",
          Reply::send(httpAnswer("HTTP/1.1 200 OK", {{"Content-Encoding", "foo"}}, "plain text"))},
         {"deflate that is not",

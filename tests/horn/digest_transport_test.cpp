@@ -9,28 +9,13 @@
 #include "common/quote.hpp"
 #include "horn/digest_response.hpp"
 #include "horn/secure_random.hpp"
+#include "support/fake_transport.hpp"
 
 namespace kolvo {
 namespace {
 
 // Answers from a script and records every request it was given.
-class ScriptedTransport : public Transport {
-  public:
-    Result<HttpResponse> roundTrip(const HttpRequest& request, std::size_t bodyLimit) override {
-        requests.push_back(request);
-        limits.push_back(bodyLimit);
-        if (answers.empty()) {
-            return Error{"script ran out of answers"};
-        }
-        Result<HttpResponse> next = answers.front();
-        answers.pop_front();
-        return next;
-    }
-
-    std::deque<Result<HttpResponse>> answers;
-    std::vector<HttpRequest> requests;
-    std::vector<std::size_t> limits;
-};
+using ScriptedTransport = test::FakeTransport;
 
 HttpResponse answer(int code, std::string text, std::vector<HeaderField> headers = {},
                     std::string body = {}) {

@@ -7,10 +7,14 @@
 #include <string>
 #include <thread>
 
-#include "fake_transport.hpp"
+#include "support/fake_transport.hpp"
 
 namespace kolvo {
 namespace {
+
+using test::fakeAnswer;
+using test::fakeRedirect;
+using test::FakeTransport;
 
 std::optional<std::string> field(const HttpRequest& request, const std::string& name) {
     std::optional<std::string> found;

@@ -11,7 +11,7 @@
 
 #include "console/text_output.hpp"
 
-namespace kolvo::testing {
+namespace kolvo::test {
 
 class BlockingOutput : public TextOutput {
   public:
@@ -64,4 +64,4 @@ class BlockingOutput : public TextOutput {
     std::vector<std::string> writes_;
 };
 
-}  // namespace kolvo::testing
+}  // namespace kolvo::test

@@ -10,7 +10,7 @@
 
 #include "check/local_zone.hpp"
 
-namespace kolvo::testing {
+namespace kolvo::test {
 
 // Seconds since 1970-01-01 of a date and time read as UTC.
 inline std::int64_t utcSeconds(int year, int month, int day, int hour = 0, int minute = 0,
@@ -58,4 +58,4 @@ class FakeZone : public LocalZone {
     std::map<std::int64_t, int> offsets_;
 };
 
-}  // namespace kolvo::testing
+}  // namespace kolvo::test

@@ -5,26 +5,13 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "common/ascii.hpp"
+
 namespace kolvo::test {
 
 namespace {
 
 constexpr int kPollMs = 20;
-
-bool equalsIgnoreCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
-        s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
-        s.remove_suffix(1);
-    return s;
-}
 
 // Length of the first complete request in `buffer` (head and a body framed by
 // Content-Length or chunked coding), or 0 while it is incomplete.
@@ -42,11 +29,11 @@ std::size_t completeRequestLength(const std::string& buffer) {
         std::size_t colon = line.find(':');
         if (colon != std::string_view::npos) {
             std::string_view name = line.substr(0, colon);
-            std::string_view value = trim(line.substr(colon + 1));
-            if (equalsIgnoreCase(name, "Content-Length")) {
+            std::string_view value = trimBlanks(line.substr(colon + 1));
+            if (equalsIgnoringAsciiCase(name, "Content-Length")) {
                 contentLength = std::strtoull(std::string(value).c_str(), nullptr, 10);
-            } else if (equalsIgnoreCase(name, "Transfer-Encoding") &&
-                       equalsIgnoreCase(value, "chunked")) {
+            } else if (equalsIgnoringAsciiCase(name, "Transfer-Encoding") &&
+                       equalsIgnoringAsciiCase(value, "chunked")) {
                 chunked = true;
             }
         }
@@ -68,7 +55,8 @@ std::string httpAnswer(std::string_view statusLine,
     out += "\r\n";
     bool framed = false;
     for (const auto& [name, value] : fields) {
-        if (equalsIgnoreCase(name, "Content-Length") || equalsIgnoreCase(name, "Transfer-Encoding"))
+        if (equalsIgnoringAsciiCase(name, "Content-Length") ||
+            equalsIgnoringAsciiCase(name, "Transfer-Encoding"))
             framed = true;
         out += name + ": " + value + "\r\n";
     }
@@ -98,10 +86,11 @@ LoopbackServer::~LoopbackServer() {
 }
 
 void LoopbackServer::start() {
-    std::string error;
-    listener_ = sock::listenOn(address_, port_, error);
-    if (listener_ == sock::kInvalid)
-        throw std::runtime_error("loopback server on " + address_ + ": " + error);
+    Result<sock::Listener> listening = sock::listenOn(address_);
+    if (!listening)
+        throw std::runtime_error("loopback server on " + address_ + ": " + listening.error().text);
+    listener_ = listening.value().socket;
+    port_ = listening.value().port;
     acceptor_ = std::thread([this] { acceptLoop(); });
 }
 
@@ -227,13 +216,13 @@ void LoopbackServer::serve(sock::Handle connection) {
                 if (!reply.bytes.empty() &&
                     !sock::sendAll(connection, reply.bytes.data(), reply.bytes.size()))
                     break;
-                if (reply.after == Reply::After::Close)
+                if (reply.after == Reply::After::kClose)
                     break;
-                if (reply.after == Reply::After::Reset) {
+                if (reply.after == Reply::After::kReset) {
                     sock::abortive(connection);
                     return;
                 }
-                if (reply.after == Reply::After::Hold)
+                if (reply.after == Reply::After::kHold)
                     holding = true;
                 continue;
             }

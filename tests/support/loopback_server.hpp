@@ -22,20 +22,20 @@ namespace kolvo::test {
 // What the server does with one request.
 struct Reply {
     enum class After {
-        KeepOpen,  // wait for the next request on the same connection
-        Close,     // close the connection in order
-        Reset,     // close the connection with a TCP reset
-        Hold,      // say nothing more and keep the connection open until the server stops
+        kKeepOpen,  // wait for the next request on the same connection
+        kClose,     // close the connection in order
+        kReset,     // close the connection with a TCP reset
+        kHold,      // say nothing more and keep the connection open until the server stops
     };
     std::string bytes;  // sent as they are, possibly nothing
-    After after = After::KeepOpen;
+    After after = After::kKeepOpen;
 
-    static Reply send(std::string bytes) { return {std::move(bytes), After::KeepOpen}; }
-    static Reply sendAndClose(std::string bytes) { return {std::move(bytes), After::Close}; }
+    static Reply send(std::string bytes) { return {std::move(bytes), After::kKeepOpen}; }
+    static Reply sendAndClose(std::string bytes) { return {std::move(bytes), After::kClose}; }
     // Accepts the request and never answers.
-    static Reply silence() { return {{}, After::Hold}; }
+    static Reply silence() { return {{}, After::kHold}; }
     // Closes the connection without a word.
-    static Reply hangUp() { return {{}, After::Close}; }
+    static Reply hangUp() { return {{}, After::kClose}; }
 };
 
 // An answer's raw bytes: status line, the given fields in order, a

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "common/error.hpp"
+
 namespace kolvo::test::sock {
 
 using Handle = std::intptr_t;
@@ -13,10 +15,14 @@ inline constexpr Handle kInvalid = -1;
 // Starts the platform's socket layer once (a no-op where there is none).
 void startup();
 
+struct Listener {
+    Handle socket = kInvalid;
+    int port = 0;  // the ephemeral port it listens on
+};
+
 // A listening TCP socket on `address` (an IPv4 or IPv6 literal) and an
-// ephemeral port, which is stored in `port`. kInvalid on failure, with the
-// cause in `error`.
-Handle listenOn(const std::string& address, int& port, std::string& error);
+// ephemeral port; the failure names its cause.
+Result<Listener> listenOn(const std::string& address);
 
 // 1 when the socket has something to read (or a peer to accept), 0 when the
 // wait ran out, -1 on failure.

@@ -14,7 +14,7 @@ namespace kolvo::test::sock {
 
 void startup() {}
 
-Handle listenOn(const std::string& address, int& port, std::string& error) {
+Result<Listener> listenOn(const std::string& address) {
     sockaddr_storage storage{};
     socklen_t length = 0;
     int family = AF_INET;
@@ -23,35 +23,33 @@ Handle listenOn(const std::string& address, int& port, std::string& error) {
         auto* a6 = reinterpret_cast<sockaddr_in6*>(&storage);
         a6->sin6_family = AF_INET6;
         if (inet_pton(AF_INET6, address.c_str(), &a6->sin6_addr) != 1) {
-            error = "bad address " + address;
-            return kInvalid;
+            return Error{"bad address " + address};
         }
         length = sizeof(sockaddr_in6);
     } else {
         auto* a4 = reinterpret_cast<sockaddr_in*>(&storage);
         a4->sin_family = AF_INET;
         if (inet_pton(AF_INET, address.c_str(), &a4->sin_addr) != 1) {
-            error = "bad address " + address;
-            return kInvalid;
+            return Error{"bad address " + address};
         }
         length = sizeof(sockaddr_in);
     }
     int fd = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) {
-        error = std::strerror(errno);
-        return kInvalid;
+        return Error{std::strerror(errno)};
     }
     int one = 1;
     ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
     if (::bind(fd, reinterpret_cast<sockaddr*>(&storage), length) != 0 || ::listen(fd, 64) != 0 ||
         ::getsockname(fd, reinterpret_cast<sockaddr*>(&storage), &length) != 0) {
-        error = std::strerror(errno);
+        const std::string cause = std::strerror(errno);
         ::close(fd);
-        return kInvalid;
+        return Error{cause};
     }
-    port = family == AF_INET6 ? ntohs(reinterpret_cast<sockaddr_in6*>(&storage)->sin6_port)
-                              : ntohs(reinterpret_cast<sockaddr_in*>(&storage)->sin_port);
-    return fd;
+    const int port = family == AF_INET6
+                         ? ntohs(reinterpret_cast<sockaddr_in6*>(&storage)->sin6_port)
+                         : ntohs(reinterpret_cast<sockaddr_in*>(&storage)->sin_port);
+    return Listener{fd, port};
 }
 
 int waitReadable(Handle socket, int timeoutMs) {

@@ -21,7 +21,7 @@ void startup() {
     });
 }
 
-Handle listenOn(const std::string& address, int& port, std::string& error) {
+Result<Listener> listenOn(const std::string& address) {
     startup();
     sockaddr_storage storage{};
     int length = 0;
@@ -31,33 +31,31 @@ Handle listenOn(const std::string& address, int& port, std::string& error) {
         auto* a6 = reinterpret_cast<sockaddr_in6*>(&storage);
         a6->sin6_family = AF_INET6;
         if (inet_pton(AF_INET6, address.c_str(), &a6->sin6_addr) != 1) {
-            error = "bad address " + address;
-            return kInvalid;
+            return Error{"bad address " + address};
         }
         length = sizeof(sockaddr_in6);
     } else {
         auto* a4 = reinterpret_cast<sockaddr_in*>(&storage);
         a4->sin_family = AF_INET;
         if (inet_pton(AF_INET, address.c_str(), &a4->sin_addr) != 1) {
-            error = "bad address " + address;
-            return kInvalid;
+            return Error{"bad address " + address};
         }
         length = sizeof(sockaddr_in);
     }
     SOCKET s = ::socket(family, SOCK_STREAM, IPPROTO_TCP);
     if (s == INVALID_SOCKET) {
-        error = "socket failed: " + std::to_string(WSAGetLastError());
-        return kInvalid;
+        return Error{"socket failed: " + std::to_string(WSAGetLastError())};
     }
     if (::bind(s, reinterpret_cast<sockaddr*>(&storage), length) != 0 || ::listen(s, 64) != 0 ||
         ::getsockname(s, reinterpret_cast<sockaddr*>(&storage), &length) != 0) {
-        error = "listen failed: " + std::to_string(WSAGetLastError());
+        const std::string cause = "listen failed: " + std::to_string(WSAGetLastError());
         ::closesocket(s);
-        return kInvalid;
+        return Error{cause};
     }
-    port = family == AF_INET6 ? ntohs(reinterpret_cast<sockaddr_in6*>(&storage)->sin6_port)
-                              : ntohs(reinterpret_cast<sockaddr_in*>(&storage)->sin_port);
-    return static_cast<Handle>(s);
+    const int port = family == AF_INET6
+                         ? ntohs(reinterpret_cast<sockaddr_in6*>(&storage)->sin6_port)
+                         : ntohs(reinterpret_cast<sockaddr_in*>(&storage)->sin_port);
+    return Listener{static_cast<Handle>(s), port};
 }
 
 int waitReadable(Handle socket, int timeoutMs) {
