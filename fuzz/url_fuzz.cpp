@@ -34,7 +34,8 @@ const char* differingPart(const Url& a, const Url& b) {
                                  a.hasUserInfo == b.hasUserInfo && a.hasPassword == b.hasPassword},
         {"host", a.host == b.host},
         {"path", a.path == b.path && a.escapedPath() == b.escapedPath()},
-        {"query", a.rawQuery == b.rawQuery},
+        // The query is compared as it is sent (in the request target below):
+        // writing escapes the bytes a request target cannot carry.
         {"fragment", a.fragment == b.fragment},
         {"request target", a.requestTarget() == b.requestTarget()},
     };

@@ -441,7 +441,7 @@ std::string Url::port() const {
 }
 
 std::string Url::origin() const {
-    std::string name = lower(hostname());
+    std::string name = asciiLowerCase(hostname());
     if (name.find(':') != std::string::npos)
         name = "[" + name + "]";
     std::string number = port();
@@ -552,7 +552,7 @@ Result<Url> parseForReason(std::string_view text, bool& inFragment) {
     inFragment = false;
     if (!url || hash == std::string_view::npos)
         return url;
-    Result<bool> fragment = setFragment(url.value(), text.substr(hash + 1));
+    Result<void> fragment = setFragment(url.value(), text.substr(hash + 1));
     if (!fragment) {
         inFragment = true;
         return fragment.error();

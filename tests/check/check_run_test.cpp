@@ -8,8 +8,8 @@
 #include <string>
 
 #include "check/check_run.hpp"
-#include "support/capture_output.hpp"
 #include "console/console_startup.hpp"
+#include "support/capture_output.hpp"
 #include "support/fake_transport.hpp"
 #include "support/fake_zone.hpp"
 
@@ -20,6 +20,8 @@ namespace fs = std::filesystem;
 using test::CaptureOutput;
 using test::FakeZone;
 using test::utcSeconds;
+using test::FakeTransport;
+using test::fakeAnswer;
 
 const std::string kHornAndTimes =
     "horn:\n  url: http://192.168.1.50/api/horn\n  username: admin\n  password: secret\n"
