@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/local_clock.hpp"
+#include "common/local_clock.hpp"
 #include "config/config.hpp"
 #include "console/console_logger.hpp"
 
