@@ -131,8 +131,9 @@ def main():
             heard.add(f"{m.group(1)}:{m.group(2)}:{m.group(3)}")
     unheard = [hms for _, hms, _ in seconds if hms not in heard]
     served = [e for e in entries if e.message.startswith("Sending HTTP request to")]
-    failures = [e for e in entries if e.level == "ERROR" and not e.message.startswith("Missed")]
-    missed_lines = [e for e in entries if e.message.startswith("Missed")]
+    missed_lines = [e for e in entries
+                    if e.message.startswith(("Missed horn time", "More missed horn times"))]
+    failures = [e for e in entries if e.level == "ERROR" and e not in missed_lines]
 
     print()
     print(f"horns configured: {len(seconds)} (one every {opts.every} s)")
