@@ -31,16 +31,9 @@ ROOT = os.path.dirname(HERE)
 sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
 
 from kolvo_e2e import WEEKDAYS, KolvoRun, horn_entries, schedule_config  # noqa: E402
+from schedule_timing import rss_kib  # noqa: E402
 
 SIM_STAMP = re.compile(r"^\d{4}-\d\d-\d\d (\d\d):(\d\d):(\d\d)\.\d{3} ")
-
-
-def rss_kib(pid):
-    with open(f"/proc/{pid}/status") as f:
-        for line in f:
-            if line.startswith("VmRSS:"):
-                return int(line.split()[1])
-    return -1
 
 
 def open_descriptors(pid):

@@ -80,11 +80,7 @@ class ScriptedDevice:
         with self._cond:
             socks, self._socks = self._socks, []
         self._close_listener()
-        for s in socks:
-            try:
-                s.shutdown(socket.SHUT_RDWR)
-            except OSError:
-                pass
+        self._shut_down(socks)
         self._listen()
 
     def _accept(self, listener):
@@ -179,6 +175,14 @@ class ScriptedDevice:
                 self._cond.wait(left)
             return list(self.requests)
 
+    @staticmethod
+    def _shut_down(socks):
+        for s in socks:
+            try:
+                s.shutdown(socket.SHUT_RDWR)
+            except OSError:
+                pass
+
     def _close_listener(self):
         try:
             self.listener.shutdown(socket.SHUT_RDWR)
@@ -194,11 +198,7 @@ class ScriptedDevice:
             self._stopping = True
             socks = list(self._socks)
         self._close_listener()
-        for s in socks:
-            try:
-                s.shutdown(socket.SHUT_RDWR)
-            except OSError:
-                pass
+        self._shut_down(socks)
 
     def __enter__(self):
         return self

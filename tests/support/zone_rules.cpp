@@ -3,16 +3,14 @@
 #include <algorithm>
 #include <chrono>
 
+#include "support/utc_calendar.hpp"
+
 namespace kolvo::test {
 namespace {
 
 using namespace std::chrono;
 
 constexpr std::int64_t kDay = 86'400;
-
-std::int64_t dayNumber(const year_month_day& date) {
-    return sys_days{date}.time_since_epoch().count();
-}
 
 // The local midnight (as seconds of the local calendar) of the rule's day in `y`.
 std::int64_t ruleDay(const ZoneRule& rule, int y) {
@@ -50,19 +48,7 @@ std::int64_t ZoneRules::offsetAt(std::int64_t epochSeconds) const {
 
 std::tm ZoneRules::fieldsAt(std::int64_t epochSeconds) const {
     const std::int64_t offset = offsetAt(epochSeconds);
-    const sys_seconds local{seconds(epochSeconds + offset)};
-    const sys_days day = floor<days>(local);
-    const year_month_day ymd{day};
-    const hh_mm_ss<seconds> tod{local - day};
-    std::tm tm{};
-    tm.tm_year = static_cast<int>(ymd.year()) - 1900;
-    tm.tm_mon = static_cast<int>(static_cast<unsigned>(ymd.month())) - 1;
-    tm.tm_mday = static_cast<int>(static_cast<unsigned>(ymd.day()));
-    tm.tm_hour = static_cast<int>(tod.hours().count());
-    tm.tm_min = static_cast<int>(tod.minutes().count());
-    tm.tm_sec = static_cast<int>(tod.seconds().count());
-    tm.tm_wday = static_cast<int>(weekday{day}.c_encoding());
-    tm.tm_yday = static_cast<int>(dayNumber(ymd) - dayNumber(ymd.year() / January / 1));
+    std::tm tm = utcFields(epochSeconds + offset);
     tm.tm_isdst = offset != standardOffset ? 1 : 0;
     return tm;
 }
