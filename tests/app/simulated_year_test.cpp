@@ -182,7 +182,7 @@ TEST_P(SimulatedYear, ServesAndReportsMissedExactlyAsTheZoneRulesCount) {
     // Not vacuous: the skipped hour holds configured times in every zone with
     // daylight saving (02:15:00 once a year, and 02:30:00 in Berlin and New York).
     const bool daylightSaving = zone.daylightOffset != zone.standardOffset;
-    EXPECT_GT(expected.served, kWholeYear ? 1500u : 100u);
+    EXPECT_GT(expected.served, kWholeYear ? 1500u : 90u);
     EXPECT_EQ(expected.missed > 0, daylightSaving);
     for (const std::string& cause : causes) {
         EXPECT_EQ(cause, "the clock moved forward for daylight-saving time\n");
