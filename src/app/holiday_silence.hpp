@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/local_clock.hpp"
+#include "common/local_clock.hpp"
 #include "config/config.hpp"
 #include "config/holidays.hpp"
 #include "console/console_logger.hpp"
@@ -17,6 +17,9 @@ class HolidaySilence {
   public:
     // Reads the configured entries; those that do not count were reported at start-up.
     explicit HolidaySilence(const config& conf);
+
+    // Whether no entry counts: no date is ever silent.
+    bool empty() const { return entries_.empty(); }
 
     // The entry that makes the local date `date` a holiday, or nullptr.
     const Holiday* holidayOn(const std::chrono::year_month_day& date) const;

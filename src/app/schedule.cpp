@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdio>
+#include <optional>
 
 #include "app/holiday_silence.hpp"
 #include "horn/sound_horn.hpp"
@@ -13,8 +14,36 @@ namespace {
 class SystemScheduleClock : public ScheduleClock {
   public:
     LocalTime now() override { return localTimeNow(); }
+    std::chrono::nanoseconds steady() override { return steadyNow(); }
     void sleep(std::chrono::nanoseconds duration) override { sleepFor(duration); }
 };
+
+PassClocks passClocks(const PassRecord& pass) {
+    return PassClocks{
+        localSeconds(pass.at.fields),
+        std::chrono::seconds(pass.at.epochSeconds) + std::chrono::nanoseconds(pass.at.nanosecond),
+        pass.steady};
+}
+
+std::string dateText(const std::chrono::year_month_day& date) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(date.year()),
+                  static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()));
+    return text;
+}
+
+// One pass, with the time its horn requests took.
+PassRecord servePass(const config& conf, const LocalTime& now, const ConsoleLogger& log,
+                     ScheduleClock& clock, const HornAction& horn) {
+    PassRecord record{now, clock.steady(), {}};
+    schedulePass(conf, now, log,
+                 [&](const config& c, const std::string& ctime, const ConsoleLogger& l) {
+                     const std::chrono::nanoseconds start = clock.steady();
+                     horn(c, ctime, l);
+                     record.hornTime += clock.steady() - start;
+                 });
+    return record;
+}
 
 }  // namespace
 
@@ -83,14 +112,53 @@ void runEverySecond(ScheduleClock& clock, const std::function<void(const LocalTi
     }
 }
 
+void reportMissedTimes(const config& conf, const ConsoleLogger& log, const PassRecord& previous,
+                       const PassRecord& current, const SilentDate& silent) {
+    const PassClocks before = passClocks(previous);
+    const PassClocks after = passClocks(current);
+    if (after.local - before.local <= 1) {
+        return;
+    }
+    const MissedTimes missed =
+        missedTimes(conf, before.local, after.local, kMissedLinesShown, silent);
+    if (missed.total == 0) {
+        return;
+    }
+    const std::string cause(missedCauseText(missedCause(before, after, previous.hornTime)));
+    for (const MissedTime& time : missed.listed) {
+        log.error("Missed horn time", {{"Day", std::string(time.day)},
+                                       {"Date", dateText(time.date)},
+                                       {"Time", std::string(time.time)},
+                                       {"Cause", cause}});
+    }
+    if (missed.total > missed.listed.size()) {
+        log.error(
+            "More missed horn times",
+            {{"Count", std::to_string(missed.total - missed.listed.size())}, {"Cause", cause}});
+    }
+}
+
 void runSchedule(const config& conf, const ConsoleLogger& log, ScheduleClock& clock,
-                 const HornAction& horn) {
+                 const HornAction& horn, const SilentDate& silent) {
     HolidaySilence holidays(conf);
+    // A time that a holiday silences is not missed. Without holidays the
+    // missed times are counted in closed form, so no predicate is passed then.
+    SilentDate silentOrHoliday = silent;
+    if (!holidays.empty()) {
+        silentOrHoliday = [&](const std::chrono::year_month_day& date) {
+            return holidays.holidayOn(date) != nullptr || (silent && silent(date));
+        };
+    }
+    std::optional<PassRecord> previous;
     runEverySecond(clock, [&](const LocalTime& now) {
-        if (holidays.silences(now, log)) {
-            return;
+        // The horn first: reporting what was missed must not make this time late.
+        const PassRecord current = holidays.silences(now, log)
+                                       ? PassRecord{now, clock.steady(), {}}
+                                       : servePass(conf, now, log, clock, horn);
+        if (previous) {
+            reportMissedTimes(conf, log, *previous, current, silentOrHoliday);
         }
-        schedulePass(conf, now, log, horn);
+        previous = current;
     });
 }
 

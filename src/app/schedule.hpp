@@ -9,17 +9,22 @@
 #include <string>
 #include <string_view>
 
-#include "app/local_clock.hpp"
+#include "app/missed_times.hpp"
+#include "common/local_clock.hpp"
 #include "config/config.hpp"
 #include "console/console_logger.hpp"
 
 namespace kolvo {
 
-// The clock and sleeper the loop runs on; the real one is systemScheduleClock().
+// The clocks and sleeper the loop runs on; the real one is systemScheduleClock().
 class ScheduleClock {
   public:
     virtual ~ScheduleClock() = default;
+    // The system clock (epochSeconds, nanosecond) and local time (fields) of one instant.
     virtual LocalTime now() = 0;
+    // A clock that never goes back, ignores changes to the system clock and
+    // does not count time the machine spends asleep where the platform allows.
+    virtual std::chrono::nanoseconds steady() = 0;
     virtual void sleep(std::chrono::nanoseconds duration) = 0;
 };
 
@@ -43,6 +48,23 @@ std::string_view weekdayName(int wday);
 void schedulePass(const config& conf, const LocalTime& now, const ConsoleLogger& log,
                   const HornAction& horn);
 
+// At most this many "Missed horn time" lines for one gap; the rest as a count.
+inline constexpr std::size_t kMissedLinesShown = 10;
+
+// What the loop remembers of the previous pass.
+struct PassRecord {
+    LocalTime at;
+    std::chrono::nanoseconds steady{};    // the steady clock at the start of the pass
+    std::chrono::nanoseconds hornTime{};  // time spent in horn requests; zero when none
+};
+
+// When the local clock moved on by more than a second from `previous` to
+// `current`, logs one error line for each configured time that fell between
+// them, with the cause, and a count of those beyond kMissedLinesShown. A clock
+// that moved back, or by one second, logs nothing.
+void reportMissedTimes(const config& conf, const ConsoleLogger& log, const PassRecord& previous,
+                       const PassRecord& current, const SilentDate& silent = {});
+
 // The wait from a point `nanosecond` into a second to just past the start of the next one.
 std::chrono::nanoseconds waitForNextSecond(std::int32_t nanosecond);
 
@@ -52,7 +74,8 @@ std::chrono::nanoseconds waitForNextSecond(std::int32_t nanosecond);
                                  const std::function<void(const LocalTime&)>& pass);
 
 [[noreturn]] void runSchedule(const config& conf, const ConsoleLogger& log);
+// The loop with its seams: the clock, what a match does and which dates are silent.
 [[noreturn]] void runSchedule(const config& conf, const ConsoleLogger& log, ScheduleClock& clock,
-                              const HornAction& horn);
+                              const HornAction& horn, const SilentDate& silent = {});
 
 }  // namespace kolvo

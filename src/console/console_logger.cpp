@@ -6,8 +6,8 @@
 #include <mutex>
 #include <utility>
 
+#include "common/local_clock.hpp"
 #include "console/display_width.hpp"
-#include "console/log_clock.hpp"
 
 namespace kolvo {
 namespace {
@@ -47,7 +47,7 @@ std::mutex& consoleLock() {
 }
 
 std::string timeStamp(const LoggerSettings& settings) {
-    const std::tm now = settings.localTime ? settings.localTime() : logClockNow();
+    const std::tm now = settings.localTime ? settings.localTime() : localTimeNow().fields;
     if (settings.timeFormat.empty()) {
         return {};
     }

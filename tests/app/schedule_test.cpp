@@ -11,8 +11,9 @@
 #include <vector>
 
 #include "config/holidays.hpp"
-#include "support/capture_output.hpp"
 #include "console/console_startup.hpp"
+#include "support/capture_output.hpp"
+#include "support/fake_schedule_clock.hpp"
 
 namespace kolvo {
 namespace {
@@ -20,74 +21,17 @@ namespace {
 using namespace std::chrono_literals;
 using std::chrono::nanoseconds;
 
-constexpr std::int64_t kNs = 1'000'000'000;
+using test::kNs;
+using test::StopLoop;
+using FakeClock = test::FakeScheduleClock;
 
-struct StopLoop {};
-
-// Broken-down UTC fields of an instant: the fake clock's "local" time.
 std::tm fieldsOf(std::int64_t epochSeconds) {
-    using namespace std::chrono;
-    const sys_seconds instant{seconds(epochSeconds)};
-    const sys_days day = floor<days>(instant);
-    const year_month_day ymd{day};
-    const hh_mm_ss<seconds> tod{instant - day};
-    std::tm tm{};
-    tm.tm_year = static_cast<int>(ymd.year()) - 1900;
-    tm.tm_mon = static_cast<int>(static_cast<unsigned>(ymd.month())) - 1;
-    tm.tm_mday = static_cast<int>(static_cast<unsigned>(ymd.day()));
-    tm.tm_hour = static_cast<int>(tod.hours().count());
-    tm.tm_min = static_cast<int>(tod.minutes().count());
-    tm.tm_sec = static_cast<int>(tod.seconds().count());
-    tm.tm_wday = static_cast<int>(weekday{day}.c_encoding());
-    return tm;
+    return test::utcFields(epochSeconds);
 }
 
-// Epoch seconds of a date and time (UTC).
 std::int64_t at(int y, unsigned m, unsigned d, int hh, int mm, int ss) {
-    using namespace std::chrono;
-    const sys_days day{year{y} / month{m} / d};
-    return (day.time_since_epoch() + hours(hh) + minutes(mm) + seconds(ss)) / seconds(1);
+    return test::utcSeconds(y, m, d, hh, mm, ss);
 }
-
-// A wall clock that moves only when the loop sleeps or a pass takes time. It
-// stops the loop by throwing once `steady` passes `limit`.
-class FakeClock : public ScheduleClock {
-  public:
-    explicit FakeClock(std::int64_t startWallNs, std::int64_t limitNs)
-        : wall(startWallNs), limit(limitNs) {}
-
-    LocalTime now() override {
-        LocalTime t;
-        t.epochSeconds = wall >= 0 ? wall / kNs : -((-wall + kNs - 1) / kNs);
-        t.nanosecond = static_cast<std::int32_t>(wall - t.epochSeconds * kNs);
-        t.fields = fieldsOf(t.epochSeconds);
-        return t;
-    }
-
-    void sleep(nanoseconds d) override {
-        sleeps.push_back(d);
-        std::int64_t slept = d.count();
-        if (onSleep) {
-            slept = onSleep(slept);
-        }
-        advance(slept);
-    }
-
-    void advance(std::int64_t ns) {
-        wall += ns;
-        steady += ns;
-        if (steady > limit) {
-            throw StopLoop{};
-        }
-    }
-
-    std::int64_t wall;
-    std::int64_t steady = 0;
-    std::int64_t limit;
-    std::vector<nanoseconds> sleeps;
-    // Given the requested sleep, returns how long it really lasts.
-    std::function<std::int64_t(std::int64_t)> onSleep;
-};
 
 // Runs the loop over `clock` until the clock stops it; returns the seconds of the passes.
 std::vector<std::int64_t> passSeconds(FakeClock& clock,

@@ -5,13 +5,27 @@ A script is a list of steps, taken one per request in order (the last one repeat
   bytes           sent as the whole answer
   callable        called with (index, request bytes); returns bytes, or HOLD
   HOLD            the request is read and never answered; the connection stays open
+  RESET           the connection is reset (TCP RST) at once, nothing answered
+  Stream(parts)   parts sent one by one: bytes are written, a number is a pause in
+                  seconds; then the connection is closed (as when the device dies)
 An answer whose head holds "Connection: close" closes the connection after it.
+restart() closes the listener and every connection and listens again on the
+same port, as a device that was switched off and on.
 """
 import socket
+import struct
 import threading
 import time
 
 HOLD = object()
+RESET = object()
+
+
+class Stream:
+    """An answer written piece by piece: bytes are sent, numbers are pauses (s)."""
+
+    def __init__(self, parts):
+        self.parts = parts
 
 
 def answer(status="200 OK", headers=(), body=b"", close=False):
@@ -49,30 +63,43 @@ class ScriptedDevice:
         self.script = list(script)
         self.tls = tls
         self.requests = []          # bytes of each request, in arrival order
+        self.arrivals = []          # time.time() at which each request was read
         self.connections = 0
         self._cond = threading.Condition()
         self._stopping = False
         self._socks = []
-        ipv6 = ":" in host
-        self.listener = socket.socket(socket.AF_INET6 if ipv6 else socket.AF_INET,
-                                      socket.SOCK_STREAM)
+        self.host = host
+        self.port = 0
+        self._listen()
+        self.url = (f"http://[{host}]:{self.port}" if ":" in host
+                    else f"http://{host}:{self.port}")
+        self.https_url = "https" + self.url[len("http"):]
+
+    def _listen(self):
+        family = socket.AF_INET6 if ":" in self.host else socket.AF_INET
+        self.listener = socket.socket(family, socket.SOCK_STREAM)
         self.listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-        self.listener.bind((host, 0))
+        self.listener.bind((self.host, self.port))
         self.listener.listen(16)
         self.port = self.listener.getsockname()[1]
-        self.url = f"http://[{host}]:{self.port}" if ipv6 else f"http://{host}:{self.port}"
-        self.https_url = "https" + self.url[len("http"):]
-        self._thread = threading.Thread(target=self._accept, daemon=True)
-        self._thread.start()
+        threading.Thread(target=self._accept, args=(self.listener,), daemon=True).start()
 
-    def _accept(self):
+    def restart(self):
+        """Drops the listener and every connection, then listens on the same port again."""
+        with self._cond:
+            socks, self._socks = self._socks, []
+        self._close_listener()
+        self._shut_down(socks)
+        self._listen()
+
+    def _accept(self, listener):
         while True:
             try:
-                conn, _ = self.listener.accept()
+                conn, _ = listener.accept()
             except OSError:
                 return
             with self._cond:
-                if self._stopping:
+                if self._stopping or listener is not self.listener:
                     conn.close()
                     return
                 self.connections += 1
@@ -112,6 +139,7 @@ class ScriptedDevice:
                 with self._cond:
                     index = len(self.requests)
                     self.requests.append(request)
+                    self.arrivals.append(time.time())
                     self._cond.notify_all()
                 step = self.script[min(index, len(self.script) - 1)]
                 if callable(step):
@@ -119,6 +147,12 @@ class ScriptedDevice:
                 if step is HOLD:
                     while not self._stopping:
                         time.sleep(0.05)
+                    return
+                if step is RESET:
+                    conn.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+                    return
+                if isinstance(step, Stream):
+                    self._stream(conn, step)
                     return
                 conn.sendall(step)
                 if b"connection: close" in step.split(b"\r\n\r\n", 1)[0].lower():
@@ -130,6 +164,17 @@ class ScriptedDevice:
                 conn.close()
             except OSError:
                 pass
+
+    def _stream(self, conn, stream):
+        for part in stream.parts:
+            if self._stopping:
+                return
+            if isinstance(part, (int, float)):
+                end = time.monotonic() + part
+                while not self._stopping and time.monotonic() < end:
+                    time.sleep(min(0.05, max(0.0, end - time.monotonic())))
+            else:
+                conn.sendall(part)
 
     def wait_requests(self, count, timeout):
         """Waits until `count` requests have come; returns all recorded so far."""
@@ -143,10 +188,15 @@ class ScriptedDevice:
                 self._cond.wait(left)
             return list(self.requests)
 
-    def close(self):
-        with self._cond:
-            self._stopping = True
-            socks = list(self._socks)
+    @staticmethod
+    def _shut_down(socks):
+        for s in socks:
+            try:
+                s.shutdown(socket.SHUT_RDWR)
+            except OSError:
+                pass
+
+    def _close_listener(self):
         try:
             self.listener.shutdown(socket.SHUT_RDWR)
         except OSError:
@@ -155,11 +205,13 @@ class ScriptedDevice:
             self.listener.close()
         except OSError:
             pass
-        for s in socks:
-            try:
-                s.shutdown(socket.SHUT_RDWR)
-            except OSError:
-                pass
+
+    def close(self):
+        with self._cond:
+            self._stopping = True
+            socks = list(self._socks)
+        self._close_listener()
+        self._shut_down(socks)
 
     def __enter__(self):
         return self

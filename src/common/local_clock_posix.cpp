@@ -1,7 +1,7 @@
 #include <cerrno>
 #include <ctime>
 
-#include "app/local_clock.hpp"
+#include "common/local_clock.hpp"
 
 namespace kolvo {
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "app/local_clock.hpp"
+#include "common/local_clock.hpp"
 #include "common/system_time_win32.hpp"
 
 #ifndef CREATE_WAITABLE_TIMER_HIGH_RESOLUTION

@@ -1,4 +1,4 @@
-#include "app/local_clock.hpp"
+#include "common/local_clock.hpp"
 
 #include <gtest/gtest.h>
 

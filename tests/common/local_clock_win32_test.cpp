@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "app/local_clock.hpp"
+#include "common/local_clock.hpp"
 
 namespace kolvo {
 namespace {

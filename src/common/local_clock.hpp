@@ -1,4 +1,5 @@
-// The machine's clock and sleeping: the only platform facilities the schedule needs.
+// The machine's clock and sleeping: the one reading of local time that the
+// schedule and the log time stamp share, so they never disagree about the hour.
 #pragma once
 
 #include <chrono>

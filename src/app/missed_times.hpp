@@ -1,0 +1,71 @@
+// Configured times that no pass of the schedule saw: which (day, time) pairs
+// fell in the local seconds the clock moved over between two passes, and why
+// the clock moved that far. Nothing here sounds the horn; a missed time is only
+// reported.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <ctime>
+#include <functional>
+#include <string_view>
+#include <vector>
+
+#include "config/config.hpp"
+
+namespace kolvo {
+
+enum class MissedCause {
+    kHornRequestRunning,  // the previous pass was in a horn request for more than a second
+    kDaylightSaving,      // local time moved further than the system clock
+    kClockSetForward,     // the system clock moved further than the steady clock
+    kHeldUp,              // none of the above: the program did not get to run
+};
+
+// The text of a cause as the log line shows it.
+std::string_view missedCauseText(MissedCause cause);
+
+// Whether a local date is silent: its configured times are neither sounded nor
+// reported missed. Empty: no date is silent.
+using SilentDate = std::function<bool(const std::chrono::year_month_day& date)>;
+
+// A local date and time of day as seconds since 1970-01-01 00:00:00 of the
+// same (local) calendar: differences between two of them are what a wall
+// clock on the wall shows, daylight-saving jumps included.
+std::int64_t localSeconds(const std::tm& fields);
+
+struct MissedTime {
+    std::chrono::year_month_day date;  // local date of the missed moment
+    std::string_view day;              // the configured entries that name it
+    std::string_view time;
+};
+
+struct MissedTimes {
+    std::vector<MissedTime> listed;  // the earliest ones, in time order, at most the limit
+    std::uint64_t total = 0;         // all of them, the listed ones included
+};
+
+// The configured pairs whose moment lies strictly between the local seconds
+// `after` and `before`: one for each pair of a `Days` entry and a `Times` entry
+// that a pass in that second would have matched (so an entry named twice counts
+// twice), except on silent dates. Entries that can never match (not a weekday
+// name, not HH:MM:SS) are never missed. The work grows with the number of
+// entries, not with the length of the gap.
+MissedTimes missedTimes(const config& conf, std::int64_t after, std::int64_t before,
+                        std::size_t limit, const SilentDate& silent = {});
+
+// What the three clocks said at the start of a pass.
+struct PassClocks {
+    std::int64_t local = 0;           // localSeconds() of the local time
+    std::chrono::nanoseconds wall{};  // the system clock since 1970-01-01 UTC
+    std::chrono::nanoseconds steady{};
+};
+
+// Why the local clock moved on by more than a second from `previous` to
+// `current`; `previousHornTime` is how long the previous pass spent in horn
+// requests (zero when it made none).
+MissedCause missedCause(const PassClocks& previous, const PassClocks& current,
+                        std::chrono::nanoseconds previousHornTime);
+
+}  // namespace kolvo

@@ -1,0 +1,183 @@
+#include "app/missed_times.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "support/fake_schedule_clock.hpp"
+
+namespace kolvo {
+namespace {
+
+using namespace std::chrono;
+using namespace std::chrono_literals;
+
+// Local seconds of a date and time; the UTC calendar stands in for the local one.
+std::int64_t local(int y, unsigned m, unsigned d, int hh, int mm, int ss) {
+    return test::utcSeconds(y, m, d, hh, mm, ss);
+}
+
+config timetable(std::vector<std::string> days, std::vector<std::string> times) {
+    config conf;
+    conf.Days = std::move(days);
+    conf.Times = std::move(times);
+    return conf;
+}
+
+std::vector<std::string> listed(const MissedTimes& missed) {
+    std::vector<std::string> out;
+    for (const MissedTime& m : missed.listed) {
+        char date[16];
+        std::snprintf(date, sizeof date, "%04d-%02u-%02u", static_cast<int>(m.date.year()),
+                      static_cast<unsigned>(m.date.month()), static_cast<unsigned>(m.date.day()));
+        out.push_back(std::string(m.day) + " " + date + " " + std::string(m.time));
+    }
+    return out;
+}
+
+// 2024-01-01 was a Monday.
+TEST(MissedTimes, ListsThePairsStrictlyBetweenTheTwoPasses) {
+    const config conf = timetable({"Monday"}, {"08:00:00", "08:00:03", "08:00:05", "08:00:06"});
+    const MissedTimes missed =
+        missedTimes(conf, local(2024, 1, 1, 8, 0, 0), local(2024, 1, 1, 8, 0, 6), 10);
+    EXPECT_EQ(listed(missed), (std::vector<std::string>{"Monday 2024-01-01 08:00:03",
+                                                        "Monday 2024-01-01 08:00:05"}));
+    EXPECT_EQ(missed.total, 2u);
+}
+
+TEST(MissedTimes, NothingForOneSecondOrAClockThatWentBack) {
+    const config conf = timetable({"Monday"}, {"08:00:00", "08:00:01"});
+    const std::int64_t t = local(2024, 1, 1, 8, 0, 0);
+    EXPECT_EQ(missedTimes(conf, t, t + 1, 10).total, 0u);
+    EXPECT_EQ(missedTimes(conf, t, t, 10).total, 0u);
+    EXPECT_EQ(missedTimes(conf, t + 3600, t - 5, 10).total, 0u);
+}
+
+TEST(MissedTimes, EntriesThatNeverMatchAreNeverMissed) {
+    const config conf = timetable({"monday", "Mon", "MONDAY", "Monday ", "Monday"},
+                                  {"8:00:00", "08:00", "24:00:00", "08:60:00", "08:00:60",
+                                   " 08:00:00", "08:00:00 AM", "0a:00:00", "08:00:00"});
+    const MissedTimes missed =
+        missedTimes(conf, local(2024, 1, 1, 0, 0, 0), local(2024, 1, 2, 0, 0, 0), 10);
+    EXPECT_EQ(listed(missed), (std::vector<std::string>{"Monday 2024-01-01 08:00:00"}));
+}
+
+TEST(MissedTimes, EveryPairOfEntriesCountsInTheOrderAPassMatchesThem) {
+    const config conf =
+        timetable({"Tuesday", "Monday", "Monday"}, {"09:00:00", "07:00:00", "09:00:00"});
+    const MissedTimes missed =
+        missedTimes(conf, local(2024, 1, 1, 0, 0, 0), local(2024, 1, 3, 0, 0, 0), 100);
+    EXPECT_EQ(listed(missed), (std::vector<std::string>{
+                                  "Monday 2024-01-01 07:00:00", "Monday 2024-01-01 07:00:00",
+                                  "Monday 2024-01-01 09:00:00", "Monday 2024-01-01 09:00:00",
+                                  "Monday 2024-01-01 09:00:00", "Monday 2024-01-01 09:00:00",
+                                  "Tuesday 2024-01-02 07:00:00", "Tuesday 2024-01-02 09:00:00",
+                                  "Tuesday 2024-01-02 09:00:00"}));
+    EXPECT_EQ(missed.total, 9u);
+}
+
+TEST(MissedTimes, AWeekAsleepListsTheEarliestInOrderAndCountsTheRest) {
+    const config conf = timetable({"Friday", "Monday", "Sunday"}, {"17:00:00", "08:00:00"});
+    // From Saturday 2024-01-06 12:00 to Sunday 2024-01-14 12:00.
+    const MissedTimes missed =
+        missedTimes(conf, local(2024, 1, 6, 12, 0, 0), local(2024, 1, 14, 12, 0, 0), 3);
+    EXPECT_EQ(listed(missed),
+              (std::vector<std::string>{"Sunday 2024-01-07 08:00:00", "Sunday 2024-01-07 17:00:00",
+                                        "Monday 2024-01-08 08:00:00"}));
+    // Sunday 7th twice, Monday twice, Friday twice, Sunday 14th at 08:00.
+    EXPECT_EQ(missed.total, 7u);
+}
+
+TEST(MissedTimes, LongGapsAgreeWithADayByDayCount) {
+    const config conf = timetable({"Monday", "Wednesday", "Saturday", "Monday"},
+                                  {"00:00:00", "12:34:56", "23:59:59"});
+    const std::int64_t from = local(2023, 11, 17, 12, 34, 56);
+    for (const std::int64_t to : {local(2023, 11, 20, 0, 0, 1), local(2024, 2, 29, 23, 59, 59),
+                                  local(2025, 3, 1, 0, 0, 0), local(2033, 7, 4, 5, 6, 7)}) {
+        std::uint64_t expected = 0;
+        for (std::int64_t day = from / 86'400; day <= to / 86'400; ++day) {
+            const unsigned wd = weekday{sys_days{days{day}}}.c_encoding();
+            for (const std::string& d : conf.Days) {
+                for (const std::int64_t second : {0, 12 * 3600 + 34 * 60 + 56, 86'399}) {
+                    const std::int64_t moment = day * 86'400 + second;
+                    const bool named = (d == "Monday" && wd == 1) ||
+                                       (d == "Wednesday" && wd == 3) ||
+                                       (d == "Saturday" && wd == 6);
+                    expected += named && moment > from && moment < to ? 1 : 0;
+                }
+            }
+        }
+        const MissedTimes missed = missedTimes(conf, from, to, 10);
+        EXPECT_EQ(missed.total, expected) << to;
+        EXPECT_EQ(missed.listed.size(), std::min<std::uint64_t>(expected, 10));
+        EXPECT_EQ(listed(missed).front(), "Saturday 2023-11-18 00:00:00");
+    }
+}
+
+TEST(MissedTimes, AThousandYearsAheadIsCountedNotWalked) {
+    const config conf = timetable({"Monday"}, {"08:00:00"});
+    const std::int64_t from = local(2024, 1, 1, 9, 0, 0);
+    const std::int64_t to = from + 1000LL * 364 * 86'400;  // exactly 52000 weeks later
+    EXPECT_EQ(missedTimes(conf, from, to, 10).total, 52'000u);
+}
+
+TEST(MissedTimes, SilentDatesAreNeitherListedNorCounted) {
+    const config conf = timetable({"Monday", "Tuesday"}, {"08:00:00"});
+    const SilentDate silent = [](const year_month_day& date) {
+        return date == year_month_day{2024y / January / 8};
+    };
+    const MissedTimes missed =
+        missedTimes(conf, local(2024, 1, 1, 9, 0, 0), local(2024, 1, 10, 0, 0, 0), 10, silent);
+    EXPECT_EQ(listed(missed), (std::vector<std::string>{"Tuesday 2024-01-02 08:00:00",
+                                                        "Tuesday 2024-01-09 08:00:00"}));
+    EXPECT_EQ(missed.total, 2u);
+}
+
+TEST(MissedTimes, LocalSecondsCountTheCalendarNotTheInstant) {
+    for (const std::int64_t t : {std::int64_t{0}, local(2024, 2, 29, 23, 59, 59),
+                                 local(1969, 12, 31, 0, 0, 1), local(2038, 1, 19, 3, 14, 8)}) {
+        EXPECT_EQ(localSeconds(test::utcFields(t)), t);
+    }
+}
+
+struct CauseCase {
+    const char* name;
+    std::int64_t localStep;  // seconds
+    nanoseconds wallStep;
+    nanoseconds steadyStep;
+    nanoseconds previousHornTime;
+    MissedCause expected;
+};
+
+class MissedCauseTable : public ::testing::TestWithParam<CauseCase> {};
+
+TEST_P(MissedCauseTable, TellsTheCausesApart) {
+    const CauseCase& c = GetParam();
+    const PassClocks before{local(2024, 3, 31, 1, 59, 59), seconds(1'711'846'799) + 1ms, 50s};
+    const PassClocks after{before.local + c.localStep, before.wall + c.wallStep,
+                           before.steady + c.steadyStep};
+    EXPECT_EQ(missedCause(before, after, c.previousHornTime), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MissedCauseTable,
+    ::testing::Values(
+        CauseCase{"hornRequest", 5, 5s, 5s, 4900ms, MissedCause::kHornRequestRunning},
+        CauseCase{"shortHornThenHeldUp", 5, 5s, 5s, 900ms, MissedCause::kHeldUp},
+        CauseCase{"daylightSaving", 3601, 1s, 1s, 0ns, MissedCause::kDaylightSaving},
+        CauseCase{"halfHourDaylightSaving", 1801, 1s, 1s, 0ns, MissedCause::kDaylightSaving},
+        CauseCase{"daylightSavingDuringAHornRequest", 3605, 5s, 5s, 5s,
+                  MissedCause::kDaylightSaving},
+        CauseCase{"clockSetForward", 3601, 3601s, 1s, 0ns, MissedCause::kClockSetForward},
+        CauseCase{"asleepForAWeek", 604'801, 604'801s, 1s, 0ns, MissedCause::kClockSetForward},
+        CauseCase{"asleepDuringAHornRequest", 600, 600s, 2s, 2s, MissedCause::kClockSetForward},
+        CauseCase{"stoppedProcess", 30, 30s, 30s, 0ns, MissedCause::kHeldUp},
+        CauseCase{"slewedClockStaysHeldUp", 3, 3200ms, 3s, 0ns, MissedCause::kHeldUp}),
+    [](const ::testing::TestParamInfo<CauseCase>& param) { return std::string(param.param.name); });
+
+}  // namespace
+}  // namespace kolvo
