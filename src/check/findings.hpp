@@ -32,7 +32,7 @@ struct CheckContext {
     std::vector<std::string> topLevelKeys;
     const LocalZone& zone;
     std::int64_t now = 0;  // seconds since 1970-01-01 UTC
-    SilentDate silent;     // dates on which nothing sounds; empty: none
+    SilentCivilDate silent;     // dates on which nothing sounds; empty: none
 };
 
 // One topic's checks: appends what it finds.

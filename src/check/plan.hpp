@@ -16,14 +16,14 @@ namespace kolvo {
 
 // Dates on which nothing sounds whatever the timetable says (true: silent).
 // The timetable alone silences no date.
-using SilentDate = std::function<bool(const CivilDate&)>;
+using SilentCivilDate = std::function<bool(const CivilDate&)>;
 
 struct PlanRequest {
     std::int64_t now = 0;    // seconds since 1970-01-01 UTC; only later instants count
     std::size_t count = 10;  // at most this many entries
     // Local dates looked at, today first: enough for a thousand weekly horns.
     int days = 7 * 1000 + 7;
-    SilentDate silent;  // empty: no date is silent
+    SilentCivilDate silent;  // empty: no date is silent
 };
 
 struct PlannedHorn {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/schedule.hpp"
-#include "console/capture_output.hpp"
+#include "support/capture_output.hpp"
 #include "support/fake_schedule_clock.hpp"
 #include "support/zone_rules.hpp"
 
@@ -40,7 +40,7 @@ struct LoopRun {
 LoopRun runOn(test::FakeScheduleClock& clock, const config& conf,
               const std::map<std::string, std::int64_t>& slowHorns = {},
               const SilentDate& silent = {}) {
-    testing::CaptureOutput output;
+    test::CaptureOutput output;
     LoggerSettings settings = programLoggerSettings();
     settings.output = &output;
     settings.maxWidth = 400;
@@ -60,7 +60,7 @@ LoopRun runOn(test::FakeScheduleClock& clock, const config& conf,
     } catch (const test::StopLoop&) {
     }
     for (const std::string& write : output.writes()) {
-        run.lines.push_back(testing::withoutSgr(write));
+        run.lines.push_back(test::withoutSgr(write));
     }
     return run;
 }

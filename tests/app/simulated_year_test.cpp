@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/schedule.hpp"
-#include "console/capture_output.hpp"
+#include "support/capture_output.hpp"
 #include "support/fake_schedule_clock.hpp"
 #include "support/zone_rules.hpp"
 
@@ -113,7 +113,7 @@ Counts expectedCounts(const ZoneRules& zone, const config& conf, std::int64_t st
 // Runs the loop over [start, end) on the zone; counts horn calls and missed times.
 Counts simulate(const ZoneRules& zone, const config& conf, std::int64_t start, std::int64_t end,
                 std::vector<std::string>& causes) {
-    testing::CaptureOutput output;
+    test::CaptureOutput output;
     LoggerSettings settings = programLoggerSettings();
     settings.output = &output;
     settings.localTime = [] { return std::tm{}; };
@@ -131,7 +131,7 @@ Counts simulate(const ZoneRules& zone, const config& conf, std::int64_t start, s
     } catch (const test::StopLoop&) {
     }
     for (const std::string& write : output.writes()) {
-        const std::string line = testing::withoutSgr(write);
+        const std::string line = test::withoutSgr(write);
         if (line.find("Missed horn time") != std::string::npos) {
             ++counts.missed;
             causes.push_back(line.substr(line.find("Cause: ") + 7));

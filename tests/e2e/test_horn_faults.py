@@ -105,9 +105,6 @@ class FaultThenNormalHorn(unittest.TestCase):
 class FaultyBodyAfterA200(unittest.TestCase):
     """A 200 whose body is faulty or never ends sounded the horn: it is a success."""
 
-    REASON = ("a 200 answer is a success without waiting for its body "
-              "(the transport's body handling changes on another branch; unskip after merging)")
-
     def first_entry(self, step):
         with ScriptedDevice([step, OK]) as dev:
             secs = upcoming_seconds(20)
@@ -119,7 +116,6 @@ class FaultyBodyAfterA200(unittest.TestCase):
                 self.assertTrue(entries, "nothing logged for the first horn")
                 return entries[0], secs[0][1]
 
-    @unittest.skip(REASON)
     def test_never_ending_chunked_body_is_a_success_at_once(self):
         head = b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
         entry, first = self.first_entry(
@@ -127,7 +123,6 @@ class FaultyBodyAfterA200(unittest.TestCase):
         self.assertTrue(is_success(entry), entry)
         self.assertEqual(time_of(entry), first)
 
-    @unittest.skip(REASON)
     def test_body_cut_short_is_a_success(self):
         entry, first = self.first_entry(
             Stream([b"HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n" + b"x" * 100]))
