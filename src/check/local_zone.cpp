@@ -1,13 +1,26 @@
 #include "check/local_zone.hpp"
 
-#include <chrono>
+#include "common/local_clock.hpp"
 
 namespace kolvo {
+namespace {
+
+// The zone the schedule reads its clock through, so the plan shows what the
+// program will see.
+class MachineZone : public LocalZone {
+  public:
+    std::tm at(std::int64_t epochSeconds) const override { return localFieldsAt(epochSeconds); }
+};
+
+}  // namespace
+
+const LocalZone& machineZone() {
+    static const MachineZone zone;
+    return zone;
+}
 
 std::int64_t epochSecondsNow() {
-    return std::chrono::duration_cast<std::chrono::seconds>(
-               std::chrono::system_clock::now().time_since_epoch())
-        .count();
+    return localTimeNow().epochSeconds;
 }
 
 }  // namespace kolvo

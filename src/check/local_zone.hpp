@@ -15,8 +15,9 @@ class LocalZone {
     virtual std::tm at(std::int64_t epochSeconds) const = 0;
 };
 
-// The machine's zone: the TZ variable and the system's zone database on POSIX,
-// the Windows time zone (with the rules of the year in question) on Windows.
+// The machine's zone, by the same conversion as the schedule's clock: the TZ
+// variable and the system's zone database on POSIX, the Windows time zone
+// (with the rules of the year in question) on Windows.
 const LocalZone& machineZone();
 
 // Seconds since 1970-01-01 UTC now, from the wall clock.

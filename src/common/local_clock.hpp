@@ -17,6 +17,10 @@ struct LocalTime {
 // The wall clock now, in the local time zone.
 LocalTime localTimeNow();
 
+// The local broken-down time at `epochSeconds` (seconds since 1970-01-01 UTC),
+// by the same zone and conversion as localTimeNow: what the clock will read then.
+std::tm localFieldsAt(std::int64_t epochSeconds);
+
 // A clock that never goes back and ignores changes to the wall clock.
 std::chrono::nanoseconds steadyNow();
 

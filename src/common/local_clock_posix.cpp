@@ -11,9 +11,15 @@ LocalTime localTimeNow() {
     LocalTime result;
     result.epochSeconds = now.tv_sec;
     result.nanosecond = static_cast<std::int32_t>(now.tv_nsec);
-    time_t seconds = now.tv_sec;
-    localtime_r(&seconds, &result.fields);
+    result.fields = localFieldsAt(now.tv_sec);
     return result;
+}
+
+std::tm localFieldsAt(std::int64_t epochSeconds) {
+    const auto seconds = static_cast<time_t>(epochSeconds);
+    std::tm fields{};
+    localtime_r(&seconds, &fields);
+    return fields;
 }
 
 std::chrono::nanoseconds steadyNow() {

@@ -44,7 +44,26 @@ bool toLocalTime(const SYSTEMTIME& utc, SYSTEMTIME& local) {
     return SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local) != 0;
 }
 
+// The local broken-down time of a UTC instant; UTC itself when the zone cannot say.
+std::tm brokenDownLocal(const FILETIME& utcFile) {
+    SYSTEMTIME utc{};
+    SYSTEMTIME local{};
+    FileTimeToSystemTime(&utcFile, &utc);
+    if (!toLocalTime(utc, local)) {
+        local = utc;
+    }
+    return brokenDownTime(local);
+}
+
 }  // namespace
+
+std::tm localFieldsAt(std::int64_t epochSeconds) {
+    const auto ticks = static_cast<std::uint64_t>(epochSeconds * kTicksPerSecond + kEpochTicks);
+    FILETIME file{};
+    file.dwLowDateTime = static_cast<DWORD>(ticks & 0xFFFFFFFFu);
+    file.dwHighDateTime = static_cast<DWORD>(ticks >> 32);
+    return brokenDownLocal(file);
+}
 
 LocalTime localTimeNow() {
     FILETIME utcFile{};
@@ -59,15 +78,8 @@ LocalTime localTimeNow() {
 
     // The Windows zone and its daylight-saving rules for this instant, not the C
     // runtime's TZ variable, which knows only the POSIX form.
-    SYSTEMTIME utc{};
-    SYSTEMTIME local{};
-    FileTimeToSystemTime(&utcFile, &utc);
-    if (!toLocalTime(utc, local)) {
-        local = utc;
-    }
-
     std::tm& tm = result.fields;
-    tm = brokenDownTime(local);
+    tm = brokenDownLocal(utcFile);
     // Whether daylight-saving time is in force now, by the zone's own account.
     TIME_ZONE_INFORMATION zone{};
     tm.tm_isdst = GetTimeZoneInformation(&zone) == TIME_ZONE_ID_DAYLIGHT ? 1 : 0;
