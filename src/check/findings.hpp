@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "check/entry_advice.hpp"
 #include "check/local_zone.hpp"
 #include "check/plan.hpp"
 #include "config/config.hpp"
@@ -46,6 +47,14 @@ void findHornProblems(const CheckContext& context, std::vector<Finding>& out);
 void findTimetableProblems(const CheckContext& context, std::vector<Finding>& out);
 // Daylight-saving hours in the next twelve months; a week without a horn.
 void findCalendarProblems(const CheckContext& context, std::vector<Finding>& out);
+// Entries of holidays that do not count or change nothing.
+void findHolidayProblems(const CheckContext& context, std::vector<Finding>& out);
+
+// One error finding for each entry that `advise` finds fault with: `message`
+// and the entry in double quotes, with its Why and, when one is clear, Write.
+void findFaultyEntries(const std::vector<std::string>& entries,
+                       std::optional<EntryAdvice> (*advise)(std::string_view),
+                       const std::string& message, std::vector<Finding>& out);
 
 // Every check above, in that order.
 std::vector<Finding> collectFindings(const CheckContext& context);
