@@ -65,7 +65,8 @@ std::string whyNoHorn(const config& conf, const Timetable& table) {
     return "none of its horn times occurs on the clock";
 }
 
-bool hornWithinWeek(const CheckContext& context, const Timetable& table, const SilentDate& silent) {
+bool hornWithinWeek(const CheckContext& context, const Timetable& table,
+                    const SilentCivilDate& silent) {
     const std::vector<PlannedHorn> next =
         planHorns(table, context.zone, {context.now, 1, kDaysInWeek + 1, silent}).horns;
     return !next.empty() && next.front().at <= context.now + kDaysInWeek * kSecondsPerDay;

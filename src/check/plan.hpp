@@ -18,14 +18,14 @@ namespace kolvo {
 // What keeps a date silent whatever the timetable says: a short name of the
 // cause ("holiday 2026-12-25"), nothing on a date that sounds as the timetable
 // says. The timetable alone silences no date.
-using SilentDate = std::function<std::optional<std::string>(const CivilDate&)>;
+using SilentCivilDate = std::function<std::optional<std::string>(const CivilDate&)>;
 
 struct PlanRequest {
     std::int64_t now = 0;    // seconds since 1970-01-01 UTC; only later instants count
     std::size_t count = 10;  // at most this many entries
     // Local dates looked at, today first: enough for a thousand weekly horns.
     int days = 7 * 1000 + 7;
-    SilentDate silent;  // empty: no date is silent
+    SilentCivilDate silent;  // empty: no date is silent
 };
 
 struct PlannedHorn {
@@ -39,7 +39,7 @@ struct PlannedHorn {
 // A date on which the timetable has horn times after `now` but nothing sounds.
 struct SilencedDate {
     CivilDate date;
-    std::string cause;  // what SilentDate named
+    std::string cause;  // what SilentCivilDate named
 };
 
 struct Plan {

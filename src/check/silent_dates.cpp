@@ -7,7 +7,7 @@
 
 namespace kolvo {
 
-SilentDate silentDatesOf(const config& conf) {
+SilentCivilDate silentDatesOf(const config& conf) {
     if (!conf.Holidays) {
         return {};
     }

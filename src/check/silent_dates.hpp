@@ -9,6 +9,6 @@ namespace kolvo {
 
 // Names the first entry under holidays that covers a date, as written:
 // "holiday 2026-12-24..2027-01-06". Empty when no entry counts.
-SilentDate silentDatesOf(const config& conf);
+SilentCivilDate silentDatesOf(const config& conf);
 
 }  // namespace kolvo
