@@ -6,6 +6,7 @@
 #include "check/load.hpp"
 #include "check/plan.hpp"
 #include "check/plan_report.hpp"
+#include "check/silent_dates.hpp"
 #include "check/timetable.hpp"
 #include "check/try_horn.hpp"
 
@@ -20,7 +21,9 @@ int runCheck(const CheckOptions& options, const CheckSetup& setup) {
     }
     const config& conf = loaded.conf;
 
-    const CheckContext context{conf, topLevelKeys(loaded.bytes), setup.zone, setup.now, {}};
+    // Holidays silence their dates in the plan and in the findings that look ahead.
+    const CheckContext context{conf, topLevelKeys(loaded.bytes), setup.zone, setup.now,
+                               silentDatesOf(conf)};
     const std::vector<Finding> findings = collectFindings(context);
     for (const Finding& finding : findings) {
         logFinding(log, finding);

@@ -8,9 +8,7 @@ namespace kolvo {
 namespace {
 
 std::chrono::sys_days daysOf(const CivilDate& date) {
-    return std::chrono::sys_days{std::chrono::year{date.year} /
-                                 std::chrono::month{static_cast<unsigned>(date.month)} /
-                                 std::chrono::day{static_cast<unsigned>(date.day)}};
+    return std::chrono::sys_days{date.calendarDate()};
 }
 
 // The fields of a broken-down time read as if they were UTC: local time minus
@@ -23,9 +21,7 @@ std::int64_t fieldsAsUtc(const std::tm& fields) {
 }  // namespace
 
 CivilDate CivilDate::plusDays(int count) const {
-    const std::chrono::year_month_day later{daysOf(*this) + std::chrono::days{count}};
-    return {static_cast<int>(later.year()), static_cast<int>(static_cast<unsigned>(later.month())),
-            static_cast<int>(static_cast<unsigned>(later.day()))};
+    return of(std::chrono::year_month_day{daysOf(*this) + std::chrono::days{count}});
 }
 
 int CivilDate::weekday() const {
@@ -38,8 +34,18 @@ std::string CivilDate::text() const {
     return buffer;
 }
 
+std::chrono::year_month_day CivilDate::calendarDate() const {
+    return std::chrono::year{year} / std::chrono::month{static_cast<unsigned>(month)} /
+           std::chrono::day{static_cast<unsigned>(day)};
+}
+
 CivilDate CivilDate::of(const std::tm& fields) {
     return {fields.tm_year + 1900, fields.tm_mon + 1, fields.tm_mday};
+}
+
+CivilDate CivilDate::of(const std::chrono::year_month_day& date) {
+    return {static_cast<int>(date.year()), static_cast<int>(static_cast<unsigned>(date.month())),
+            static_cast<int>(static_cast<unsigned>(date.day()))};
 }
 
 std::int64_t utcOffsetAt(const LocalZone& zone, std::int64_t epochSeconds) {

@@ -3,6 +3,8 @@
 // hour it repeats).
 #pragma once
 
+#include <chrono>
+#include <compare>
 #include <cstdint>
 #include <ctime>
 #include <string>
@@ -18,6 +20,7 @@ struct CivilDate {
     int day = 1;    // 1 to 31
 
     friend bool operator==(const CivilDate&, const CivilDate&) = default;
+    friend auto operator<=>(const CivilDate&, const CivilDate&) = default;
 
     // The date `count` days later (earlier when negative).
     CivilDate plusDays(int count) const;
@@ -25,8 +28,12 @@ struct CivilDate {
     int weekday() const;
     // YYYY-MM-DD.
     std::string text() const;
+    // The same date in the standard library's calendar type.
+    std::chrono::year_month_day calendarDate() const;
     // The date of a broken-down time.
     static CivilDate of(const std::tm& fields);
+    // The date of a valid calendar date.
+    static CivilDate of(const std::chrono::year_month_day& date);
 };
 
 inline constexpr int kSecondsPerDay = 86400;

@@ -1,4 +1,5 @@
-// Why a time or day entry never matches the clock, and what was most likely meant.
+// Why a time, day or holiday entry never matches the clock or does not count,
+// and what was most likely meant.
 #pragma once
 
 #include <optional>
@@ -20,5 +21,11 @@ std::optional<EntryAdvice> adviseTime(std::string_view text);
 // Nothing for an exact English weekday name. "monday", "MON", "Montag",
 // "Wensday" -> write Monday / Monday / Monday / Wednesday.
 std::optional<EntryAdvice> adviseDay(std::string_view text);
+
+// Nothing for a holidays entry that counts (see holidays.hpp); the reason is
+// the one the program's "Holiday ignored" line gives. "2026-1-5" -> write
+// 2026-01-05; "24.12.2026" (day first) -> 2026-12-24; "2027-01-06..2026-12-24"
+// -> 2026-12-24..2027-01-06; "2027-02-30" -> a reason only.
+std::optional<EntryAdvice> adviseHoliday(std::string_view text);
 
 }  // namespace kolvo

@@ -2,19 +2,34 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
+
+#include "common/quote.hpp"
 
 namespace kolvo {
 namespace {
 
 // A new topic (another root key, say) adds its module here.
-constexpr std::array<FindingCheck, 4> kChecks = {
-    findKeyProblems,
-    findHornProblems,
-    findTimetableProblems,
-    findCalendarProblems,
+constexpr std::array<FindingCheck, 5> kChecks = {
+    findKeyProblems,     findHornProblems,     findTimetableProblems,
+    findHolidayProblems, findCalendarProblems,
 };
 
 }  // namespace
+
+void findFaultyEntries(const std::vector<std::string>& entries,
+                       std::optional<EntryAdvice> (*advise)(std::string_view),
+                       const std::string& message, std::vector<Finding>& out) {
+    for (const std::string& entry : entries) {
+        if (const auto advice = advise(entry)) {
+            Finding finding{Severity::Error, message + quoted(entry), {{"Why", advice->why}}};
+            if (advice->write) {
+                finding.arguments.push_back({"Write", *advice->write});
+            }
+            out.push_back(std::move(finding));
+        }
+    }
+}
 
 std::vector<Finding> collectFindings(const CheckContext& context) {
     std::vector<Finding> findings;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "check/entry_advice.hpp"
 #include "check/local_zone.hpp"
 #include "check/plan.hpp"
 #include "config/config.hpp"
@@ -31,8 +32,8 @@ struct CheckContext {
     // The top-level keys as written in the file, in file order (merged ones included).
     std::vector<std::string> topLevelKeys;
     const LocalZone& zone;
-    std::int64_t now = 0;  // seconds since 1970-01-01 UTC
-    SilentCivilDate silent;     // dates on which nothing sounds; empty: none
+    std::int64_t now = 0;    // seconds since 1970-01-01 UTC
+    SilentCivilDate silent;  // dates on which nothing sounds; empty: none
 };
 
 // One topic's checks: appends what it finds.
@@ -46,6 +47,14 @@ void findHornProblems(const CheckContext& context, std::vector<Finding>& out);
 void findTimetableProblems(const CheckContext& context, std::vector<Finding>& out);
 // Daylight-saving hours in the next twelve months; a week without a horn.
 void findCalendarProblems(const CheckContext& context, std::vector<Finding>& out);
+// Entries of holidays that do not count or change nothing.
+void findHolidayProblems(const CheckContext& context, std::vector<Finding>& out);
+
+// One error finding for each entry that `advise` finds fault with: `message`
+// and the entry in double quotes, with its Why and, when one is clear, Write.
+void findFaultyEntries(const std::vector<std::string>& entries,
+                       std::optional<EntryAdvice> (*advise)(std::string_view),
+                       const std::string& message, std::vector<Finding>& out);
 
 // Every check above, in that order.
 std::vector<Finding> collectFindings(const CheckContext& context);

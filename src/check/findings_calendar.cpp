@@ -15,7 +15,7 @@ constexpr int kDaysInTwelveMonths = 366;
 constexpr int kDaysInWeek = 7;
 
 bool silentOn(const CheckContext& context, const CivilDate& date) {
-    return context.silent && context.silent(date);
+    return context.silent && context.silent(date).has_value();
 }
 
 void findClockChanges(const CheckContext& context, const Timetable& table,
@@ -65,9 +65,10 @@ std::string whyNoHorn(const config& conf, const Timetable& table) {
     return "none of its horn times occurs on the clock";
 }
 
-bool hornWithinWeek(const CheckContext& context, const Timetable& table, const SilentCivilDate& silent) {
+bool hornWithinWeek(const CheckContext& context, const Timetable& table,
+                    const SilentCivilDate& silent) {
     const std::vector<PlannedHorn> next =
-        planHorns(table, context.zone, {context.now, 1, kDaysInWeek + 1, silent});
+        planHorns(table, context.zone, {context.now, 1, kDaysInWeek + 1, silent}).horns;
     return !next.empty() && next.front().at <= context.now + kDaysInWeek * kSecondsPerDay;
 }
 

@@ -12,21 +12,7 @@
 namespace kolvo {
 namespace {
 
-using Advise = std::optional<EntryAdvice> (*)(std::string_view);
 using Matchable = bool (*)(std::string_view);
-
-void findNeverMatching(const std::vector<std::string>& entries, Advise advise,
-                       const std::string& message, std::vector<Finding>& out) {
-    for (const std::string& entry : entries) {
-        if (const auto advice = advise(entry)) {
-            Finding finding{Severity::Error, message + quoted(entry), {{"Why", advice->why}}};
-            if (advice->write) {
-                finding.arguments.push_back({"Write", *advice->write});
-            }
-            out.push_back(std::move(finding));
-        }
-    }
-}
 
 // Matchable entries written more than once, in the order of their first entry.
 void findRepeats(const std::vector<std::string>& entries, Matchable matchable,
@@ -50,8 +36,8 @@ void findRepeats(const std::vector<std::string>& entries, Matchable matchable,
 }  // namespace
 
 void findTimetableProblems(const CheckContext& context, std::vector<Finding>& out) {
-    findNeverMatching(context.conf.Times, adviseTime, "Time never matches: ", out);
-    findNeverMatching(context.conf.Days, adviseDay, "Day never matches: ", out);
+    findFaultyEntries(context.conf.Times, adviseTime, "Time never matches: ", out);
+    findFaultyEntries(context.conf.Days, adviseDay, "Day never matches: ", out);
     findRepeats(
         context.conf.Times, [](std::string_view t) { return matchableTime(t).has_value(); }, "Time",
         "in that second", out);

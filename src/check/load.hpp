@@ -17,7 +17,8 @@ struct LoadedConfig {
 };
 
 // Reads and decodes `path` exactly as the program reads config.yaml, and logs
-// what the program logs: "yamlFile.Get", "Unmarshal", "Config loaded".
+// what the program logs: "yamlFile.Get", "Unmarshal", "Config loaded" and, for
+// a `holidays` key, "Holiday ignored" and "Holidays loaded".
 LoadedConfig loadConfig(const std::string& path, const ConsoleLogger& log);
 
 }  // namespace kolvo

@@ -7,11 +7,12 @@
 
 namespace kolvo {
 
-std::vector<PlannedHorn> planHorns(const Timetable& table, const LocalZone& zone,
-                                   const PlanRequest& request) {
-    std::vector<PlannedHorn> plan;
+Plan planHorns(const Timetable& table, const LocalZone& zone, const PlanRequest& request) {
+    Plan result;
+    std::vector<PlannedHorn>& plan = result.horns;
+    std::vector<SilencedDate>& silenced = result.silenced;
     if (request.count == 0 || !table.sounds()) {
-        return plan;
+        return result;
     }
     // Each time of day once, with the number of entries that name it.
     std::map<int, int> timesNamed;
@@ -19,33 +20,53 @@ std::vector<PlannedHorn> planHorns(const Timetable& table, const LocalZone& zone
         ++timesNamed[second];
     }
     const CivilDate today = CivilDate::of(zone.at(request.now));
+    // A horn planned since the last silenced date starts a new run of them.
+    bool hornSinceSilence = false;
     // One day more than needed: around a change of offset a later date can
     // hold an earlier instant.
     int daysAfterFull = 0;
     for (int offset = 0; offset < request.days && daysAfterFull < 2; ++offset) {
         const CivilDate date = today.plusDays(offset);
         const int daysNamed = table.daysNamed[static_cast<std::size_t>(date.weekday())];
-        if (daysNamed == 0 || (request.silent && request.silent(date))) {
+        if (daysNamed == 0) {
             continue;
         }
+        std::vector<PlannedHorn> horns;
         for (const auto& [second, named] : timesNamed) {
             const std::vector<std::int64_t> instants = instantsAt(date, second, zone);
             for (const std::int64_t at : instants) {
                 if (at > request.now) {
-                    plan.push_back({at, date, second, named * daysNamed, instants.size() > 1});
+                    horns.push_back({at, date, second, named * daysNamed, instants.size() > 1});
                 }
             }
         }
+        if (horns.empty()) {
+            continue;
+        }
+        if (std::optional<std::string> cause =
+                request.silent ? request.silent(date) : std::nullopt) {
+            if (hornSinceSilence || silenced.empty() || silenced.back().cause != *cause) {
+                silenced.push_back({date, std::move(*cause)});
+            }
+            hornSinceSilence = false;
+            continue;
+        }
+        plan.insert(plan.end(), horns.begin(), horns.end());
+        hornSinceSilence = true;
         if (plan.size() >= request.count) {
             ++daysAfterFull;
         }
     }
     std::sort(plan.begin(), plan.end(),
               [](const PlannedHorn& a, const PlannedHorn& b) { return a.at < b.at; });
-    if (plan.size() > request.count) {
+    if (plan.size() >= request.count) {
         plan.resize(request.count);
+        const CivilDate last = plan.back().date;
+        std::erase_if(silenced, [&last](const SilencedDate& s) { return last < s.date; });
+    } else if (silenced.size() > request.count) {
+        silenced.resize(request.count);
     }
-    return plan;
+    return result;
 }
 
 std::string untilText(std::int64_t seconds) {

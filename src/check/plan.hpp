@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,9 +15,10 @@
 
 namespace kolvo {
 
-// Dates on which nothing sounds whatever the timetable says (true: silent).
-// The timetable alone silences no date.
-using SilentCivilDate = std::function<bool(const CivilDate&)>;
+// What keeps a date silent whatever the timetable says: a short name of the
+// cause ("holiday 2026-12-25"), nothing on a date that sounds as the timetable
+// says. The timetable alone silences no date.
+using SilentCivilDate = std::function<std::optional<std::string>(const CivilDate&)>;
 
 struct PlanRequest {
     std::int64_t now = 0;    // seconds since 1970-01-01 UTC; only later instants count
@@ -34,9 +36,23 @@ struct PlannedHorn {
     bool repeatedHour = false;  // the clock reads this time twice that day
 };
 
-// The next horn instants after `now`, earliest first.
-std::vector<PlannedHorn> planHorns(const Timetable& table, const LocalZone& zone,
-                                   const PlanRequest& request);
+// A date on which the timetable has horn times after `now` but nothing sounds.
+struct SilencedDate {
+    CivilDate date;
+    std::string cause;  // what SilentCivilDate named
+};
+
+struct Plan {
+    std::vector<PlannedHorn> horns;  // earliest first, at most `count`
+    // The silenced dates up to the last planned horn, earliest first (when
+    // fewer than `count` horns were found: the first `count` in the days looked
+    // at). Horn dates in a row that one cause silences, no horn between them,
+    // are one entry: the first of them.
+    std::vector<SilencedDate> silenced;
+};
+
+// The next horn instants after `now`, and the dates silenced before them.
+Plan planHorns(const Timetable& table, const LocalZone& zone, const PlanRequest& request);
 
 // How far away an instant is, as the plan shows it: "in 40 s", "in 2 h 14 min",
 // "in 3 d 5 min" (whole units, zero units left out).

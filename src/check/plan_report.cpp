@@ -10,9 +10,14 @@ namespace {
 // The longest weekday name: the dates stand in one column.
 constexpr std::size_t kWeekdayColumn = 9;
 
-LogArgument planRow(const PlannedHorn& horn, std::int64_t now) {
-    std::string day(weekdayName(horn.date.weekday()));
+// "Thursday  2026-12-24"
+std::string dayText(const CivilDate& date) {
+    std::string day(weekdayName(date.weekday()));
     day.resize(kWeekdayColumn, ' ');
+    return day + " " + date.text();
+}
+
+LogArgument planRow(const PlannedHorn& horn, std::int64_t now) {
     std::string when = secondOfDayText(horn.secondOfDay) + " (" + untilText(horn.at - now) + ")";
     if (horn.requests > 1) {
         when += ", " + std::to_string(horn.requests) + " requests";
@@ -20,19 +25,30 @@ LogArgument planRow(const PlannedHorn& horn, std::int64_t now) {
     if (horn.repeatedHour) {
         when += ", hour repeated";
     }
-    return {day + " " + horn.date.text(), when};
+    return {dayText(horn.date), when};
+}
+
+LogArgument silencedRow(const SilencedDate& silenced) {
+    return {dayText(silenced.date), "silent (" + silenced.cause + ")"};
 }
 
 }  // namespace
 
-void logPlan(const ConsoleLogger& log, const std::vector<PlannedHorn>& plan, std::int64_t now) {
-    if (plan.empty()) {
+void logPlan(const ConsoleLogger& log, const Plan& plan, std::int64_t now) {
+    if (plan.horns.empty() && plan.silenced.empty()) {
         return;
     }
     std::vector<LogArgument> rows;
-    rows.reserve(plan.size());
-    for (const PlannedHorn& horn : plan) {
+    rows.reserve(plan.horns.size() + plan.silenced.size());
+    auto silenced = plan.silenced.begin();
+    for (const PlannedHorn& horn : plan.horns) {
+        for (; silenced != plan.silenced.end() && silenced->date < horn.date; ++silenced) {
+            rows.push_back(silencedRow(*silenced));
+        }
         rows.push_back(planRow(horn, now));
+    }
+    for (; silenced != plan.silenced.end(); ++silenced) {
+        rows.push_back(silencedRow(*silenced));
     }
     log.info("Next horn times", rows);
 }

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 #include "check/plan.hpp"
 #include "check/timetable.hpp"
@@ -11,9 +10,11 @@
 
 namespace kolvo {
 
-// "Next horn times" with one argument per planned horn (nothing when the plan
-// is empty): "Wednesday 2026-12-16: 08:00:00 (in 2 h 14 min)".
-void logPlan(const ConsoleLogger& log, const std::vector<PlannedHorn>& plan, std::int64_t now);
+// "Next horn times" with one argument per planned horn and per silenced date,
+// in date order (nothing when the plan is empty):
+//   "Wednesday 2026-12-16: 08:00:00 (in 2 h 14 min)"
+//   "Thursday  2026-12-24: silent (holiday 2026-12-24..2027-01-06)"
+void logPlan(const ConsoleLogger& log, const Plan& plan, std::int64_t now);
 
 // "The horn sounds 15 times a week" (once, never).
 void logWeekSummary(const ConsoleLogger& log, const Timetable& table);

@@ -2,6 +2,7 @@
 
 #include <new>
 #include <stdexcept>
+#include <utility>
 
 #include "common/redact.hpp"
 #include "config/config_decode.hpp"
@@ -16,13 +17,13 @@ namespace {
 constexpr const char* kConfigFile = "config.yaml";
 
 // A file too large for memory is a read failure like any other.
-FileContents readConfigFile() {
+FileContents readConfigFile(const std::string& path) {
     try {
-        return readWholeFile(kConfigFile);
+        return readWholeFile(path);
     } catch (const std::bad_alloc&) {
     } catch (const std::length_error&) {
     }
-    return {{}, Error{std::string("read ") + kConfigFile + ": out of memory"}};
+    return {{}, Error{"read " + path + ": out of memory"}};
 }
 
 // One error line for each entry that does not count, then the entries that do.
@@ -42,12 +43,20 @@ void logHolidays(const std::vector<std::string>& texts, const ConsoleLogger& log
 }  // namespace
 
 config& config::getConf(const ConsoleLogger& log) {
-    FileContents file = readConfigFile();
+    load(kConfigFile, log);
+    return *this;
+}
+
+ConfigFile config::load(const std::string& path, const ConsoleLogger& log) {
+    FileContents file = readConfigFile(path);
+    ConfigFile loaded;
     if (file.error) {
         log.error("yamlFile.Get", {{":", *file.error}});
+        loaded.clean = false;
     }
     if (std::optional<Error> error = decodeConfig(file.bytes, *this)) {
         log.error("Unmarshal", {{":", *error}});
+        loaded.clean = false;
     }
     // The credentials stay out of the log: only the address is shown, and a
     // password written into the address is masked there too.
@@ -56,7 +65,8 @@ config& config::getConf(const ConsoleLogger& log) {
     if (Holidays) {
         logHolidays(*Holidays, log);
     }
-    return *this;
+    loaded.bytes = std::move(file.bytes);
+    return loaded;
 }
 
 }  // namespace kolvo

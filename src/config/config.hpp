@@ -15,6 +15,12 @@ inline constexpr const char* kHornUrl = "url";
 inline constexpr const char* kHornUsername = "username";
 inline constexpr const char* kHornPassword = "password";
 
+// What reading a configuration file came to, beside the record it filled.
+struct ConfigFile {
+    std::string bytes;  // the file's bytes, as far as they were read
+    bool clean = true;  // read whole and decoded without an error
+};
+
 struct config {
     std::map<std::string, std::string> Horn;
     std::vector<std::string> Times;
@@ -26,6 +32,12 @@ struct config {
     // Reads config.yaml from the working directory, logs the outcome through
     // `log` and fills this record as far as it could. Never fails.
     config& getConf(const ConsoleLogger& log);
+
+    // Reads the file at `path` the way getConf reads config.yaml, with the same
+    // lines: "yamlFile.Get" and "Unmarshal" on a failure, "Config loaded", and
+    // with a `holidays` key "Holiday ignored" for each entry that does not count
+    // and "Holidays loaded". Fills this record as far as it could. Never fails.
+    ConfigFile load(const std::string& path, const ConsoleLogger& log);
 
     // The value of a horn key, empty text when the key is absent.
     std::string horn(const std::string& key) const;

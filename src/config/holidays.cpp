@@ -66,35 +66,28 @@ year_month_day calendarDate(const DateFields& f) {
     return year{f.year} / month{static_cast<unsigned>(f.month)} / day{static_cast<unsigned>(f.day)};
 }
 
-Error formFault(std::string_view text) {
-    return Error{quoted(text) +
-                 " is not a date (YYYY-MM-DD), a range (YYYY-MM-DD..YYYY-MM-DD) or a yearly "
-                 "date (--MM-DD)"};
-}
+constexpr std::string_view kNotAForm =
+    "not a date (YYYY-MM-DD), a range (YYYY-MM-DD..YYYY-MM-DD) or a yearly date (--MM-DD)";
+constexpr std::string_view kNoSuchDate = "no such date";
+constexpr std::string_view kEndsBeforeStart = "the range ends before it starts";
 
-Error noSuchDate(std::string_view text) {
-    return Error{quoted(text) + ": no such date"};
-}
-
-}  // namespace
-
-Result<Holiday> parseHoliday(std::string_view text) {
-    Holiday entry;
+// Reads `text` into `entry`; the reason it does not count, or nothing when it does.
+std::optional<std::string_view> readHoliday(std::string_view text, Holiday& entry) {
     entry.text = std::string(text);
     if (text.substr(0, kYearlyMark.size()) == kYearlyMark) {
         std::optional<DateFields> md = monthDayShape(text.substr(kYearlyMark.size()));
         if (!md) {
-            return formFault(text);
+            return kNotAForm;
         }
         // Checked against a leap year, so that --02-29 stands.
         const month_day when{month{static_cast<unsigned>(md->month)},
                              day{static_cast<unsigned>(md->day)}};
         if (!when.ok()) {
-            return noSuchDate(text);
+            return kNoSuchDate;
         }
         entry.form = HolidayForm::Yearly;
         entry.first = entry.last = year{0} / when;
-        return entry;
+        return std::nullopt;
     }
     const std::size_t mark = text.find(kRangeMark);
     const std::string_view from = text.substr(0, mark);
@@ -103,18 +96,36 @@ Result<Holiday> parseHoliday(std::string_view text) {
     std::optional<DateFields> first = dateShape(from);
     std::optional<DateFields> last = dateShape(to);
     if (!first || !last) {
-        return formFault(text);
+        return kNotAForm;
     }
     entry.first = calendarDate(*first);
     entry.last = calendarDate(*last);
     if (!entry.first.ok() || !entry.last.ok()) {
-        return noSuchDate(text);
+        return kNoSuchDate;
     }
     if (entry.last < entry.first) {
-        return Error{quoted(text) + ": the range ends before it starts"};
+        return kEndsBeforeStart;
     }
     entry.form = mark == std::string_view::npos ? HolidayForm::Date : HolidayForm::Range;
-    return entry;
+    return std::nullopt;
+}
+
+}  // namespace
+
+Result<Holiday> parseHoliday(std::string_view text) {
+    Holiday entry;
+    const std::optional<std::string_view> fault = readHoliday(text, entry);
+    if (!fault) {
+        return entry;
+    }
+    // The entry in double quotes, then the reason: "x" is not a date ..., "x": no such date
+    return Error{quoted(text) + (*fault == kNotAForm ? " is " : ": ") + std::string(*fault)};
+}
+
+std::optional<std::string> holidayFault(std::string_view text) {
+    Holiday entry;
+    const std::optional<std::string_view> fault = readHoliday(text, entry);
+    return fault ? std::optional<std::string>(*fault) : std::nullopt;
 }
 
 HolidayList parseHolidays(const std::vector<std::string>& texts) {

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +33,12 @@ struct Holiday {
 // range whose last date lies before its first, or "no such date" for a date that
 // is not in the calendar (2027-02-30, --04-31).
 Result<Holiday> parseHoliday(std::string_view text);
+
+// Why `text` does not count, in the words of parseHoliday's error after the
+// entry: "not a date (YYYY-MM-DD), a range (YYYY-MM-DD..YYYY-MM-DD) or a yearly
+// date (--MM-DD)", "no such date" or "the range ends before it starts".
+// Nothing for an entry that counts.
+std::optional<std::string> holidayFault(std::string_view text);
 
 // The entries that count, in file order, and one error for each that does not.
 struct HolidayList {

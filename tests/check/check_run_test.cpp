@@ -18,10 +18,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::CaptureOutput;
+using test::fakeAnswer;
+using test::FakeTransport;
 using test::FakeZone;
 using test::utcSeconds;
-using test::FakeTransport;
-using test::fakeAnswer;
 
 const std::string kHornAndTimes =
     "horn:\n  url: http://192.168.1.50/api/horn\n  username: admin\n  password: secret\n"
@@ -82,6 +82,30 @@ TEST_F(CheckRun, ACleanFileShowsWhatWasLoadedAndThePlanAndExitsZero) {
               "                      └ Wednesday 2026-12-16: 12:30:00 (in 7 h 30 min)\n"
               "2026-12-16 05:00:00 INFO  The horn sounds 4 times a week \n");
     EXPECT_TRUE(transport_.requests.empty());
+}
+
+TEST_F(CheckRun, HolidaysShowAsTheProgramLoadsThemAndThePlanNamesTheDatesItSkips) {
+    EXPECT_EQ(run(kClean + "holidays: [2026-12-16, '2026-12-21..2026-12-23', 2027-02-30]\n"),
+              kCheckFindings);
+    EXPECT_EQ(
+        text(),
+        "2026-12-16 05:00:00 INFO  Config loaded\n"
+        "                      ├ Times: [08:00:00 12:30:00]\n"
+        "                      ├ Days: [Monday Wednesday]\n"
+        "                      └ API URL: http://192.168.1.50/api/horn\n"
+        "2026-12-16 05:00:00 ERROR Holiday ignored :: \"2027-02-30\": no such date\n"
+        "2026-12-16 05:00:00 INFO  Holidays loaded\n"
+        "                      └ Holidays: [2026-12-16 2026-12-21..2026-12-23]\n"
+        "2026-12-16 05:00:00 ERROR Holiday entry is ignored: \"2027-02-30\"\n"
+        "                      └ Why: no such date\n"
+        "2026-12-16 05:00:00 INFO  The horn does not sound in the next seven days\n"
+        "                      └ Why: every date with a horn time is silent\n"
+        "2026-12-16 05:00:00 INFO  Next horn times\n"
+        "                      ├ Wednesday 2026-12-16: silent (holiday 2026-12-16)\n"
+        "                      ├ Monday    2026-12-21: silent (holiday 2026-12-21..2026-12-23)\n"
+        "                      ├ Monday    2026-12-28: 08:00:00 (in 12 d 3 h)\n"
+        "                      └ Monday    2026-12-28: 12:30:00 (in 12 d 7 h 30 min)\n"
+        "2026-12-16 05:00:00 INFO  The horn sounds 4 times a week \n");
 }
 
 TEST_F(CheckRun, ExitStatusFollowsTheWorstOutcome) {

@@ -8,6 +8,7 @@
 
 #include "check/document_keys.hpp"
 #include "check/findings.hpp"
+#include "check/silent_dates.hpp"
 #include "config/config_decode.hpp"
 #include "support/fake_zone.hpp"
 
@@ -28,7 +29,7 @@ const std::string kCleanDays = "days: [Monday, Friday]\n";
 std::vector<Finding> findingsFor(const std::string& yaml, const LocalZone& zone = FakeZone()) {
     config conf;
     EXPECT_FALSE(decodeConfig(yaml, conf)) << yaml;
-    return collectFindings({conf, topLevelKeys(yaml), zone, kNow, {}});
+    return collectFindings({conf, topLevelKeys(yaml), zone, kNow, silentDatesOf(conf)});
 }
 
 std::optional<std::string> argument(const Finding& finding, const std::string& key) {
@@ -70,8 +71,8 @@ TEST(Findings, AFileThatSoundsAsWrittenGivesNone) {
     EXPECT_EQ(describe(findingsFor("base: &b {url: 'http://h/x', username: u, password: p}\n"
                                    "horn:\n  <<: *b\n" +
                                    kCleanTimes + kCleanDays)),
-              "NOTICE Top-level key is not read: \"base\" | Why: only horn, times and days are "
-              "read\n");
+              "NOTICE Top-level key is not read: \"base\" | Why: only horn, times, days and "
+              "holidays are read\n");
 }
 
 struct EntryCase {
@@ -174,6 +175,14 @@ TEST(Findings, KeysThatAreNotReadNameTheKeyMeant) {
          "Horn key is not read: \"URL\"", Severity::Notice, "url"},
         {horn + kCleanTimes + kCleanDays + "notes: the yard horn\n",
          "Top-level key is not read: \"notes\"", Severity::Notice, std::nullopt},
+        {kCleanHorn + kCleanTimes + kCleanDays + "Holidays: [--12-25]\n",
+         "Top-level key is not read: \"Holidays\"", Severity::Error, "holidays"},
+        {kCleanHorn + kCleanTimes + kCleanDays + "holiday: [--12-25]\n",
+         "Top-level key is not read: \"holiday\"", Severity::Error, "holidays"},
+        {kCleanHorn + kCleanTimes + kCleanDays + "vacations: [--12-25]\n",
+         "Top-level key is not read: \"vacations\"", Severity::Error, "holidays"},
+        {kCleanHorn + kCleanTimes + kCleanDays + "holidays: [--12-25]\nholiday: [--12-26]\n",
+         "Top-level key is not read: \"holiday\"", Severity::Notice, "holidays"},
     };
     for (const KeyCase& c : cases) {
         SCOPED_TRACE(c.yaml);
@@ -279,8 +288,9 @@ TEST(Findings, SilentDatesThatEmptyTheWeekMakeItANotice) {
     config conf;
     ASSERT_FALSE(decodeConfig(yaml, conf));
     const FakeZone zone;
-    const CheckContext everyDateSilent{conf, topLevelKeys(yaml), zone, kNow,
-                                       [](const CivilDate&) { return true; }};
+    const CheckContext everyDateSilent{
+        conf, topLevelKeys(yaml), zone, kNow,
+        [](const CivilDate&) -> std::optional<std::string> { return "holiday"; }};
     const Finding f =
         only(collectFindings(everyDateSilent), "The horn does not sound in the next seven days");
     EXPECT_EQ(f.severity, Severity::Notice);
@@ -307,6 +317,71 @@ TEST(Findings, HoursTheClockSkipsOrRepeatsOnHornDaysAreNoticesWithTheDate) {
     // Not on a day without horn times.
     EXPECT_EQ(describe(findingsFor(kCleanHorn + "times: ['02:30:00']\ndays: [Monday]\n", zone)),
               "");
+}
+
+TEST(Findings, HolidaysThatCountAndChangeSomethingGiveNone) {
+    EXPECT_EQ(describe(findingsFor(kCleanHorn + kCleanTimes + kCleanDays +
+                                   "holidays:\n  - 2026-12-25\n  - 2026-12-24..2027-01-06\n"
+                                   "  - '2026-12-10..2026-12-18'\n  - --01-01\n  - --07-04\n")),
+              "");
+}
+
+TEST(Findings, HolidayEntriesTheProgramIgnoresAreErrorsWithTheEntryMeant) {
+    const std::string notAForm =
+        "not a date (YYYY-MM-DD), a range (YYYY-MM-DD..YYYY-MM-DD) or a yearly date (--MM-DD)";
+    const std::vector<EntryCase> cases = {
+        {"2027-02-30", "no such date", std::nullopt},
+        {"--04-31", "no such date", std::nullopt},
+        {"2027-01-06..2026-12-24", "the range ends before it starts", "2026-12-24..2027-01-06"},
+        {"2026-1-5", notAForm, "2026-01-05"},
+        {"--1-1", notAForm, "--01-01"},
+        {"24.12.2026", notAForm, "2026-12-24"},
+        {"6.1.2027..24.12.2026", notAForm, "2026-12-24..2027-01-06"},
+        {" 2026-12-25", notAForm, "2026-12-25"},
+        {"2026-12-24 .. 2027-01-06", notAForm, "2026-12-24..2027-01-06"},
+        {"--4-31", notAForm, std::nullopt},
+        {"2026/12/25", notAForm, std::nullopt},
+        {"26-12-25", notAForm, std::nullopt},
+        {"2026-12-24...2026-12-26", notAForm, std::nullopt},
+        {"Christmas", notAForm, std::nullopt},
+        {"", notAForm, std::nullopt},
+    };
+    expectEachNeverMatches(cases, "Holiday entry is ignored: ", [](const std::string& entry) {
+        return kCleanHorn + kCleanTimes + kCleanDays + "holidays: [2026-12-25, '" + entry + "']\n";
+    });
+}
+
+TEST(Findings, HolidaysThatChangeNothingAreNotices) {
+    struct Case {
+        std::string entry;
+        std::string message;
+        std::string key;
+        std::string value;
+    };
+    // Today is Wednesday 2026-12-16; horns on Monday and Friday.
+    const std::vector<Case> cases = {
+        {"2026-12-15", "Holiday is past: ", "Effect", "it silences no day to come"},
+        {"2026-12-01..2026-12-15", "Holiday is past: ", "Effect", "it silences no day to come"},
+        {"2026-12-19", "Holiday falls on no horn day: ", "Why", "days names no Saturday"},
+        {"2026-12-19..2026-12-20", "Holiday falls on no horn day: ", "Why",
+         "days names none of Saturday to Sunday"},
+        // Only the dates still to come count.
+        {"2026-12-14..2026-12-17", "Holiday falls on no horn day: ", "Why",
+         "days names none of Wednesday to Thursday"},
+        {"--02-29", "Holiday is silent only in leap years: ", "Date", "Tuesday 2028-02-29"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry);
+        const std::vector<Finding> findings =
+            findingsFor(kCleanHorn + kCleanTimes + kCleanDays + "holidays: ['" + c.entry + "']\n");
+        const Finding f = only(findings, c.message + "\"" + c.entry + "\"");
+        EXPECT_EQ(f.severity, Severity::Notice);
+        EXPECT_EQ(argument(f, c.key), c.value);
+        EXPECT_EQ(findings.size(), 1u) << describe(findings);
+    }
+    // Without any horn the week's error is the one finding.
+    EXPECT_EQ(describe(findingsFor(kCleanHorn + kCleanDays + "holidays: [2026-12-19]\n")),
+              "ERROR The horn does not sound in the next seven days | Why: times is empty\n");
 }
 
 TEST(Findings, ErrorsAreWhatKeepsAHornFromSounding) {

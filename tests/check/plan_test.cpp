@@ -7,6 +7,7 @@
 
 #include "app/schedule.hpp"
 #include "check/plan.hpp"
+#include "check/silent_dates.hpp"
 #include "config/config_decode.hpp"
 #include "support/fake_zone.hpp"
 
@@ -45,7 +46,7 @@ std::vector<std::string> planned(const Timetable& table, const LocalZone& zone, 
     PlanRequest request;
     request.now = now;
     request.count = count;
-    return shown(planHorns(table, zone, request), now);
+    return shown(planHorns(table, zone, request).horns, now);
 }
 
 TEST(Plan, RunsAcrossMidnightIntoTheNextDay) {
@@ -108,16 +109,87 @@ TEST(Plan, AroundAChangeOfOffsetAnHourIsSkippedOrServedTwice) {
               }));
 }
 
-TEST(Plan, SilentDatesAreLeftOut) {
+// "Friday 2026-12-18 holiday 2026-12-18", one line per silenced date.
+std::vector<std::string> silencedShown(const Plan& plan) {
+    std::vector<std::string> lines;
+    for (const SilencedDate& s : plan.silenced) {
+        lines.push_back(std::string(weekdayName(s.date.weekday())) + " " + s.date.text() + " " +
+                        s.cause);
+    }
+    return lines;
+}
+
+// The plan of `table` with the holidays of a file holding `holidays`.
+Plan planWithHolidays(const Timetable& table, std::vector<std::string> holidays, std::int64_t now,
+                      std::size_t count) {
+    config conf;
+    conf.Holidays = std::move(holidays);
+    PlanRequest request;
+    request.now = now;
+    request.count = count;
+    request.silent = silentDatesOf(conf);
+    return planHorns(table, FakeZone(), request);
+}
+
+TEST(Plan, SilentDatesAreLeftOutAndNamed) {
     const std::int64_t now = utcSeconds(2026, 12, 16, 5);
     PlanRequest request;
     request.now = now;
     request.count = 2;
-    request.silent = [](const CivilDate& date) { return date.month == 12 && date.day == 18; };
-    EXPECT_EQ(shown(planHorns(tableOf({"08:00:00"}, {"Friday"}), FakeZone(), request), now),
+    request.silent = [](const CivilDate& date) -> std::optional<std::string> {
+        if (date.month == 12 && date.day == 18) {
+            return "closed";
+        }
+        return std::nullopt;
+    };
+    const Plan plan = planHorns(tableOf({"08:00:00"}, {"Friday"}), FakeZone(), request);
+    EXPECT_EQ(shown(plan.horns, now), (std::vector<std::string>{
+                                          "Friday 2026-12-25 08:00:00 in 9 d 3 h",
+                                          "Friday 2027-01-01 08:00:00 in 16 d 3 h",
+                                      }));
+    EXPECT_EQ(silencedShown(plan), (std::vector<std::string>{"Friday 2026-12-18 closed"}));
+}
+
+TEST(Plan, HolidaysSkipTheirDatesAndEachRunIsNamedOnce) {
+    // Wednesday 2026-12-16 05:00; horns on Monday, Wednesday and Friday.
+    const std::int64_t now = utcSeconds(2026, 12, 16, 5);
+    const Timetable table = tableOf({"08:00:00"}, {"Monday", "Wednesday", "Friday"});
+    const std::vector<std::string> holidays = {"2026-12-18", "2026-12-23..2027-01-06", "--01-11",
+                                               "2026-12-25"};
+    const Plan plan = planWithHolidays(table, holidays, now, 4);
+    EXPECT_EQ(shown(plan.horns, now), (std::vector<std::string>{
+                                          "Wednesday 2026-12-16 08:00:00 in 3 h",
+                                          "Monday 2026-12-21 08:00:00 in 5 d 3 h",
+                                          "Friday 2027-01-08 08:00:00 in 23 d 3 h",
+                                          "Wednesday 2027-01-13 08:00:00 in 28 d 3 h",
+                                      }));
+    // The range's six further horn days are one entry; 2026-12-25 lies inside it
+    // and the range, listed first, is the one named.
+    EXPECT_EQ(silencedShown(plan), (std::vector<std::string>{
+                                       "Friday 2026-12-18 holiday 2026-12-18",
+                                       "Wednesday 2026-12-23 holiday 2026-12-23..2027-01-06",
+                                       "Monday 2027-01-11 holiday --01-11",
+                                   }));
+    // Silenced dates after the last planned horn are not part of the plan.
+    EXPECT_EQ(silencedShown(planWithHolidays(table, holidays, now, 3)),
               (std::vector<std::string>{
-                  "Friday 2026-12-25 08:00:00 in 9 d 3 h",
-                  "Friday 2027-01-01 08:00:00 in 16 d 3 h",
+                  "Friday 2026-12-18 holiday 2026-12-18",
+                  "Wednesday 2026-12-23 holiday 2026-12-23..2027-01-06",
+              }));
+}
+
+TEST(Plan, TodayIsNamedSilentOnlyWhileAHornTimeIsStillToCome) {
+    const Timetable table = tableOf({"08:00:00"}, {"Wednesday", "Thursday"});
+    const std::vector<std::string> today = {"2026-12-16"};
+    EXPECT_EQ(silencedShown(planWithHolidays(table, today, utcSeconds(2026, 12, 16, 7, 59, 59), 1)),
+              (std::vector<std::string>{"Wednesday 2026-12-16 holiday 2026-12-16"}));
+    EXPECT_TRUE(planWithHolidays(table, today, utcSeconds(2026, 12, 16, 8), 1).silenced.empty());
+    // Two entries on two dates in a row are two entries of the plan.
+    EXPECT_EQ(silencedShown(planWithHolidays(table, {"2026-12-16", "2026-12-17"},
+                                             utcSeconds(2026, 12, 16, 5), 1)),
+              (std::vector<std::string>{
+                  "Wednesday 2026-12-16 holiday 2026-12-16",
+                  "Thursday 2026-12-17 holiday 2026-12-17",
               }));
 }
 

@@ -78,7 +78,7 @@ TEST(PlanInARealZone, FollowsTheZonesDaylightSavingChanges) {
         request.now = c.now;
         request.count = 2;
         std::string next;
-        for (const PlannedHorn& h : planHorns(timetableOf(conf), machineZone(), request)) {
+        for (const PlannedHorn& h : planHorns(timetableOf(conf), machineZone(), request).horns) {
             next += (next.empty() ? "" : "|") + h.date.text() + " " +
                     secondOfDayText(h.secondOfDay) + " " + untilText(h.at - c.now);
         }

@@ -1,6 +1,8 @@
 """kolvo-check as a user runs it: the findings, the plan and the exit status of
 a file, and --try against the demo horn on loopback."""
+import datetime
 import os
+import re
 import subprocess
 import tempfile
 import unittest
@@ -93,6 +95,27 @@ class CommandLine(unittest.TestCase):
             self.assertRegex(row, r"^(Monday|Friday) +\d{4}-\d\d-\d\d: (08:00:00|12:30:00) "
                                   r"\(in( \d+ (d|h|min|s))+\)$")
         self.assertEqual(run.messages()[-1], ("INFO", "The horn sounds 4 times a week"))
+
+    def test_holidays_show_as_kolvo_loads_them_and_the_plan_names_the_one_it_skips(self):
+        today = datetime.date.today()
+        span = f"{today}..{today + datetime.timedelta(days=2)}"
+        every_day = "[Monday, Tuesday, Wednesday, Thursday, Friday, Saturday, Sunday]"
+        run = CheckRun(horn_config("http://192.168.1.50/api/horn").replace(
+            CLEAN_TIMETABLE, f"times: ['23:59:59']\ndays: {every_day}\n")
+            + f"holidays: ['{span}', 2027-02-30]\n")
+        self.assertEqual(run.status, 1, run)
+        messages = [m for _, m in run.messages()]
+        self.assertIn('Holiday ignored :: "2027-02-30": no such date', messages)
+        self.assertIn(f"Holidays loaded Holidays: [{span}]", messages)
+        ignored = [e for e in run.entries if e.message.startswith("Holiday entry is ignored")]
+        self.assertEqual([(e.level, e.message.rstrip(), e.arguments) for e in ignored],
+                         [("ERROR", 'Holiday entry is ignored: "2027-02-30"',
+                           ["Why: no such date"])], run)
+        plan = [e for e in run.entries if e.message.rstrip() == "Next horn times"][0]
+        # Today, or tomorrow once today's time has passed: one row for the whole range.
+        self.assertRegex(plan.arguments[0],
+                         rf"^\w+ +\d{{4}}-\d\d-\d\d: silent \(holiday {re.escape(span)}\)$")
+        self.assertFalse([row for row in plan.arguments[1:] if "silent" in row], run)
 
     def test_no_color_leaves_out_every_escape_sequence(self):
         coloured = CheckRun(horn_config("http://192.168.1.50/api/horn"))
