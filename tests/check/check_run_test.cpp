@@ -18,10 +18,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::CaptureOutput;
+using test::fakeAnswer;
+using test::FakeTransport;
 using test::FakeZone;
 using test::utcSeconds;
-using test::FakeTransport;
-using test::fakeAnswer;
 
 const std::string kHornAndTimes =
     "horn:\n  url: http://192.168.1.50/api/horn\n  username: admin\n  password: secret\n"
