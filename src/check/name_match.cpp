@@ -8,16 +8,12 @@
 #include <limits>
 #include <vector>
 
+#include "common/ascii.hpp"
+
 namespace kolvo {
 
 std::string_view blanksTrimmed(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
-        text.remove_suffix(1);
-    }
-    return text;
+    return trimBlanks(text);
 }
 
 std::string unicodeLower(std::string_view text) {
@@ -29,13 +25,7 @@ std::string unicodeLower(std::string_view text) {
         std::free(lowered);
         return result;
     }
-    std::string result(text);
-    for (char& c : result) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return result;
+    return asciiLowerCase(text);
 }
 
 std::size_t editDistance(std::string_view a, std::string_view b) {

@@ -1,5 +1,6 @@
-// Small helpers for protocol and markup text, ASCII only: letter case, field
-// names compared in any case, hexadecimal digits, blanks at the ends. Bytes
+// Small helpers for protocol and markup text, ASCII only: kinds of character,
+// letter case, field names compared in any case, hexadecimal digits, blanks at
+// the ends. Bytes
 // outside ASCII pass through every one of them unchanged, whatever the locale.
 #pragma once
 
@@ -8,6 +9,23 @@
 #include <string_view>
 
 namespace kolvo {
+
+inline constexpr bool isAsciiDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+inline constexpr bool isAsciiLetter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+inline constexpr bool isAsciiAlnum(char c) {
+    return isAsciiLetter(c) || isAsciiDigit(c);
+}
+
+// A blank: a space or a tab (line ends are not blanks).
+inline constexpr bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
 
 inline constexpr char asciiLower(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
@@ -40,12 +58,12 @@ inline constexpr std::string_view kLowerHexDigits = "0123456789abcdef";
 inline constexpr std::string_view kUpperHexDigits = "0123456789ABCDEF";
 
 inline constexpr bool isHexDigit(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    return isAsciiDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
 // The value of a hexadecimal digit in either case; -1 for any other character.
 inline constexpr int hexDigitValue(char c) {
-    if (c >= '0' && c <= '9') {
+    if (isAsciiDigit(c)) {
         return c - '0';
     }
     if (c >= 'a' && c <= 'f') {
@@ -70,10 +88,10 @@ inline std::string lowerHex(const unsigned char* bytes, std::size_t count) {
 
 // The text without the blanks (spaces and tabs) at either end.
 inline constexpr std::string_view trimBlanks(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
+    while (!text.empty() && isBlank(text.front())) {
         text.remove_prefix(1);
     }
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
+    while (!text.empty() && isBlank(text.back())) {
         text.remove_suffix(1);
     }
     return text;

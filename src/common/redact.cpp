@@ -3,19 +3,13 @@
 #include <algorithm>
 #include <optional>
 
+#include "common/ascii.hpp"
+
 namespace kolvo {
 
 namespace {
 
 constexpr std::size_t npos = std::string_view::npos;
-
-bool isDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
-bool isBlank(char c) {
-    return c == ' ' || c == '\t';
-}
 
 // Where a word of a text ends: an address in a message stands between blanks
 // or quotes ('...' in the HTTP library's texts, "..." in ours).
@@ -50,7 +44,7 @@ bool wellFormedHost(std::string_view host) {
     }
     if (port.empty())
         return true;
-    return port.front() == ':' && std::all_of(port.begin() + 1, port.end(), isDigit);
+    return port.front() == ':' && std::all_of(port.begin() + 1, port.end(), isAsciiDigit);
 }
 
 // What the address beginning at `start` holds: the password to hide, as

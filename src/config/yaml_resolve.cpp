@@ -7,10 +7,6 @@
 namespace kolvo::yaml {
 namespace {
 
-bool isDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
 bool oneOf(std::string_view text, std::initializer_list<std::string_view> words) {
     for (std::string_view w : words) {
         if (text == w) {
@@ -43,7 +39,7 @@ std::string_view withoutSign(std::string_view s) {
 
 bool isInt(std::string_view text) {
     std::string_view s = withoutSign(text);
-    if (s.empty() || !isDigit(s[0])) {
+    if (s.empty() || !isAsciiDigit(s[0])) {
         return false;
     }
     if (s.size() > 2 && s[0] == '0') {
@@ -64,7 +60,7 @@ bool isInt(std::string_view text) {
                digitRun(s.substr(1), [](char c) { return c >= '0' && c <= '7'; }) ||
                s.find_first_not_of('_', 1) == std::string_view::npos;
     }
-    return digitRun(s, isDigit);
+    return digitRun(s, isAsciiDigit);
 }
 
 // [-+]? ( .digits | digit [digit_]* ( . [digit_]* )? ) ( [eE] [-+]? digits )?
@@ -73,19 +69,19 @@ bool isFloat(std::string_view text) {
     std::size_t i = 0;
     auto digits = [&](bool underscores) {
         std::size_t start = i;
-        while (i < s.size() && (isDigit(s[i]) || (underscores && s[i] == '_'))) {
+        while (i < s.size() && (isAsciiDigit(s[i]) || (underscores && s[i] == '_'))) {
             ++i;
         }
         return i - start;
     };
     if (i < s.size() && s[i] == '.') {
         ++i;
-        if (i >= s.size() || !isDigit(s[i])) {
+        if (i >= s.size() || !isAsciiDigit(s[i])) {
             return false;
         }
         digits(true);
     } else {
-        if (i >= s.size() || !isDigit(s[i])) {
+        if (i >= s.size() || !isAsciiDigit(s[i])) {
             return false;
         }
         digits(true);
@@ -128,7 +124,7 @@ class Cursor {
     bool number(std::size_t min, std::size_t max, int& out) {
         std::size_t start = i_;
         out = 0;
-        while (i_ < s_.size() && i_ - start < max && isDigit(s_[i_])) {
+        while (i_ < s_.size() && i_ - start < max && isAsciiDigit(s_[i_])) {
             out = out * 10 + (s_[i_++] - '0');
         }
         return i_ - start >= min;

@@ -15,8 +15,7 @@ namespace {
 constexpr std::string_view kClosingTag = "</>";
 
 bool isTagNameChar(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-           c == '=' || c == ',' || c == ';';
+    return isAsciiAlnum(c) || c == '_' || c == '=' || c == ',' || c == ';';
 }
 
 std::string rgbParameters(int selector, RgbColour colour) {

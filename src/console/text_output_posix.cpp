@@ -3,62 +3,42 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
-#include <mutex>
 
-#include "console/text_output.hpp"
+#include "console/console_platform.hpp"
 
 namespace kolvo {
-namespace {
 
-class StandardOutput final : public TextOutput {
-  public:
-    StandardOutput() {
-        // A reader that went away must cost the text, not the process: with
-        // SIGPIPE ignored a write to a closed pipe fails with EPIPE instead.
-        struct sigaction ignore {};
-        ignore.sa_handler = SIG_IGN;
-        sigemptyset(&ignore.sa_mask);
-        sigaction(SIGPIPE, &ignore, nullptr);
-    }
+void prepareStandardOutput() {
+    // A reader that went away must cost the text, not the process: with
+    // SIGPIPE ignored a write to a closed pipe fails with EPIPE instead.
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGPIPE, &ignore, nullptr);
+}
 
-    void write(std::string_view text) override {
-        std::lock_guard<std::mutex> lock(mutex_);
-        std::fflush(stdout);  // keep order with anything written through stdio
-        const char* data = text.data();
-        std::size_t left = text.size();
-        while (left > 0) {
-            ssize_t written = ::write(STDOUT_FILENO, data, left);
-            if (written > 0) {
-                data += written;
-                left -= static_cast<std::size_t>(written);
-                continue;
-            }
-            if (written < 0 && errno == EINTR) {
-                continue;
-            }
-            if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-                // A non-blocking standard output: wait as a blocking one would.
-                pollfd entry{STDOUT_FILENO, POLLOUT, 0};
-                if (poll(&entry, 1, -1) >= 0 || errno == EINTR) {
-                    continue;
-                }
-            }
-            return;  // broken or closed output: the rest of the text is lost
+void writeStandardOutput(std::string_view text) {
+    const char* data = text.data();
+    std::size_t left = text.size();
+    while (left > 0) {
+        ssize_t written = ::write(STDOUT_FILENO, data, left);
+        if (written > 0) {
+            data += written;
+            left -= static_cast<std::size_t>(written);
+            continue;
         }
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            // A non-blocking standard output: wait as a blocking one would.
+            pollfd entry{STDOUT_FILENO, POLLOUT, 0};
+            if (poll(&entry, 1, -1) >= 0 || errno == EINTR) {
+                continue;
+            }
+        }
+        return;  // broken or closed output: the rest of the text is lost
     }
-
-  private:
-    std::mutex mutex_;
-};
-
-}  // namespace
-
-TextOutput& platformStandardOutput() {
-    // Never destroyed: the writer thread may still be inside a write while
-    // the process ends.
-    static StandardOutput* output = new StandardOutput;
-    return *output;
 }
 
 }  // namespace kolvo

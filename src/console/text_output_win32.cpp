@@ -4,11 +4,10 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <mutex>
 #include <string>
 
 #include "common/utf16_win32.hpp"
-#include "console/text_output.hpp"
+#include "console/console_platform.hpp"
 
 namespace kolvo {
 namespace {
@@ -50,39 +49,24 @@ void writeBytes(HANDLE handle, std::string_view text) {
     }
 }
 
-class StandardOutput final : public TextOutput {
-  public:
-    StandardOutput() {
-        // "\n" must reach the output as a lone line feed, also through stdio.
-        _setmode(_fileno(stdout), _O_BINARY);
-    }
-
-    void write(std::string_view text) override {
-        std::lock_guard<std::mutex> lock(mutex_);
-        std::fflush(stdout);
-        HANDLE handle = GetStdHandle(STD_OUTPUT_HANDLE);
-        if (handle == nullptr || handle == INVALID_HANDLE_VALUE) {
-            return;
-        }
-        DWORD mode = 0;
-        if (GetConsoleMode(handle, &mode)) {
-            writeConsole(handle, text);
-        } else {
-            writeBytes(handle, text);
-        }
-    }
-
-  private:
-    std::mutex mutex_;
-};
-
 }  // namespace
 
-TextOutput& platformStandardOutput() {
-    // Never destroyed: the writer thread may still be inside a write while
-    // the process ends.
-    static StandardOutput* output = new StandardOutput;
-    return *output;
+void prepareStandardOutput() {
+    // "\n" must reach the output as a lone line feed, also through stdio.
+    _setmode(_fileno(stdout), _O_BINARY);
+}
+
+void writeStandardOutput(std::string_view text) {
+    HANDLE handle = GetStdHandle(STD_OUTPUT_HANDLE);
+    if (handle == nullptr || handle == INVALID_HANDLE_VALUE) {
+        return;
+    }
+    DWORD mode = 0;
+    if (GetConsoleMode(handle, &mode)) {
+        writeConsole(handle, text);
+    } else {
+        writeBytes(handle, text);
+    }
 }
 
 }  // namespace kolvo

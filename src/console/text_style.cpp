@@ -1,5 +1,6 @@
 #include "console/text_style.hpp"
 
+#include "common/ascii.hpp"
 #include "console/console_startup.hpp"
 
 namespace kolvo {
@@ -8,7 +9,7 @@ namespace {
 constexpr std::string_view kResetMarker = "[0m";
 
 bool isSgrParameterChar(char c) {
-    return (c >= '0' && c <= '9') || c == ';' || c == '?';
+    return isAsciiDigit(c) || c == ';' || c == '?';
 }
 
 // Colour off: the plain text, without the sequences already inside it when it

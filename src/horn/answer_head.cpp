@@ -2,24 +2,13 @@
 
 #include <utility>
 
+#include "common/ascii.hpp"
 #include "common/quote.hpp"
 #include "horn/status_text.hpp"
 
 namespace kolvo {
 
 namespace {
-
-std::string_view trimBlanks(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-        text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
-        text.remove_suffix(1);
-    return text;
-}
-
-bool isDigit(char c) {
-    return c >= '0' && c <= '9';
-}
 
 // What follows the version and its blanks: "200 OK".
 std::string_view afterVersion(std::string_view line) {
@@ -45,8 +34,8 @@ void AnswerHead::startHead(std::string_view statusLine) {
     statusCode_ = 0;
     // Exactly three digits, then the end or a blank.
     std::string_view rest = afterVersion(statusLine);
-    if (rest.size() < 3 || !isDigit(rest[0]) || !isDigit(rest[1]) || !isDigit(rest[2]) ||
-        (rest.size() > 3 && rest[3] != ' ')) {
+    if (rest.size() < 3 || !isAsciiDigit(rest[0]) || !isAsciiDigit(rest[1]) ||
+        !isAsciiDigit(rest[2]) || (rest.size() > 3 && rest[3] != ' ')) {
         std::string_view code = rest.substr(0, rest.find(' '));
         fault_ = "malformed HTTP status code " + quoted(code);
         return;
@@ -76,7 +65,7 @@ void AnswerHead::take(std::string_view line) {
             complete_ = true;
         return;
     }
-    if ((line.front() == ' ' || line.front() == '\t') && !fields_.empty()) {
+    if (isBlank(line.front()) && !fields_.empty()) {
         // An obsolete folded line continues the previous field.
         auto& value = fields_.back().second;
         value += ' ';

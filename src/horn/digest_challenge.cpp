@@ -1,7 +1,5 @@
 #include "horn/digest_challenge.hpp"
 
-#include <cctype>
-
 #include "common/ascii.hpp"
 
 namespace kolvo {
@@ -11,7 +9,7 @@ namespace {
 constexpr std::string_view kDigestPrefix = "Digest ";
 
 bool isNameChar(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
+    return isAsciiAlnum(c) || c == '-';
 }
 
 bool isSeparator(char c) {

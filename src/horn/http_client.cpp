@@ -13,8 +13,7 @@ namespace {
 
 bool validMethod(std::string_view method) {
     return std::all_of(method.begin(), method.end(), [](char ch) {
-        const auto c = static_cast<unsigned char>(ch);
-        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) {
+        if (isAsciiAlnum(ch)) {
             return true;
         }
         return std::string_view("!#$%&'*+-.^_`|~").find(ch) != std::string_view::npos;

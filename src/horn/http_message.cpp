@@ -6,15 +6,6 @@
 
 namespace kolvo {
 
-namespace {
-
-// Field names match in any letter case (ASCII only, as names are tokens).
-bool sameName(const std::string& a, const std::string& b) {
-    return equalsIgnoringAsciiCase(a, b);
-}
-
-}  // namespace
-
 std::string durationText(std::chrono::milliseconds duration) {
     if (duration.count() % 1000 == 0)
         return std::to_string(duration.count() / 1000) + " s";
@@ -26,14 +17,16 @@ std::string RequestDeadline::expiredText() const {
 }
 
 void HttpRequest::setHeader(const std::string& name, const std::string& value) {
-    std::erase_if(headers, [&](const HeaderField& field) { return sameName(field.first, name); });
+    std::erase_if(headers, [&](const HeaderField& field) {
+        return equalsIgnoringAsciiCase(field.first, name);
+    });
     headers.emplace_back(name, value);
 }
 
 std::vector<std::string> HttpResponse::headerValues(const std::string& name) const {
     std::vector<std::string> values;
     for (const auto& [fieldName, value] : headers) {
-        if (sameName(fieldName, name))
+        if (equalsIgnoringAsciiCase(fieldName, name))
             values.push_back(value);
     }
     return values;
@@ -41,7 +34,7 @@ std::vector<std::string> HttpResponse::headerValues(const std::string& name) con
 
 std::string HttpResponse::header(const std::string& name) const {
     for (const auto& [fieldName, value] : headers) {
-        if (sameName(fieldName, name))
+        if (equalsIgnoringAsciiCase(fieldName, name))
             return value;
     }
     return {};

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "common/ascii.hpp"
 #include "horn/ip_address_platform.hpp"
 
 namespace kolvo {
@@ -32,18 +33,10 @@ std::optional<std::uint64_t> numericPart(std::string_view part, std::uint64_t ma
         return std::nullopt;
     std::uint64_t value = 0;
     for (char c : part) {
-        unsigned digit = 0;
-        if (c >= '0' && c <= '9')
-            digit = static_cast<unsigned>(c - '0');
-        else if (c >= 'a' && c <= 'f')
-            digit = static_cast<unsigned>(c - 'a' + 10);
-        else if (c >= 'A' && c <= 'F')
-            digit = static_cast<unsigned>(c - 'A' + 10);
-        else
+        const int digit = hexDigitValue(c);
+        if (digit < 0 || static_cast<unsigned>(digit) >= base)
             return std::nullopt;
-        if (digit >= base)
-            return std::nullopt;
-        value = value * base + digit;
+        value = value * base + static_cast<unsigned>(digit);
         if (value > max)
             return std::nullopt;
     }

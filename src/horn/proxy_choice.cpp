@@ -1,30 +1,15 @@
 #include "horn/proxy_choice.hpp"
 
-#include <cctype>
 #include <cstdlib>
 #include <optional>
 #include <string_view>
 
+#include "common/ascii.hpp"
 #include "horn/ip_address.hpp"
 
 namespace kolvo {
 
 namespace {
-
-std::string lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
-
-std::string_view trimBlanks(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-        text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
-        text.remove_suffix(1);
-    return text;
-}
 
 std::string firstEnv(const char* upper, const char* lowerName) {
     const char* value = std::getenv(upper);
@@ -43,7 +28,7 @@ bool networkEntryMatches(std::string_view entry, std::size_t slash,
         return false;
     int bits = 0;
     for (char c : bitsText) {
-        if (!std::isdigit(static_cast<unsigned char>(c)))
+        if (!isAsciiDigit(c))
             return false;
         bits = bits * 10 + (c - '0');
     }
@@ -115,7 +100,7 @@ ProxySettings ProxySettings::fromProcess() {
 }
 
 std::string proxyFor(const Url& url, const ProxySettings& settings) {
-    std::string host = lower(url.hostname());
+    std::string host = asciiLowerCase(url.hostname());
     while (!host.empty() && host.back() == '.')
         host.pop_back();
     if (host == "localhost")
@@ -133,7 +118,7 @@ std::string proxyFor(const Url& url, const ProxySettings& settings) {
     std::string_view list = settings.noProxy;
     while (!list.empty()) {
         std::size_t comma = list.find(',');
-        std::string entry = lower(trimBlanks(list.substr(0, comma)));
+        std::string entry = asciiLowerCase(trimBlanks(list.substr(0, comma)));
         if (!entry.empty() && noProxyEntryMatches(entry, host, port, hostIp))
             return {};
         if (comma == std::string_view::npos)

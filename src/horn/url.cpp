@@ -15,10 +15,6 @@ namespace {
 // stand unescaped.
 enum class Part { kPath, kHost, kZone, kUserPassword, kFragment };
 
-bool isAlnum(unsigned char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-}
-
 // The sub-delimiters of RFC 3986: ! $ & ' ( ) * + , ; =
 bool isSubDelimiter(unsigned char c) {
     return c != 0 &&
@@ -26,7 +22,7 @@ bool isSubDelimiter(unsigned char c) {
 }
 
 bool shouldEscape(unsigned char c, Part part) {
-    if (isAlnum(c))
+    if (isAsciiAlnum(static_cast<char>(c)))
         return false;
     if (part == Part::kHost || part == Part::kZone) {
         // Sub-delimiters of a registered name, ":" before the port, brackets
@@ -189,7 +185,7 @@ bool validOptionalPort(std::string_view port) {
         return true;
     if (port.front() != ':')
         return false;
-    return std::all_of(port.begin() + 1, port.end(), [](char c) { return c >= '0' && c <= '9'; });
+    return std::all_of(port.begin() + 1, port.end(), isAsciiDigit);
 }
 
 bool hasControlByte(std::string_view text) {
@@ -208,10 +204,10 @@ struct SchemeSplit {
 // colon; any other text has none.
 Result<SchemeSplit> splitScheme(std::string_view text) {
     for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))
+        const char c = text[i];
+        if (isAsciiLetter(c))
             continue;
-        if ((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.') {
+        if (isAsciiDigit(c) || c == '+' || c == '-' || c == '.') {
             if (i == 0)
                 return SchemeSplit{{}, text};
             continue;
@@ -260,8 +256,7 @@ Result<std::string> parseHost(std::string_view host) {
 
 bool validUserinfo(std::string_view text) {
     return std::all_of(text.begin(), text.end(), [](char ch) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (isAlnum(c))
+        if (isAsciiAlnum(ch))
             return true;
         return std::string_view("-._:~!$&'()*+,;=%@").find(ch) != std::string_view::npos;
     });

@@ -5,6 +5,26 @@
 namespace kolvo {
 namespace {
 
+TEST(AsciiTest, CharacterKindsCountAsciiOnly) {
+    const struct {
+        char c;
+        bool digit;
+        bool letter;
+        bool blank;
+    } cases[] = {
+        {'0', true, false, false},   {'9', true, false, false},     {'a', false, true, false},
+        {'Z', false, true, false},   {' ', false, false, true},     {'\t', false, false, true},
+        {'/', false, false, false},  {':', false, false, false},    {'@', false, false, false},
+        {'[', false, false, false},  {'`', false, false, false},    {'{', false, false, false},
+        {'\n', false, false, false}, {'\xc3', false, false, false}, {'\xa0', false, false, false}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(isAsciiDigit(c.c), c.digit) << c.c;
+        EXPECT_EQ(isAsciiLetter(c.c), c.letter) << c.c;
+        EXPECT_EQ(isAsciiAlnum(c.c), c.digit || c.letter) << c.c;
+        EXPECT_EQ(isBlank(c.c), c.blank) << c.c;
+    }
+}
+
 TEST(AsciiTest, LowerCasingTouchesOnlyAsciiLetters) {
     EXPECT_EQ(asciiLowerCase("Content-TYPE: Ab_Z@[`{"), "content-type: ab_z@[`{");
     // Bytes outside ASCII pass unchanged, letters among them too.

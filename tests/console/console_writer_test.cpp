@@ -7,10 +7,10 @@
 #include <thread>
 #include <vector>
 
-#include "support/capture_output.hpp"
 #include "console/console_startup.hpp"
 #include "console/dropped_lines.hpp"
 #include "support/blocking_output.hpp"
+#include "support/capture_output.hpp"
 
 namespace kolvo {
 namespace {
