@@ -5,6 +5,7 @@
 #include "check/entry_advice.hpp"
 #include "check/name_match.hpp"
 #include "check/timetable.hpp"
+#include "common/ascii.hpp"
 
 namespace kolvo {
 namespace {
@@ -148,7 +149,7 @@ std::optional<EntryAdvice> adviseDay(std::string_view text) {
     if (text.empty()) {
         return EntryAdvice{"the entry is empty", std::nullopt};
     }
-    const std::string_view trimmed = blanksTrimmed(text);
+    const std::string_view trimmed = trimBlanks(text);
     if (trimmed.empty()) {
         return EntryAdvice{"the entry is only blanks", std::nullopt};
     }

@@ -2,6 +2,7 @@
 // before the horn has a say.
 #include "check/findings.hpp"
 #include "check/name_match.hpp"
+#include "common/ascii.hpp"
 #include "common/quote.hpp"
 #include "common/redact.hpp"
 #include "horn/http_client.hpp"
@@ -18,7 +19,7 @@ bool isWebScheme(const std::string& scheme) {
 // "horn.local:8080/api/horn": the host was taken for the scheme and the port
 // for the rest.
 bool hostTakenForScheme(const Url& url) {
-    return !url.opaque.empty() && url.opaque.front() >= '0' && url.opaque.front() <= '9';
+    return !url.opaque.empty() && isAsciiDigit(url.opaque.front());
 }
 
 void findAddressProblems(const std::string& address, std::vector<Finding>& out) {
@@ -34,7 +35,7 @@ void findAddressProblems(const std::string& address, std::vector<Finding>& out) 
         // The very text the horn request logs.
         const std::string& text = request.error().text;
         Finding finding{Severity::Error, "Horn address does not parse", {{"Error", text}}};
-        const std::string_view trimmed = blanksTrimmed(address);
+        const std::string_view trimmed = trimBlanks(address);
         if (trimmed.size() != address.size() && newRequest("GET", trimmed)) {
             finding.arguments.push_back({"Write", withoutPassword(trimmed)});
         } else if (text.ends_with(kNoColonReason) && address.find("://") == std::string::npos) {

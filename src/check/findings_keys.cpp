@@ -5,6 +5,7 @@
 
 #include "check/findings.hpp"
 #include "check/name_match.hpp"
+#include "common/ascii.hpp"
 #include "common/quote.hpp"
 
 namespace kolvo {
@@ -28,7 +29,7 @@ template <std::size_t N>
 std::optional<std::string_view> meantKey(
     std::string_view written, std::span<const std::string_view> known,
     const std::pair<std::string_view, std::string_view> (&aliases)[N]) {
-    const std::string lowered = unicodeLower(blanksTrimmed(written));
+    const std::string lowered = unicodeLower(trimBlanks(written));
     for (const auto& [alias, key] : aliases) {
         if (lowered == alias) {
             return key;

@@ -12,10 +12,6 @@
 
 namespace kolvo {
 
-std::string_view blanksTrimmed(std::string_view text) {
-    return trimBlanks(text);
-}
-
 std::string unicodeLower(std::string_view text) {
     std::size_t length = 0;
     uint8_t* lowered = u8_tolower(reinterpret_cast<const uint8_t*>(text.data()), text.size(),
@@ -51,7 +47,7 @@ std::size_t editDistance(std::string_view a, std::string_view b) {
 
 std::optional<std::string_view> closestName(std::string_view written,
                                             std::span<const std::string_view> names) {
-    const std::string lowered = unicodeLower(blanksTrimmed(written));
+    const std::string lowered = unicodeLower(trimBlanks(written));
     if (lowered.empty()) {
         return std::nullopt;
     }

@@ -10,9 +10,6 @@
 
 namespace kolvo {
 
-// The text without blanks and tabs at either end.
-std::string_view blanksTrimmed(std::string_view text);
-
 // Lower case by Unicode's rules (MONTAG -> montag, ПЯТНИЦА -> пятница); text
 // that is not valid UTF-8 is lowered in its ASCII letters only.
 std::string unicodeLower(std::string_view text);

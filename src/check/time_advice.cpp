@@ -4,6 +4,7 @@
 #include "check/name_match.hpp"
 #include "check/plan.hpp"
 #include "check/timetable.hpp"
+#include "common/ascii.hpp"
 
 namespace kolvo {
 namespace {
@@ -38,7 +39,7 @@ std::optional<bool> takeMeridiem(std::string& lowered) {
         const std::string_view s = suffix;
         if (lowered.size() > s.size() && lowered.ends_with(s)) {
             lowered.resize(lowered.size() - s.size());
-            lowered = std::string(blanksTrimmed(lowered));
+            lowered = std::string(trimBlanks(lowered));
             return afternoon;
         }
     }
@@ -55,7 +56,7 @@ std::optional<EntryAdvice> adviseTime(std::string_view text) {
     if (text.empty()) {
         return EntryAdvice{"the entry is empty", std::nullopt};
     }
-    const std::string_view trimmed = blanksTrimmed(text);
+    const std::string_view trimmed = trimBlanks(text);
     if (trimmed.empty()) {
         return EntryAdvice{"the entry is only blanks", std::nullopt};
     }

@@ -1,4 +1,5 @@
 #include "check/try_diagnosis.hpp"
+#include "common/ascii.hpp"
 
 #include <string_view>
 
@@ -72,7 +73,7 @@ constexpr std::string_view kSpokenDigest =
 
 // What one "WWW-Authenticate" value asks for, in a few words.
 std::string askedFor(const std::string& value) {
-    const std::string_view text = blanksTrimmed(value);
+    const std::string_view text = trimBlanks(value);
     const std::string_view scheme = text.substr(0, text.find_first_of(" \t,"));
     if (!text.starts_with("Digest ")) {
         if (unicodeLower(scheme) == "digest") {
