@@ -9,37 +9,15 @@
 #include <string>
 
 #include "support/fake_schedule_clock.hpp"
+#include "support/scoped_time_zone_posix.hpp"
 #include "support/zone_rules.hpp"
 
 namespace kolvo {
 namespace {
 
-// Sets TZ for the life of the object and puts the old value back.
-class ZoneEnvironment {
-  public:
-    explicit ZoneEnvironment(const std::string& zone) {
-        if (const char* old = std::getenv("TZ")) {
-            old_ = old;
-        }
-        setenv("TZ", zone.c_str(), 1);
-        tzset();
-    }
-    ~ZoneEnvironment() {
-        if (old_) {
-            setenv("TZ", old_->c_str(), 1);
-        } else {
-            unsetenv("TZ");
-        }
-        tzset();
-    }
-
-  private:
-    std::optional<std::string> old_;
-};
-
 TEST(ZoneRules, AgreeWithTheSystemZoneDatabase) {
     for (const test::ZoneRules& zone : test::realZoneRules()) {
-        const ZoneEnvironment environment(zone.name);
+        const test::ScopedTimeZone environment(zone.name);
         std::vector<std::int64_t> instants;
         for (std::int64_t t = test::utcSeconds(2025, 1, 1, 0, 0, 0);
              t < test::utcSeconds(2026, 1, 1, 0, 0, 0); t += 3600) {

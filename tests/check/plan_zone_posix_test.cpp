@@ -10,34 +10,12 @@
 #include "check/findings.hpp"
 #include "check/plan.hpp"
 #include "support/fake_zone.hpp"
+#include "support/scoped_time_zone_posix.hpp"
 
 namespace kolvo {
 namespace {
 
 using test::utcSeconds;
-
-// Puts the process into a zone of the database for the life of the object.
-class ScopedZone {
-  public:
-    explicit ScopedZone(const char* name) {
-        if (const char* old = std::getenv("TZ")) {
-            saved_ = old;
-        }
-        setenv("TZ", name, 1);
-        tzset();
-    }
-    ~ScopedZone() {
-        if (saved_) {
-            setenv("TZ", saved_->c_str(), 1);
-        } else {
-            unsetenv("TZ");
-        }
-        tzset();
-    }
-
-  private:
-    std::optional<std::string> saved_;
-};
 
 struct ZoneCase {
     const char* zone;
@@ -69,7 +47,7 @@ TEST(PlanInARealZone, FollowsTheZonesDaylightSavingChanges) {
     };
     for (const ZoneCase& c : cases) {
         SCOPED_TRACE(std::string(c.zone) + " " + c.changeDate);
-        const ScopedZone inZone(c.zone);
+        const test::ScopedTimeZone inZone(c.zone);
         config conf;
         conf.Horn = {{"url", "http://h/x"}, {"username", "u"}, {"password", "p"}};
         conf.Times = {c.time};
