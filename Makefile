@@ -5,7 +5,7 @@
 # Release files, in dist/, named with the project's version:
 #   make package  the Debian package kolvo_<version>_amd64.deb
 #   make dist     the Windows zip kolvo-<version>-windows-x86_64.zip
-.PHONY: all deps build run test test-linux test-sanitized windows test-windows package dist format format-check clean fuzz
+.PHONY: all deps build run test test-linux test-sanitized windows test-windows test-thread package dist format format-check clean fuzz
 
 JOBS ?= $(shell nproc)
 BUILD ?= build
@@ -35,6 +35,14 @@ test-sanitized:
 	cmake --build build-asan -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --test-dir build-asan --output-on-failure -j $(JOBS) --timeout 300 -LE no-sanitize
+
+# The tests of the code that runs threads of its own (the console writer, the
+# transport's idle watch) under ThreadSanitizer. Run by hand, not by make test.
+test-thread: deps
+	cmake -S . -B build-tsan -G Ninja -DKOLVO_WERROR=ON -DKOLVO_SANITIZE_THREAD=ON -DKOLVO_BENCHMARKS=OFF -DCMAKE_BUILD_TYPE=Debug
+	cmake --build build-tsan -j $(JOBS) --target console_tests horn_tests
+	TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/console/console_tests
+	TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/horn/horn_tests
 
 # The Windows x86-64 program, cross-built: build-windows/kolvo.exe.
 windows:
@@ -79,4 +87,4 @@ format-check:
 	clang-format --dry-run --Werror $$(git ls-files '*.cpp' '*.hpp')
 
 clean:
-	rm -rf build build-asan build-windows build-fuzz dist
+	rm -rf build build-asan build-tsan build-windows build-fuzz dist
