@@ -6,6 +6,8 @@
 #include <string>
 #include <tuple>
 
+#include "config/holidays.hpp"
+
 namespace kolvo {
 namespace {
 
@@ -142,9 +144,7 @@ std::string_view missedCauseText(MissedCause cause) {
 
 std::int64_t localSeconds(const std::tm& fields) {
     using namespace std::chrono;
-    const year_month_day date{year{fields.tm_year + 1900}, month{unsigned(fields.tm_mon + 1)},
-                              day{unsigned(fields.tm_mday)}};
-    const std::int64_t days = sys_days{date}.time_since_epoch().count();
+    const std::int64_t days = sys_days{dateOf(fields)}.time_since_epoch().count();
     return days * kDay + fields.tm_hour * 3600LL + fields.tm_min * 60LL + fields.tm_sec;
 }
 

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "app/holiday_silence.hpp"
+#include "config/holidays.hpp"
 #include "horn/sound_horn.hpp"
 
 namespace kolvo {
@@ -23,13 +24,6 @@ PassClocks passClocks(const PassRecord& pass) {
         localSeconds(pass.at.fields),
         std::chrono::seconds(pass.at.epochSeconds) + std::chrono::nanoseconds(pass.at.nanosecond),
         pass.steady};
-}
-
-std::string dateText(const std::chrono::year_month_day& date) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(date.year()),
-                  static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()));
-    return text;
 }
 
 // One pass, with the time its horn requests took.
@@ -127,7 +121,7 @@ void reportMissedTimes(const config& conf, const ConsoleLogger& log, const PassR
     const std::string cause(missedCauseText(missedCause(before, after, previous.hornTime)));
     for (const MissedTime& time : missed.listed) {
         log.error("Missed horn time", {{"Day", std::string(time.day)},
-                                       {"Date", dateText(time.date)},
+                                       {"Date", isoDateText(time.date)},
                                        {"Time", std::string(time.time)},
                                        {"Cause", cause}});
     }

@@ -10,10 +10,11 @@ namespace kolvo {
 
 namespace {
 
-// How much of an answer's body is read when it may be a 401 to answer: a
-// whole 401 page, so its connection stays open for the retry, yet bounded
-// so a device that streams without end cannot fill memory. A larger 401
-// body only costs the connection (the transport closes it).
+// How much of an answer's body is asked for when it may be a 401 to answer:
+// as much as the transport will read, so a short 401 page leaves its
+// connection open for the retry. The process transport reads at most its own
+// small bound (2048 bytes) whatever is asked, and closes the connection of a
+// longer body.
 constexpr std::size_t kDrainLimit = std::size_t{1} << 20;
 
 // What the caller asked for: an answer read with the larger drain limit is
