@@ -1,3 +1,6 @@
+#include <cstdlib>
+
+#include "app/instance_guard.hpp"
 #include "app/schedule.hpp"
 #include "config/config.hpp"
 #include "console/banner.hpp"
@@ -12,6 +15,11 @@ int main() {
     startConsole();
     printBanner();
     ConsoleLogger log(programLoggerSettings());
+    // Held until the process ends: a second copy in this folder stops here.
+    const InstanceLock lock = InstanceLock::acquire();
+    if (!mayRun(lock, log)) {
+        return EXIT_FAILURE;
+    }
     config conf;
     conf.getConf(log);
     log.info("Kolvo system activated!");

@@ -60,17 +60,23 @@ class KolvoRun:
     descriptor: a terminal, a pipe) the output goes there instead of to the
     file that output() reads."""
 
-    def __init__(self, config_text=None, env=None, config_bytes=None, args=(), stdout=None):
-        self.dir = tempfile.TemporaryDirectory(prefix="kolvo-e2e-")
+    def __init__(self, config_text=None, env=None, config_bytes=None, args=(), stdout=None,
+                 folder=None):
+        """With `folder` the program runs there (config.yaml as that folder holds it)
+        and leaves the folder in place; its output file gets a name of its own."""
+        self.dir = None if folder else tempfile.TemporaryDirectory(prefix="kolvo-e2e-")
+        self.folder = folder or self.dir.name
         if config_bytes is None and config_text is not None:
             config_bytes = config_text.encode("utf-8")
         if config_bytes is not None:
-            with open(os.path.join(self.dir.name, "config.yaml"), "wb") as f:
+            with open(os.path.join(self.folder, "config.yaml"), "wb") as f:
                 f.write(config_bytes)
-        self.out_path = os.path.join(self.dir.name, "stdout.txt")
+        fd, self.out_path = tempfile.mkstemp(prefix="stdout-", suffix=".txt",
+                                             dir=os.path.realpath(self.folder))
+        os.close(fd)
         full_env = clean_environment(env)
         self.out = open(self.out_path, "wb")
-        self.proc = subprocess.Popen(kolvo_command() + list(args), cwd=self.dir.name,
+        self.proc = subprocess.Popen(kolvo_command() + list(args), cwd=self.folder,
                                      stdout=self.out if stdout is None else stdout,
                                      stderr=subprocess.PIPE, stdin=subprocess.DEVNULL,
                                      env=full_env, start_new_session=True)
@@ -114,7 +120,8 @@ class KolvoRun:
 
     def __exit__(self, *exc):
         self.stop()
-        self.dir.cleanup()
+        if self.dir:
+            self.dir.cleanup()
 
 
 class FdReader:
