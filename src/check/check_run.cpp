@@ -1,7 +1,10 @@
 #include "check/check_run.hpp"
 
+#include <utility>
+
 #include "app/schedule.hpp"
 #include "check/document_keys.hpp"
+#include "check/file_findings.hpp"
 #include "check/findings.hpp"
 #include "check/load.hpp"
 #include "check/plan.hpp"
@@ -15,8 +18,13 @@ namespace kolvo {
 int runCheck(const CheckOptions& options, const CheckSetup& setup) {
     const ConsoleLogger log(setup.logger);
     const LoadedConfig loaded = loadConfig(options.file, log);
+    // The file's own traps come first: they explain the error lines above.
+    std::vector<Finding> findings = findFileProblems(options.file, loaded);
+    for (const Finding& finding : findings) {
+        logFinding(log, finding);
+    }
     if (!loaded.clean && loaded.empty) {
-        // Nothing to check: the error line above says why.
+        // Nothing more to check: the lines above say why.
         return kCheckUnusable;
     }
     const config& conf = loaded.conf;
@@ -24,9 +32,9 @@ int runCheck(const CheckOptions& options, const CheckSetup& setup) {
     // Holidays silence their dates in the plan and in the findings that look ahead.
     const CheckContext context{conf, topLevelKeys(loaded.bytes), setup.zone, setup.now,
                                silentDatesOf(conf)};
-    const std::vector<Finding> findings = collectFindings(context);
-    for (const Finding& finding : findings) {
+    for (Finding& finding : collectFindings(context)) {
         logFinding(log, finding);
+        findings.push_back(std::move(finding));
     }
 
     const Timetable table = timetableOf(conf);

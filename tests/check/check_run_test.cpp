@@ -132,10 +132,22 @@ TEST_F(CheckRun, ExitStatusFollowsTheWorstOutcome) {
     }
 }
 
-TEST_F(CheckRun, AFileThatDidNotLoadAtAllEndsAfterConfigLoaded) {
+TEST_F(CheckRun, AFileThatDidNotLoadAtAllEndsWithWhatToDoAboutIt) {
     EXPECT_EQ(run(std::nullopt, true), kCheckUnusable);
-    EXPECT_TRUE(text().ends_with("INFO  Config loaded Times: [] Days: [] API URL: \n")) << text();
+    const std::string loaded = "INFO  Config loaded Times: [] Days: [] API URL: \n";
+    EXPECT_NE(text().find(loaded), std::string::npos) << text();
+    EXPECT_TRUE(text().substr(text().find(loaded) + loaded.size()).find("ERROR File not found") !=
+                std::string::npos)
+        << text();
     EXPECT_TRUE(transport_.requests.empty());
+
+    // The decoder's line first, then the plain words, and nothing after them.
+    EXPECT_EQ(run("horn:\n\turl: http://h/x\n"), kCheckUnusable);
+    const std::size_t decoder = text().find("ERROR Unmarshal");
+    const std::size_t plain = text().find("ERROR Tab used for indentation");
+    ASSERT_NE(plain, std::string::npos) << text();
+    EXPECT_LT(decoder, plain);
+    EXPECT_TRUE(text().ends_with("start of line 2\n")) << text();
 }
 
 TEST_F(CheckRun, TryAnswersTheChallengeAndExitsZeroOn200) {

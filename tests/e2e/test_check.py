@@ -65,8 +65,11 @@ class CommandLine(unittest.TestCase):
         self.assertEqual(run.status, 2, run)
         # A short system message keeps the detail on the line itself.
         self.assertEqual([m.split(" ")[0] for _, m in run.messages()],
-                         ["yamlFile.Get", "Config"])
+                         ["yamlFile.Get", "Config", "File"])
         self.assertIn(":: open config.yaml: ", run.text)
+        # The finding names the folder it looked in.
+        self.assertIn("File not found", run.text)
+        self.assertIn("Folder: ", run.text)
 
     def test_a_file_given_by_name_is_read_instead(self):
         run = CheckRun(horn_config("http://192.168.1.50/api/horn"), file_name="site.yaml",

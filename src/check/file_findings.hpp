@@ -1,0 +1,28 @@
+// Findings about the file itself rather than its settings: a file that is not
+// where the check looked, one saved in an encoding or with indentation that
+// YAML cannot read, and horn values that YAML cut short at a " #".
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "check/findings.hpp"
+#include "check/load.hpp"
+
+namespace kolvo {
+
+// Texts of the findings below (messages, then the arguments they carry).
+inline constexpr const char* kFileNotFound = "File not found";  // Folder, File, Found, Write
+inline constexpr const char* kFileUtf16 = "File is UTF-16 without a byte-order mark";
+inline constexpr const char* kFileNotUtf8 = "File is not UTF-8";  // Line, Why, Write
+inline constexpr const char* kTabIndent = "Tab used for indentation";  // Line, Why, Write
+
+// The findings above for the file at `path` as `loaded` found it, in this
+// order: not found; else, for a file that did not decode, the first of UTF-16
+// without a mark, bytes that are not UTF-8, a tab in indentation; then every
+// horn value cut at a comment ("Horn address is cut at a comment", "Horn user
+// name ...", "Horn password ...", each with Line, Why and Write; the password
+// itself is never shown).
+std::vector<Finding> findFileProblems(const std::string& path, const LoadedConfig& loaded);
+
+}  // namespace kolvo

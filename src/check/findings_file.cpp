@@ -1,0 +1,291 @@
+// The traps a newcomer meets before any setting counts: the wrong folder, a
+// file saved as "ANSI" or UTF-16, tabs, and a # inside an unquoted value.
+#include <unistr.h>
+
+#include <array>
+#include <filesystem>
+#include <string_view>
+#include <system_error>
+
+#include "check/file_findings.hpp"
+#include "common/ascii.hpp"
+#include "common/redact.hpp"
+
+namespace kolvo {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Where the Debian package puts the file.
+constexpr const char* kPackageFolder = "/etc/kolvo";
+constexpr std::string_view kSaveAsUtf8 = "save the file as UTF-8";
+
+std::string utf8Text(const fs::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+bool isFile(const fs::path& path) {
+    std::error_code fault;
+    return fs::is_regular_file(path, fault);
+}
+
+// The names an editor or Explorer leaves a file with by mistake.
+std::vector<fs::path> lookAlikes(const fs::path& file) {
+    const fs::path stem = file.parent_path() / file.stem();
+    std::vector<fs::path> found;
+    for (const fs::path& candidate :
+         {fs::path(file.string() + ".txt"), fs::path(stem.string() + ".yml"),
+          fs::path(stem.string() + ".yml.txt"), fs::path(file.string() + ".yaml")}) {
+        if (candidate != file && isFile(candidate)) {
+            found.push_back(candidate);
+        }
+    }
+    return found;
+}
+
+Finding notFound(const std::string& path) {
+    std::error_code fault;
+    const fs::path file = fs::absolute(fs::u8path(path), fault).lexically_normal();
+    const fs::path folder = file.parent_path();
+    Finding finding{Severity::Error,
+                    kFileNotFound,
+                    {{"Folder", utf8Text(folder)}, {"File", utf8Text(file.filename())}}};
+    const std::vector<fs::path> alike = lookAlikes(file);
+    const fs::path packageFile = fs::path(kPackageFolder) / file.filename();
+    if (!alike.empty()) {
+        finding.arguments.push_back({"Found", utf8Text(alike.front().filename())});
+        finding.arguments.push_back({"Write", "rename " + utf8Text(alike.front().filename()) +
+                                                  " to " + utf8Text(file.filename())});
+    } else if (folder != fs::path(kPackageFolder) && isFile(packageFile)) {
+        finding.arguments.push_back(
+            {"Write", "cd " + std::string(kPackageFolder) + ", the folder of the package's file"});
+    } else {
+        finding.arguments.push_back(
+            {"Why", std::string("kolvo reads config.yaml in the folder it is started in")});
+    }
+    return finding;
+}
+
+std::string lineNumberAt(std::string_view bytes, std::size_t offset) {
+    std::size_t line = 1;
+    for (std::size_t i = 0; i < offset && i < bytes.size(); ++i) {
+        line += bytes[i] == '\n' ? 1 : 0;
+    }
+    return std::to_string(line);
+}
+
+bool hasByteOrderMark(std::string_view bytes) {
+    return bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF");
+}
+
+// ASCII text saved as UTF-16: every other byte of the first characters is zero.
+bool looksLikeUtf16(std::string_view bytes) {
+    const std::size_t pairs = std::min<std::size_t>(bytes.size() / 2, 16);
+    if (pairs == 0) {
+        return false;
+    }
+    std::size_t zeroLow = 0, zeroHigh = 0;
+    for (std::size_t i = 0; i < pairs; ++i) {
+        zeroLow += bytes[2 * i] == '\0' ? 1 : 0;
+        zeroHigh += bytes[2 * i + 1] == '\0' ? 1 : 0;
+    }
+    return zeroLow == pairs || zeroHigh == pairs;
+}
+
+// The offset of the first byte that is not part of valid UTF-8, or npos.
+std::size_t firstNonUtf8(std::string_view bytes) {
+    const auto* begin = reinterpret_cast<const uint8_t*>(bytes.data());
+    const uint8_t* bad = u8_check(begin, bytes.size());
+    return bad == nullptr ? std::string_view::npos : static_cast<std::size_t>(bad - begin);
+}
+
+Finding notUtf8(std::string_view bytes, std::size_t offset) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    const auto byte = static_cast<unsigned char>(bytes[offset]);
+    const std::string shown = {'0', 'x', kHex[byte >> 4], kHex[byte & 0xF]};
+    return {Severity::Error,
+            kFileNotUtf8,
+            {{"Line", lineNumberAt(bytes, offset)},
+             {"Why", "byte " + shown + " is not UTF-8: the file was saved as ANSI or another "
+                                       "code page"},
+             {"Write", std::string(kSaveAsUtf8)}}};
+}
+
+// Splits `bytes` into lines without their line breaks (LF or CR LF).
+std::vector<std::string_view> linesOf(std::string_view bytes) {
+    std::vector<std::string_view> lines;
+    while (!bytes.empty()) {
+        const std::size_t end = bytes.find('\n');
+        std::string_view line = bytes.substr(0, end);
+        if (line.ends_with('\r')) {
+            line.remove_suffix(1);
+        }
+        lines.push_back(line);
+        bytes = end == std::string_view::npos ? std::string_view{} : bytes.substr(end + 1);
+    }
+    return lines;
+}
+
+// The first line whose indentation holds a tab, or 0.
+std::size_t firstTabIndentedLine(const std::vector<std::string_view>& lines) {
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string_view line = lines[i];
+        const std::size_t text = line.find_first_not_of(" \t");
+        if (text != std::string_view::npos && line[text] != '#' &&
+            line.substr(0, text).find('\t') != std::string_view::npos) {
+            return i + 1;
+        }
+    }
+    return 0;
+}
+
+void findEncodingProblems(std::string_view bytes, std::vector<Finding>& out) {
+    if (hasByteOrderMark(bytes)) {
+        return;  // UTF-16 with its mark reads fine
+    }
+    if (looksLikeUtf16(bytes)) {
+        out.push_back({Severity::Error,
+                       kFileUtf16,
+                       {{"Line", std::string("1")},
+                        {"Why", std::string("kolvo reads UTF-8, or UTF-16 that starts with a "
+                                            "byte-order mark")},
+                        {"Write", std::string(kSaveAsUtf8)}}});
+        return;
+    }
+    if (const std::size_t bad = firstNonUtf8(bytes); bad != std::string_view::npos) {
+        out.push_back(notUtf8(bytes, bad));
+        return;
+    }
+    if (const std::size_t line = firstTabIndentedLine(linesOf(bytes)); line != 0) {
+        out.push_back({Severity::Error,
+                       kTabIndent,
+                       {{"Line", std::to_string(line)},
+                        {"Why", std::string("YAML indents with spaces only")},
+                        {"Write", "spaces in place of the tabs at the start of line " +
+                                      std::to_string(line)}}});
+    }
+}
+
+struct HornKey {
+    const char* key;
+    const char* name;  // as the findings call it
+    bool secret;
+};
+constexpr std::array<HornKey, 3> kHornKeys = {{
+    {kHornUrl, "Horn address", false},
+    {kHornUsername, "Horn user name", false},
+    {kHornPassword, "Horn password", true},
+}};
+
+std::string doubleQuoted(std::string_view text) {
+    std::string out = "\"";
+    for (const char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+        }
+        out += c;
+    }
+    return out + "\"";
+}
+
+// "  password: horn #1" -> the value as written after the blank, "horn #1";
+// nothing when `line` is not `key` with a plain (unquoted) value.
+std::optional<std::string_view> plainValueOf(std::string_view line, std::string_view key) {
+    const std::size_t start = line.find_first_not_of(' ');
+    if (start == 0 || start == std::string_view::npos || !line.substr(start).starts_with(key)) {
+        return std::nullopt;
+    }
+    std::string_view rest = line.substr(start + key.size());
+    const std::size_t colon = rest.find_first_not_of(' ');
+    if (colon == std::string_view::npos || rest[colon] != ':' || rest.size() == colon + 1 ||
+        !isBlank(rest[colon + 1])) {
+        return std::nullopt;
+    }
+    rest = trimBlanks(rest.substr(colon + 1));
+    if (rest.empty() || rest.front() == '"' || rest.front() == '\'') {
+        return std::nullopt;
+    }
+    return rest;
+}
+
+// Where YAML starts a comment in a plain value: "#" first, or after a blank.
+std::size_t commentStart(std::string_view value) {
+    if (value.starts_with('#')) {
+        return 0;
+    }
+    for (std::size_t i = 1; i < value.size(); ++i) {
+        if (value[i] == '#' && isBlank(value[i - 1])) {
+            return i;
+        }
+    }
+    return std::string_view::npos;
+}
+
+// A comment right after " #" ("#1", "#horn1") is most likely part of the value;
+// one written "# note" is taken for a comment, unless nothing stands before it.
+bool cutsTheValue(std::string_view value, std::size_t hash) {
+    const bool wordAfter = hash + 1 < value.size() && !isBlank(value[hash + 1]);
+    return hash == 0 || wordAfter;
+}
+
+Finding cutAtComment(const HornKey& key, std::size_t line, std::string_view written) {
+    Finding finding{Severity::Error,
+                    std::string(key.name) + " is cut at a comment",
+                    {{"Line", std::to_string(line)},
+                     {"Why", std::string("YAML reads \" #\" or a leading # as the start of a "
+                                         "comment: quote the value")}}};
+    if (key.secret) {
+        finding.arguments.push_back(
+            {"Write", std::string(key.key) + ": \"...\" with the whole password in the quotes"});
+    } else {
+        const std::string shown =
+            key.key == std::string_view(kHornUrl) ? withoutPassword(std::string(written))
+                                                  : std::string(written);
+        finding.arguments.push_back({"Write", std::string(key.key) + ": " + doubleQuoted(shown)});
+    }
+    return finding;
+}
+
+// Lines under the top-level key horn whose plain value YAML cut at a comment;
+// the decoded value confirms the line is the one that counted.
+void findCutValues(std::string_view bytes, const config& conf, std::vector<Finding>& out) {
+    const std::vector<std::string_view> lines = linesOf(bytes);
+    bool underHorn = false;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string_view line = lines[i];
+        if (!line.empty() && line.front() != ' ' && line.front() != '#') {
+            underHorn = line.starts_with("horn:");
+            continue;
+        }
+        if (!underHorn) {
+            continue;
+        }
+        for (const HornKey& key : kHornKeys) {
+            const auto value = plainValueOf(line, key.key);
+            const std::size_t hash = value ? commentStart(*value) : std::string_view::npos;
+            if (hash == std::string_view::npos || !cutsTheValue(*value, hash) ||
+                conf.horn(key.key) != trimBlanks(value->substr(0, hash))) {
+                continue;
+            }
+            out.push_back(cutAtComment(key, i + 1, *value));
+        }
+    }
+}
+
+}  // namespace
+
+std::vector<Finding> findFileProblems(const std::string& path, const LoadedConfig& loaded) {
+    std::vector<Finding> findings;
+    if (loaded.bytes.empty() && !loaded.clean && !isFile(fs::u8path(path))) {
+        findings.push_back(notFound(path));
+        return findings;
+    }
+    if (!loaded.clean) {
+        findEncodingProblems(loaded.bytes, findings);
+    }
+    findCutValues(loaded.bytes, loaded.conf, findings);
+    return findings;
+}
+
+}  // namespace kolvo

@@ -1,0 +1,170 @@
+// The traps a newcomer meets in the file itself: each gives one finding that
+// names the line and the fix, where the decoder alone gives only its own text.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "check/file_findings.hpp"
+#include "config/config_decode.hpp"
+
+namespace kolvo {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kTimesDays = "times: ['08:00:00']\ndays: [Monday]\n";
+
+// What loadConfig gives for `bytes`: decoded as the program decodes them.
+LoadedConfig loaded(const std::string& bytes) {
+    LoadedConfig file;
+    file.bytes = bytes;
+    file.clean = !decodeConfig(bytes, file.conf);
+    file.empty = file.conf.Horn.empty() && file.conf.Times.empty() && file.conf.Days.empty();
+    return file;
+}
+
+// "message | Key: value | ..." for each finding, one per line.
+std::string describe(const std::vector<Finding>& findings) {
+    std::string text;
+    for (const Finding& f : findings) {
+        text += (f.severity == Severity::Error ? "ERROR " : "NOTICE ") + f.message;
+        for (const LogArgument& a : f.arguments) {
+            text += " | " + a.key + ": " + valueText(a.value);
+        }
+        text += "\n";
+    }
+    return text;
+}
+
+std::string findingsFor(const std::string& bytes) {
+    return describe(findFileProblems("config.yaml", loaded(bytes)));
+}
+
+const std::string kCutWhy =
+    "Why: YAML reads \" #\" or a leading # as the start of a comment: quote the value";
+
+struct CutCase {
+    std::string line;      // written under horn:
+    std::string expected;  // the finding, or empty for none
+};
+
+TEST(FileFindings, AHornValueCutAtACommentIsAnErrorThatSaysHowToQuoteIt) {
+    const std::vector<CutCase> cases = {
+        {"  password: horn #1",
+         "ERROR Horn password is cut at a comment | Line: 4 | " + kCutWhy +
+             " | Write: password: \"...\" with the whole password in the quotes\n"},
+        {"  password: #horn1",
+         "ERROR Horn password is cut at a comment | Line: 4 | " + kCutWhy +
+             " | Write: password: \"...\" with the whole password in the quotes\n"},
+        {"  username: horn #1", "ERROR Horn user name is cut at a comment | Line: 4 | " + kCutWhy +
+                                    " | Write: username: \"horn #1\"\n"},
+        {"  username: #admin", "ERROR Horn user name is cut at a comment | Line: 4 | " + kCutWhy +
+                                   " | Write: username: \"#admin\"\n"},
+        {"  url: http://h/api/horn #2", "ERROR Horn address is cut at a comment | Line: 4 | " +
+                                            kCutWhy +
+                                            " | Write: url: \"http://h/api/horn #2\"\n"},
+        {"  url: #http://h/api", "ERROR Horn address is cut at a comment | Line: 4 | " + kCutWhy +
+                                     " | Write: url: \"#http://h/api\"\n"},
+        // A password in the address stays masked in the fix.
+        {"  url: http://u:pw@h/x #a", "ERROR Horn address is cut at a comment | Line: 4 | " +
+                                          kCutWhy + " | Write: url: \"http://u:***@h/x #a\"\n"},
+        // A comment written as one, quoted values and a # inside a word cut nothing.
+        {"  password: secret  # from the horn's label", ""},
+        {"  password: \"horn #1\"", ""},
+        {"  password: 'horn #1'", ""},
+        {"  password: horn#1", ""},
+        {"  url: http://h/api/horn#part", ""},
+    };
+    const std::string head = "horn:\n  url: http://h/x\n  username: admin\n";
+    for (const CutCase& c : cases) {
+        std::string yaml = head + c.line + "\n" + kTimesDays;
+        if (c.line.starts_with("  username") || c.line.starts_with("  url")) {
+            yaml = "horn:\n  password: p\n  " +
+                   std::string(c.line.starts_with("  url") ? "username: u" : "url: http://h/x") +
+                   "\n" + c.line + "\n" + kTimesDays;
+        }
+        EXPECT_EQ(findingsFor(yaml), c.expected) << c.line;
+    }
+}
+
+TEST(FileFindings, AKeyOutsideHornOrALaterValueThatCountsIsNotTakenForTheCutOne) {
+    // A later password replaces the cut one: the decoded value does not match.
+    EXPECT_EQ(findingsFor("horn:\n  password: horn #1\n  password: \"horn #1\"\n" + kTimesDays),
+              "");
+    EXPECT_EQ(findingsFor("other:\n  password: horn #1\n" + kTimesDays), "");
+}
+
+TEST(FileFindings, AFileThatDoesNotDecodeNamesTheCauseTheLineAndTheFix) {
+    const std::string save = " | Write: save the file as UTF-8\n";
+    struct Case {
+        std::string bytes;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"horn:\n\turl: http://h/x\n",
+         "ERROR Tab used for indentation | Line: 2 | Why: YAML indents with spaces only | "
+         "Write: spaces in place of the tabs at the start of line 2\n"},
+        {"times:\n  - 08:00:00\n \t- 09:00:00\n",
+         "ERROR Tab used for indentation | Line: 3 | Why: YAML indents with spaces only | "
+         "Write: spaces in place of the tabs at the start of line 3\n"},
+        // "Grüße" saved in Windows-1252: ü is the single byte 0xFC.
+        {"horn:\n  url: http://h/x\n  username: Gr\xFC\xDF" "e\n",
+         "ERROR File is not UTF-8 | Line: 3 | Why: byte 0xFC is not UTF-8: the file was saved "
+         "as ANSI or another code page" + save},
+        {std::string("h\0o\0r\0n\0:\0\n\0", 12),
+         "ERROR File is UTF-16 without a byte-order mark | Line: 1 | Why: kolvo reads UTF-8, or "
+         "UTF-16 that starts with a byte-order mark" + save},
+        {std::string("\0h\0o\0r\0n\0:\0\n", 12),
+         "ERROR File is UTF-16 without a byte-order mark | Line: 1 | Why: kolvo reads UTF-8, or "
+         "UTF-16 that starts with a byte-order mark" + save},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(findingsFor(c.bytes), c.expected) << c.bytes;
+    }
+    // UTF-16 with its mark decodes: nothing to say.
+    EXPECT_EQ(findingsFor(std::string("\xFF\xFEt\0i\0m\0e\0s\0:\0 \0[\0]\0\n\0", 22)), "");
+}
+
+class MissingFile : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        folder_ = fs::temp_directory_path() /
+                  ("kolvo-findings-" +
+                   std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+    }
+    void TearDown() override { fs::remove_all(folder_); }
+
+    std::string findings() {
+        LoadedConfig missing;
+        missing.clean = false;
+        return describe(findFileProblems((folder_ / "config.yaml").string(), missing));
+    }
+
+    fs::path folder_;
+};
+
+TEST_F(MissingFile, NamesTheFolderItLookedIn) {
+    const std::string text = findings();
+    EXPECT_TRUE(text.starts_with("ERROR File not found | Folder: " + folder_.string() +
+                                 " | File: config.yaml | "))
+        << text;
+}
+
+TEST_F(MissingFile, NamesTheFileAnEditorSavedUnderAnotherName) {
+    for (const std::string name : {"config.yaml.txt", "config.yml"}) {
+        std::ofstream(folder_ / name) << kTimesDays;
+        EXPECT_EQ(findings(), "ERROR File not found | Folder: " + folder_.string() +
+                                  " | File: config.yaml | Found: " + name +
+                                  " | Write: rename " + name + " to config.yaml\n");
+        fs::remove(folder_ / name);
+    }
+}
+
+}  // namespace
+}  // namespace kolvo
