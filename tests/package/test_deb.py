@@ -74,6 +74,7 @@ class DebianPackage(unittest.TestCase):
         }
         if self.with_check:
             expected["/usr/bin/kolvo-check"] = "-rwxr-xr-x"
+            expected["/usr/share/man/man1/kolvo-check.1.gz"] = "-rw-r--r--"
         for path, mode in expected.items():
             self.assertIn(path, entries)
             self.assertEqual(entries[path], (mode, "root/root"), path)
@@ -109,6 +110,7 @@ class DebianPackage(unittest.TestCase):
         self.assertIn("deb-systemd-helper update-state kolvo.service", calls)
         self.assertEqual([c for c in calls if "enable" in c or "start" in c], [])
         self.assertIn("/etc/kolvo/config.yaml", output)
+        self.assertIn("cd /etc/kolvo && sudo kolvo-check --try", output)
         self.assertIn("systemctl enable --now kolvo", output)
 
     def test_upgrade_keeps_the_group_setting_and_says_nothing(self):
