@@ -1,0 +1,49 @@
+// Noticing that config.yaml was changed, without reading it: once a pass the
+// loop compares the file's size and modification time with those of the file
+// it loaded, and loads it again once a change has kept still for a while, so
+// an editor that saves in several writes is read whole.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace kolvo {
+
+// What a look at the file shows. A missing or unreadable entry is a stamp too
+// (exists false), so a file that appears or goes away counts as a change.
+struct FileStamp {
+    bool exists = false;
+    std::uintmax_t size = 0;
+    std::int64_t modified = 0;  // the file system's time stamp, in its own unit
+
+    bool operator==(const FileStamp&) const = default;
+};
+
+// The stamp of `path` now; never fails.
+FileStamp fileStamp(const std::string& path);
+
+// How long a changed stamp must stay the same before the file is loaded again.
+inline constexpr std::chrono::seconds kSettleTime{2};
+
+class ConfigWatch {
+  public:
+    // `loaded`: the stamp taken just before the file was read.
+    explicit ConfigWatch(FileStamp loaded) : seen_(loaded) {}
+
+    // Once a pass, with the stamp now and the steady clock: true when the
+    // stamp differs from the one last loaded and has not changed for
+    // kSettleTime. Then the caller loads the file and calls loaded().
+    bool settledChange(const FileStamp& now, std::chrono::nanoseconds steady);
+
+    // The file was loaded (or tried) with this stamp: the next change counts.
+    void loaded(const FileStamp& stamp);
+
+  private:
+    FileStamp seen_;                  // the stamp of the last load
+    std::optional<FileStamp> moving_;  // a different stamp, since `since`
+    std::chrono::nanoseconds since_{0};
+};
+
+}  // namespace kolvo
