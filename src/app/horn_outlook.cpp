@@ -1,0 +1,71 @@
+#include "app/horn_outlook.hpp"
+
+namespace kolvo {
+namespace {
+
+constexpr const char* kAskCheck = "; kolvo-check in the same folder names the fix";
+
+NoHornCause fileCause(HornOutlook::FileState state) {
+    switch (state) {
+        case HornOutlook::FileState::kMissing:
+            return {"config.yaml is not in the folder kolvo runs in",
+                    std::string("put config.yaml there, or start kolvo in the folder that holds "
+                                "it (the package's: /etc/kolvo)")};
+        case HornOutlook::FileState::kUnreadable:
+            return {"config.yaml cannot be read (the yamlFile.Get line above says why)",
+                    std::string("let the account kolvo runs as read the file")};
+        case HornOutlook::FileState::kUndecodable:
+        case HornOutlook::FileState::kLoaded:
+            break;
+    }
+    return {"config.yaml does not decode (the Unmarshal line above says where)",
+            std::string("correct the file") + kAskCheck};
+}
+
+}  // namespace
+
+std::optional<NoHornCause> noHornCause(const HornOutlook& outlook) {
+    if (outlook.file == HornOutlook::FileState::kMissing ||
+        outlook.file == HornOutlook::FileState::kUnreadable) {
+        return fileCause(outlook.file);
+    }
+    const bool nothingToMatch = outlook.timesEmpty || !outlook.anyMatchableTime ||
+                                outlook.daysEmpty || !outlook.anyMatchableDay;
+    if (outlook.file == HornOutlook::FileState::kUndecodable && nothingToMatch) {
+        return fileCause(outlook.file);
+    }
+    const std::string writeTimes = "write times as HH:MM:SS on the 24-hour clock, such as 08:00:00";
+    const std::string writeDays =
+        "write days as English day names with a capital first letter, such as Monday";
+    if (outlook.timesEmpty) {
+        return NoHornCause{"times is empty", writeTimes};
+    }
+    if (!outlook.anyMatchableTime) {
+        return NoHornCause{"no entry of times can match the clock", writeTimes + kAskCheck};
+    }
+    if (outlook.daysEmpty) {
+        return NoHornCause{"days is empty", writeDays};
+    }
+    if (!outlook.anyMatchableDay) {
+        return NoHornCause{"no entry of days can match the clock", writeDays + kAskCheck};
+    }
+    if (!outlook.unusableUrl.empty()) {
+        return NoHornCause{outlook.unusableUrl,
+                           std::string("write the horn's address under horn as url: "
+                                       "http://... or https://...") +
+                               kAskCheck};
+    }
+    if (outlook.everyHornDaySilent) {
+        return NoHornCause{"every horn day of the coming year is a holiday",
+                           std::string("check the entries under holidays") + kAskCheck};
+    }
+    return std::nullopt;
+}
+
+void logNoHorn(const HornOutlook& outlook, const ConsoleLogger& log) {
+    if (const std::optional<NoHornCause> cause = noHornCause(outlook)) {
+        log.error("No horn can sound", {{"Why", cause->why}, {"What to do", cause->whatToDo}});
+    }
+}
+
+}  // namespace kolvo
