@@ -1,6 +1,10 @@
 #include <cstdlib>
+#include <optional>
+#include <utility>
 
+#include "app/config_reload.hpp"
 #include "app/instance_guard.hpp"
+#include "app/reload_signal.hpp"
 #include "app/schedule.hpp"
 #include "config/config.hpp"
 #include "console/banner.hpp"
@@ -20,8 +24,17 @@ int main() {
     if (!mayRun(lock, log)) {
         return EXIT_FAILURE;
     }
-    config conf;
-    conf.getConf(log);
+    listenForReloadSignal();
+    const std::string file = "config.yaml";
+    LoadedFile loaded = loadFile(file, log);
     log.info("Kolvo system activated!");
-    runSchedule(conf, log);
+
+    ConfigReload reload(file, loaded.stamp);
+    runSchedule(loaded.conf, log, [&](std::chrono::nanoseconds steady) -> std::optional<config> {
+        std::optional<LoadedFile> next = reload.poll(steady, takeReloadSignal(), log);
+        if (!next) {
+            return std::nullopt;
+        }
+        return std::move(next->conf);
+    });
 }

@@ -2,7 +2,9 @@
 
 #include <array>
 #include <cstdio>
+#include <memory>
 #include <optional>
+#include <utility>
 
 #include "app/holiday_silence.hpp"
 #include "config/holidays.hpp"
@@ -132,35 +134,71 @@ void reportMissedTimes(const config& conf, const ConsoleLogger& log, const PassR
     }
 }
 
-void runSchedule(const config& conf, const ConsoleLogger& log, ScheduleClock& clock,
-                 const HornAction& horn, const SilentDate& silent) {
-    HolidaySilence holidays(conf);
-    // A time that a holiday silences is not missed. Without holidays the
-    // missed times are counted in closed form, so no predicate is passed then.
-    SilentDate silentOrHoliday = silent;
-    if (!holidays.empty()) {
-        silentOrHoliday = [&](const std::chrono::year_month_day& date) {
-            return holidays.holidayOn(date) != nullptr || (silent && silent(date));
-        };
+namespace {
+
+// A configuration as the loop runs it: the record, its holidays and the dates
+// on which a time is not missed. Made anew for each configuration loaded; the
+// record itself lives as long as this.
+class RunningConfig {
+  public:
+    RunningConfig(const config& conf, const SilentDate& silent)
+        : conf_(conf), holidays_(conf_), silentOrHoliday_(silent) {
+        // A time that a holiday silences is not missed. Without holidays the
+        // missed times are counted in closed form, so no predicate is passed then.
+        if (!holidays_.empty()) {
+            silentOrHoliday_ = [this, silent](const std::chrono::year_month_day& date) {
+                return holidays_.holidayOn(date) != nullptr || (silent && silent(date));
+            };
+        }
     }
+    RunningConfig(const RunningConfig&) = delete;  // the predicate points into this
+
+    const config& conf() const { return conf_; }
+    HolidaySilence& holidays() { return holidays_; }
+    const SilentDate& silentOrHoliday() const { return silentOrHoliday_; }
+
+  private:
+    const config& conf_;
+    HolidaySilence holidays_;
+    SilentDate silentOrHoliday_;
+};
+
+}  // namespace
+
+void runSchedule(const config& conf, const ConsoleLogger& log, ScheduleClock& clock,
+                 const HornAction& horn, const SilentDate& silent, const ConfigUpdate& update) {
+    auto running = std::make_unique<RunningConfig>(conf, silent);
+    std::unique_ptr<const config> reloaded;  // the record loaded last, once there is one
     std::optional<PassRecord> previous;
     runEverySecond(clock, [&](const LocalTime& now) {
         // The horn first: reporting what was missed must not make this time late.
-        const PassRecord current = holidays.silences(now, log)
+        const PassRecord current = running->holidays().silences(now, log)
                                        ? PassRecord{now, clock.steady(), {}}
-                                       : servePass(conf, now, log, clock, horn);
+                                       : servePass(running->conf(), now, log, clock, horn);
         if (previous) {
-            reportMissedTimes(conf, log, *previous, current, silentOrHoliday);
+            reportMissedTimes(running->conf(), log, *previous, current, running->silentOrHoliday());
         }
         previous = current;
+        // Last: a new configuration counts from the next second, and the gap
+        // behind it belongs to the old one.
+        if (update) {
+            if (std::optional<config> next = update(clock.steady())) {
+                auto fresh = std::make_unique<const config>(std::move(*next));
+                running = std::make_unique<RunningConfig>(*fresh, silent);
+                reloaded = std::move(fresh);
+                previous.reset();
+            }
+        }
     });
 }
 
-void runSchedule(const config& conf, const ConsoleLogger& log) {
-    runSchedule(conf, log, systemScheduleClock(),
-                [](const config& c, const std::string& ctime, const ConsoleLogger& l) {
-                    soundHorn(c, ctime, l);
-                });
+void runSchedule(const config& conf, const ConsoleLogger& log, const ConfigUpdate& update) {
+    runSchedule(
+        conf, log, systemScheduleClock(),
+        [](const config& c, const std::string& ctime, const ConsoleLogger& l) {
+            soundHorn(c, ctime, l);
+        },
+        {}, update);
 }
 
 }  // namespace kolvo

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <ctime>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -73,9 +74,17 @@ std::chrono::nanoseconds waitForNextSecond(std::int32_t nanosecond);
 [[noreturn]] void runEverySecond(ScheduleClock& clock,
                                  const std::function<void(const LocalTime&)>& pass);
 
-[[noreturn]] void runSchedule(const config& conf, const ConsoleLogger& log);
-// The loop with its seams: the clock, what a match does and which dates are silent.
+// Asked once a pass, after the second was served, with the steady clock: the
+// configuration to run from the next second on, or nothing to keep the one
+// that runs (config_reload.hpp decides).
+using ConfigUpdate = std::function<std::optional<config>(std::chrono::nanoseconds steady)>;
+
+[[noreturn]] void runSchedule(const config& conf, const ConsoleLogger& log,
+                              const ConfigUpdate& update = {});
+// The loop with its seams: the clock, what a match does, which dates are
+// silent and where a new configuration comes from.
 [[noreturn]] void runSchedule(const config& conf, const ConsoleLogger& log, ScheduleClock& clock,
-                              const HornAction& horn, const SilentDate& silent = {});
+                              const HornAction& horn, const SilentDate& silent = {},
+                              const ConfigUpdate& update = {});
 
 }  // namespace kolvo

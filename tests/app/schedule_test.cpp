@@ -371,3 +371,43 @@ TEST(ScheduleHolidays, NoHolidayKeyOrNoCoveringEntrySoundsAsUsual) {
 
 }  // namespace
 }  // namespace kolvo
+
+namespace kolvo {
+namespace {
+
+// A configuration loaded again while the loop runs counts from the next second.
+TEST(ScheduleReload, ANewConfigurationSoundsFromTheNextSecondAndTheOldOneStops) {
+    config first;
+    first.Days = {"Monday"};
+    first.Times = {"08:00:02", "08:00:05"};
+    // 2024-03-04 was a Monday.
+    const std::int64_t start = at(2024, 3, 4, 8, 0, 0);
+    FakeClock clock(start * kNs + 2'000'000, 8 * kNs);
+    std::vector<std::string> sounded;
+    int asked = 0;
+    const ConfigUpdate update = [&](nanoseconds) -> std::optional<config> {
+        // Asked once a pass; the third pass (08:00:02) brings the new file.
+        if (++asked != 3) {
+            return std::nullopt;
+        }
+        config next;
+        next.Days = {"Monday"};
+        next.Times = {"08:00:02", "08:00:03", "08:00:06"};
+        return next;
+    };
+    const ConsoleLogger log = quietLogger();
+    try {
+        runSchedule(
+            first, log, clock,
+            [&](const config&, const std::string& ctime, const ConsoleLogger&) {
+                sounded.push_back(ctime);
+            },
+            {}, update);
+    } catch (const StopLoop&) {
+    }
+    EXPECT_EQ(sounded, (std::vector<std::string>{"08:00:02", "08:00:03", "08:00:06"}));
+    EXPECT_GE(asked, 8);
+}
+
+}  // namespace
+}  // namespace kolvo
