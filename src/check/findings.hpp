@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "check/entry_advice.hpp"
-#include "check/local_zone.hpp"
 #include "check/plan.hpp"
 #include "config/config.hpp"
 #include "console/console_logger.hpp"
+#include "schedule/local_zone.hpp"
 
 namespace kolvo {
 
@@ -32,8 +32,8 @@ struct CheckContext {
     // The top-level keys as written in the file, in file order (merged ones included).
     std::vector<std::string> topLevelKeys;
     const LocalZone& zone;
-    std::int64_t now = 0;    // seconds since 1970-01-01 UTC
-    SilentCivilDate silent;  // dates on which nothing sounds; empty: none
+    std::int64_t now = 0;  // seconds since 1970-01-01 UTC
+    SilentDate silent;     // dates on which nothing sounds; empty: none
 };
 
 // One topic's checks: appends what it finds.

@@ -6,8 +6,8 @@
 
 #include "check/entry_advice.hpp"
 #include "check/findings.hpp"
-#include "check/timetable.hpp"
 #include "common/quote.hpp"
+#include "schedule/timetable.hpp"
 
 namespace kolvo {
 namespace {

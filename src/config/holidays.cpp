@@ -1,6 +1,5 @@
 #include "config/holidays.hpp"
 
-#include <cstdio>
 #include <optional>
 
 #include "common/quote.hpp"
@@ -159,18 +158,6 @@ const Holiday* holidayOn(const std::vector<Holiday>& entries, const year_month_d
         }
     }
     return nullptr;
-}
-
-year_month_day dateOf(const std::tm& fields) {
-    return year{fields.tm_year + 1900} / month{static_cast<unsigned>(fields.tm_mon + 1)} /
-           day{static_cast<unsigned>(fields.tm_mday)};
-}
-
-std::string isoDateText(const year_month_day& date) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(date.year()),
-                  static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()));
-    return text;
 }
 
 }  // namespace kolvo

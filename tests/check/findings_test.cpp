@@ -8,8 +8,8 @@
 
 #include "check/document_keys.hpp"
 #include "check/findings.hpp"
-#include "check/silent_dates.hpp"
 #include "config/config_decode.hpp"
+#include "schedule/silent_dates.hpp"
 #include "support/fake_zone.hpp"
 
 namespace kolvo {
@@ -290,7 +290,7 @@ TEST(Findings, SilentDatesThatEmptyTheWeekMakeItANotice) {
     const FakeZone zone;
     const CheckContext everyDateSilent{
         conf, topLevelKeys(yaml), zone, kNow,
-        [](const CivilDate&) -> std::optional<std::string> { return "holiday"; }};
+        [](const std::chrono::year_month_day&) -> std::optional<std::string> { return "holiday"; }};
     const Finding f =
         only(collectFindings(everyDateSilent), "The horn does not sound in the next seven days");
     EXPECT_EQ(f.severity, Severity::Notice);

@@ -15,6 +15,13 @@ year_month_day ymd(int y, unsigned m, unsigned d) {
     return year{y} / month{m} / day{d};
 }
 
+// The date in failure messages.
+std::string dateText(const year_month_day& d) {
+    return std::to_string(static_cast<int>(d.year())) + "-" +
+           std::to_string(static_cast<unsigned>(d.month())) + "-" +
+           std::to_string(static_cast<unsigned>(d.day()));
+}
+
 TEST(HolidayEntry, ReadsTheThreeForms) {
     struct {
         const char* text;
@@ -103,11 +110,11 @@ TEST(HolidayCover, ARangeCoversBothEndsAndAcrossTheYearEnd) {
     Holiday h = parseHoliday("2026-12-24..2027-01-06").value();
     for (year_month_day d :
          {ymd(2026, 12, 24), ymd(2026, 12, 31), ymd(2027, 1, 1), ymd(2027, 1, 6)}) {
-        EXPECT_TRUE(covers(h, d)) << isoDateText(d);
+        EXPECT_TRUE(covers(h, d)) << dateText(d);
     }
     for (year_month_day d :
          {ymd(2026, 12, 23), ymd(2027, 1, 7), ymd(2025, 12, 25), ymd(2027, 12, 25)}) {
-        EXPECT_FALSE(covers(h, d)) << isoDateText(d);
+        EXPECT_FALSE(covers(h, d)) << dateText(d);
     }
 }
 
@@ -144,16 +151,6 @@ TEST(HolidayCover, TheFirstCoveringEntryAnswers) {
     EXPECT_EQ(h->text, "--12-25");
     EXPECT_EQ(holidayOn(list.entries, ymd(2027, 1, 7)), nullptr);
     EXPECT_EQ(holidayOn({}, ymd(2026, 12, 25)), nullptr);
-}
-
-TEST(HolidayDate, ComesFromTheBrokenDownLocalTime) {
-    std::tm fields{};
-    fields.tm_year = 126;
-    fields.tm_mon = 11;
-    fields.tm_mday = 31;
-    fields.tm_hour = 23;
-    EXPECT_EQ(dateOf(fields), ymd(2026, 12, 31));
-    EXPECT_EQ(isoDateText(ymd(2026, 1, 5)), "2026-01-05");
 }
 
 }  // namespace
