@@ -16,12 +16,12 @@
 namespace kolvo {
 
 enum class Severity {
-    Notice,  // worth knowing; the horn still sounds as configured
-    Error,   // a horn that the file seems to ask for will not sound
+    kNotice,  // worth knowing; the horn still sounds as configured
+    kError,   // a horn that the file seems to ask for will not sound
 };
 
 struct Finding {
-    Severity severity = Severity::Error;
+    Severity severity = Severity::kError;
     std::string message;
     std::vector<LogArgument> arguments;
 };

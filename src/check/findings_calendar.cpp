@@ -36,7 +36,7 @@ void findClockChanges(const CheckContext& context, const Timetable& table,
             }
             const bool skipped = instants == 0;
             out.push_back(
-                {Severity::Notice,
+                {Severity::kNotice,
                  std::string(skipped ? "Time falls in an hour the clock skips: "
                                      : "Time falls in an hour the clock repeats: ") +
                      quoted(secondOfDayText(second)),
@@ -77,12 +77,12 @@ void findWeekWithoutHorn(const CheckContext& context, const Timetable& table,
     }
     const std::string message = "The horn does not sound in the next seven days";
     if (context.silent && hornWithinWeek(context, table, {})) {
-        out.push_back({Severity::Notice,
+        out.push_back({Severity::kNotice,
                        message,
                        {{"Why", std::string("every date with a horn time is silent")}}});
         return;
     }
-    out.push_back({Severity::Error, message, {{"Why", whyNoHorn(context.conf, table)}}});
+    out.push_back({Severity::kError, message, {{"Why", whyNoHorn(context.conf, table)}}});
 }
 
 }  // namespace

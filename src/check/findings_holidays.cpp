@@ -48,11 +48,11 @@ void findEntriesThatChangeNothing(const CheckContext& context, std::vector<Findi
     const year_month_day today = dateOf(context.zone.at(context.now));
     for (const Holiday& entry : parseHolidays(*context.conf.Holidays).entries) {
         const std::string shown = quoted(entry.text);
-        if (entry.form == HolidayForm::Yearly) {
+        if (entry.form == HolidayForm::kYearly) {
             if (entry.first.month() == std::chrono::February &&
                 entry.first.day() == std::chrono::day{29}) {
                 out.push_back(
-                    {Severity::Notice,
+                    {Severity::kNotice,
                      "Holiday is silent only in leap years: " + shown,
                      {{"Date", weekdayDateText(nextLeapDay(today))},
                       {"Effect", std::string("in other years no day is silent for it")}}});
@@ -61,7 +61,7 @@ void findEntriesThatChangeNothing(const CheckContext& context, std::vector<Findi
         }
         const year_month_day last = entry.last;
         if (last < today) {
-            out.push_back({Severity::Notice,
+            out.push_back({Severity::kNotice,
                            "Holiday is past: " + shown,
                            {{"Effect", std::string("it silences no day to come")}}});
             continue;
@@ -72,7 +72,7 @@ void findEntriesThatChangeNothing(const CheckContext& context, std::vector<Findi
         }
         const year_month_day first = std::max(entry.first, today);
         if (const std::optional<std::string> why = noHornDay(table, first, last)) {
-            out.push_back({Severity::Notice,
+            out.push_back({Severity::kNotice,
                            "Holiday falls on no horn day: " + shown,
                            {{"Why", *why}, {"Effect", std::string("it silences nothing")}}});
         }

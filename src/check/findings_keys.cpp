@@ -54,11 +54,11 @@ void unreadKey(const std::string& key, std::span<const std::string_view> known,
                const std::pair<std::string_view, std::string_view> (&aliases)[N],
                bool (*present)(const CheckContext&, std::string_view), const CheckContext& context,
                const std::string& message, std::vector<Finding>& out) {
-    Finding finding{Severity::Notice, message + quoted(key), {}};
+    Finding finding{Severity::kNotice, message + quoted(key), {}};
     if (const auto meant = meantKey(key, known, aliases)) {
         // Skipping it loses a setting only when the key it stands for is absent.
         if (!present(context, *meant)) {
-            finding.severity = Severity::Error;
+            finding.severity = Severity::kError;
         }
         finding.arguments.push_back({"Write", std::string(*meant)});
     } else {

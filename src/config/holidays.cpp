@@ -84,7 +84,7 @@ std::optional<std::string_view> readHoliday(std::string_view text, Holiday& entr
         if (!when.ok()) {
             return kNoSuchDate;
         }
-        entry.form = HolidayForm::Yearly;
+        entry.form = HolidayForm::kYearly;
         entry.first = entry.last = year{0} / when;
         return std::nullopt;
     }
@@ -105,7 +105,7 @@ std::optional<std::string_view> readHoliday(std::string_view text, Holiday& entr
     if (entry.last < entry.first) {
         return kEndsBeforeStart;
     }
-    entry.form = mark == std::string_view::npos ? HolidayForm::Date : HolidayForm::Range;
+    entry.form = mark == std::string_view::npos ? HolidayForm::kDate : HolidayForm::kRange;
     return std::nullopt;
 }
 
@@ -142,10 +142,10 @@ HolidayList parseHolidays(const std::vector<std::string>& texts) {
 
 bool covers(const Holiday& entry, const year_month_day& date) {
     switch (entry.form) {
-        case HolidayForm::Yearly:
+        case HolidayForm::kYearly:
             return date.month() == entry.first.month() && date.day() == entry.first.day();
-        case HolidayForm::Date:
-        case HolidayForm::Range:
+        case HolidayForm::kDate:
+        case HolidayForm::kRange:
             return entry.first <= date && date <= entry.last;
     }
     return false;

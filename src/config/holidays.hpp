@@ -16,11 +16,11 @@
 
 namespace kolvo {
 
-enum class HolidayForm { Date, Range, Yearly };
+enum class HolidayForm { kDate, kRange, kYearly };
 
 struct Holiday {
     std::string text;  // the entry as written
-    HolidayForm form = HolidayForm::Date;
+    HolidayForm form = HolidayForm::kDate;
     // Date: both the date. Range: the first and the last date. Yearly: the month
     // and day in both, the year left 0.
     std::chrono::year_month_day first{};

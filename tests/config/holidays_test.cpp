@@ -29,12 +29,12 @@ TEST(HolidayEntry, ReadsTheThreeForms) {
         year_month_day first;
         year_month_day last;
     } cases[] = {
-        {"2026-12-25", HolidayForm::Date, ymd(2026, 12, 25), ymd(2026, 12, 25)},
-        {"2028-02-29", HolidayForm::Date, ymd(2028, 2, 29), ymd(2028, 2, 29)},
-        {"2026-12-24..2027-01-06", HolidayForm::Range, ymd(2026, 12, 24), ymd(2027, 1, 6)},
-        {"2026-05-01..2026-05-01", HolidayForm::Range, ymd(2026, 5, 1), ymd(2026, 5, 1)},
-        {"--12-25", HolidayForm::Yearly, ymd(0, 12, 25), ymd(0, 12, 25)},
-        {"--02-29", HolidayForm::Yearly, ymd(0, 2, 29), ymd(0, 2, 29)},
+        {"2026-12-25", HolidayForm::kDate, ymd(2026, 12, 25), ymd(2026, 12, 25)},
+        {"2028-02-29", HolidayForm::kDate, ymd(2028, 2, 29), ymd(2028, 2, 29)},
+        {"2026-12-24..2027-01-06", HolidayForm::kRange, ymd(2026, 12, 24), ymd(2027, 1, 6)},
+        {"2026-05-01..2026-05-01", HolidayForm::kRange, ymd(2026, 5, 1), ymd(2026, 5, 1)},
+        {"--12-25", HolidayForm::kYearly, ymd(0, 12, 25), ymd(0, 12, 25)},
+        {"--02-29", HolidayForm::kYearly, ymd(0, 2, 29), ymd(0, 2, 29)},
     };
     for (const auto& c : cases) {
         Result<Holiday> entry = parseHoliday(c.text);

@@ -40,9 +40,9 @@ TEST(TimetableEntries, OnlyTheClocksOwnTextCanMatch) {
         const char* text;
         std::optional<int> second;
     } times[] = {
-        {"00:00:00", 0},       {"23:59:59", 86399},     {"08:00:00", 28800},
-        {"24:00:00", {}},      {"8:00:00", {}},         {"08:00", {}},
-        {"08:60:00", {}},      {"08:00:00 ", {}},       {"", {}},
+        {"00:00:00", 0},  {"23:59:59", 86399}, {"08:00:00", 28800},
+        {"24:00:00", {}}, {"8:00:00", {}},     {"08:00", {}},
+        {"08:60:00", {}}, {"08:00:00 ", {}},   {"", {}},
     };
     for (const auto& c : times) {
         EXPECT_EQ(matchableTime(c.text), c.second) << c.text;
@@ -54,7 +54,7 @@ TEST(TimetableEntries, OnlyTheClocksOwnTextCanMatch) {
     EXPECT_EQ(matchableDay(""), std::nullopt);
 }
 
-TEST(Plan, AWeekCountsEveryPairOfMatchingEntries) {
+TEST(Timetable, AWeekCountsEveryPairOfMatchingEntries) {
     EXPECT_EQ(tableOf({"08:00:00", "12:30:00", "15:45:00"},
                       {"Monday", "Tuesday", "Wednesday", "Thursday", "Friday"})
                   .requestsPerWeek(),
