@@ -5,7 +5,7 @@
 #include "app/config_reload.hpp"
 #include "app/instance_guard.hpp"
 #include "app/reload_signal.hpp"
-#include "app/schedule.hpp"
+#include "app/schedule_loop.hpp"
 #include "config/config.hpp"
 #include "console/banner.hpp"
 #include "console/console_logger.hpp"
