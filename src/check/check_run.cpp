@@ -3,10 +3,10 @@
 #include <string>
 #include <utility>
 
-#include "check/document_keys.hpp"
-#include "check/file_findings.hpp"
-#include "check/findings.hpp"
-#include "check/plan.hpp"
+#include "findings/document_keys.hpp"
+#include "findings/file_findings.hpp"
+#include "findings/findings.hpp"
+#include "schedule/plan.hpp"
 #include "check/try_horn.hpp"
 #include "schedule/silent_dates.hpp"
 #include "schedule/timetable.hpp"

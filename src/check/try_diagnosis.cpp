@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "check/name_match.hpp"
+#include "findings/name_match.hpp"
 #include "horn/digest_challenge.hpp"
 #include "horn/http_client.hpp"
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "check/name_match.hpp"
+#include "findings/name_match.hpp"
 #include "check/try_diagnosis.hpp"
 #include "common/redact.hpp"
 #include "horn/curl_transport.hpp"

@@ -3,8 +3,8 @@
 #include <array>
 #include <utility>
 
-#include "check/findings.hpp"
-#include "check/name_match.hpp"
+#include "findings/findings.hpp"
+#include "findings/name_match.hpp"
 #include "common/ascii.hpp"
 #include "common/quote.hpp"
 #include "config/config_decode.hpp"

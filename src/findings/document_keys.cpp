@@ -1,4 +1,4 @@
-#include "check/document_keys.hpp"
+#include "findings/document_keys.hpp"
 
 #include "config/config_decode.hpp"
 #include "config/yaml_tree.hpp"

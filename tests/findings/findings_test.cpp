@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "check/document_keys.hpp"
-#include "check/findings.hpp"
+#include "findings/document_keys.hpp"
+#include "findings/findings.hpp"
 #include "config/config_decode.hpp"
 #include "schedule/silent_dates.hpp"
 #include "support/fake_zone.hpp"

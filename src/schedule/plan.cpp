@@ -1,4 +1,4 @@
-#include "check/plan.hpp"
+#include "schedule/plan.hpp"
 
 #include <algorithm>
 #include <map>

@@ -1,7 +1,7 @@
 #include <vector>
 
-#include "check/entry_advice.hpp"
-#include "check/name_match.hpp"
+#include "findings/entry_advice.hpp"
+#include "findings/name_match.hpp"
 #include "common/ascii.hpp"
 #include "schedule/timetable.hpp"
 

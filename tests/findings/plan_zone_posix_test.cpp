@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "check/findings.hpp"
-#include "check/plan.hpp"
+#include "findings/findings.hpp"
+#include "schedule/plan.hpp"
 #include "schedule/calendar.hpp"
 #include "support/fake_zone.hpp"
 #include "support/scoped_time_zone_posix.hpp"

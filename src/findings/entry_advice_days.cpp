@@ -1,8 +1,8 @@
 #include <array>
 #include <utility>
 
-#include "check/entry_advice.hpp"
-#include "check/name_match.hpp"
+#include "findings/entry_advice.hpp"
+#include "findings/name_match.hpp"
 #include "common/ascii.hpp"
 #include "schedule/timetable.hpp"
 

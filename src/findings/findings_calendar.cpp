@@ -3,7 +3,7 @@
 #include <chrono>
 #include <set>
 
-#include "check/findings.hpp"
+#include "findings/findings.hpp"
 #include "common/quote.hpp"
 #include "schedule/local_zone.hpp"
 #include "schedule/timetable.hpp"

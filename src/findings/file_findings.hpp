@@ -4,10 +4,11 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "check/findings.hpp"
-#include "check/load.hpp"
+#include "findings/findings.hpp"
+#include "config/config.hpp"
 
 namespace kolvo {
 
@@ -17,12 +18,14 @@ inline constexpr const char* kFileUtf16 = "File is UTF-16 without a byte-order m
 inline constexpr const char* kFileNotUtf8 = "File is not UTF-8";  // Line, Why, Write
 inline constexpr const char* kTabIndent = "Tab used for indentation";  // Line, Why, Write
 
-// The findings above for the file at `path` as `loaded` found it, in this
-// order: not found; else, for a file that did not decode, the first of UTF-16
+// The findings above for the file at `path`, read as `bytes` and decoded into
+// `conf` (`clean`: read whole and decoded without an error), in this order:
+// not found; else, for a file that did not decode, the first of UTF-16
 // without a mark, bytes that are not UTF-8, a tab in indentation; then every
 // horn value cut at a comment ("Horn address is cut at a comment", "Horn user
 // name ...", "Horn password ...", each with Line, Why and Write; the password
 // itself is never shown).
-std::vector<Finding> findFileProblems(const std::string& path, const LoadedConfig& loaded);
+std::vector<Finding> findFileProblems(const std::string& path, const config& conf,
+                                      std::string_view bytes, bool clean);
 
 }  // namespace kolvo

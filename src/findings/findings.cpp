@@ -1,4 +1,4 @@
-#include "check/findings.hpp"
+#include "findings/findings.hpp"
 
 #include <algorithm>
 #include <array>

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "check/file_findings.hpp"
+#include "findings/file_findings.hpp"
 #include "config/config_decode.hpp"
 
 namespace kolvo {
@@ -18,20 +18,12 @@ namespace fs = std::filesystem;
 
 const std::string kTimesDays = "times: ['08:00:00']\ndays: [Monday]\n";
 
-// What loadConfig gives for `bytes`: decoded as the program decodes them.
-LoadedConfig loaded(const std::string& bytes) {
-    LoadedConfig file;
-    file.bytes = bytes;
-    file.clean = !decodeConfig(bytes, file.conf);
-    file.empty = file.conf.Horn.empty() && file.conf.Times.empty() && file.conf.Days.empty();
-    return file;
-}
 
 // "message | Key: value | ..." for each finding, one per line.
 std::string describe(const std::vector<Finding>& findings) {
     std::string text;
     for (const Finding& f : findings) {
-        text += (f.severity == Severity::Error ? "ERROR " : "NOTICE ") + f.message;
+        text += (f.severity == Severity::kError ? "ERROR " : "NOTICE ") + f.message;
         for (const LogArgument& a : f.arguments) {
             text += " | " + a.key + ": " + valueText(a.value);
         }
@@ -40,8 +32,11 @@ std::string describe(const std::vector<Finding>& findings) {
     return text;
 }
 
+// The findings for `bytes` decoded as the program decodes them.
 std::string findingsFor(const std::string& bytes) {
-    return describe(findFileProblems("config.yaml", loaded(bytes)));
+    config conf;
+    const bool clean = !decodeConfig(bytes, conf);
+    return describe(findFileProblems("config.yaml", conf, bytes, clean));
 }
 
 const std::string kCutWhy =
@@ -141,9 +136,7 @@ class MissingFile : public ::testing::Test {
     void TearDown() override { fs::remove_all(folder_); }
 
     std::string findings() {
-        LoadedConfig missing;
-        missing.clean = false;
-        return describe(findFileProblems((folder_ / "config.yaml").string(), missing));
+        return describe(findFileProblems((folder_ / "config.yaml").string(), config{}, "", false));
     }
 
     fs::path folder_;

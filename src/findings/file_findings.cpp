@@ -7,7 +7,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "check/file_findings.hpp"
+#include "findings/file_findings.hpp"
 #include "common/ascii.hpp"
 #include "common/redact.hpp"
 
@@ -48,7 +48,7 @@ Finding notFound(const std::string& path) {
     std::error_code fault;
     const fs::path file = fs::absolute(fs::u8path(path), fault).lexically_normal();
     const fs::path folder = file.parent_path();
-    Finding finding{Severity::Error,
+    Finding finding{Severity::kError,
                     kFileNotFound,
                     {{"Folder", utf8Text(folder)}, {"File", utf8Text(file.filename())}}};
     const std::vector<fs::path> alike = lookAlikes(file);
@@ -104,7 +104,7 @@ Finding notUtf8(std::string_view bytes, std::size_t offset) {
     static constexpr char kHex[] = "0123456789ABCDEF";
     const auto byte = static_cast<unsigned char>(bytes[offset]);
     const std::string shown = {'0', 'x', kHex[byte >> 4], kHex[byte & 0xF]};
-    return {Severity::Error,
+    return {Severity::kError,
             kFileNotUtf8,
             {{"Line", lineNumberAt(bytes, offset)},
              {"Why", "byte " + shown + " is not UTF-8: the file was saved as ANSI or another "
@@ -145,7 +145,7 @@ void findEncodingProblems(std::string_view bytes, std::vector<Finding>& out) {
         return;  // UTF-16 with its mark reads fine
     }
     if (looksLikeUtf16(bytes)) {
-        out.push_back({Severity::Error,
+        out.push_back({Severity::kError,
                        kFileUtf16,
                        {{"Line", std::string("1")},
                         {"Why", std::string("kolvo reads UTF-8, or UTF-16 that starts with a "
@@ -158,7 +158,7 @@ void findEncodingProblems(std::string_view bytes, std::vector<Finding>& out) {
         return;
     }
     if (const std::size_t line = firstTabIndentedLine(linesOf(bytes)); line != 0) {
-        out.push_back({Severity::Error,
+        out.push_back({Severity::kError,
                        kTabIndent,
                        {{"Line", std::to_string(line)},
                         {"Why", std::string("YAML indents with spaces only")},
@@ -230,7 +230,7 @@ bool cutsTheValue(std::string_view value, std::size_t hash) {
 }
 
 Finding cutAtComment(const HornKey& key, std::size_t line, std::string_view written) {
-    Finding finding{Severity::Error,
+    Finding finding{Severity::kError,
                     std::string(key.name) + " is cut at a comment",
                     {{"Line", std::to_string(line)},
                      {"Why", std::string("YAML reads \" #\" or a leading # as the start of a "
@@ -275,16 +275,17 @@ void findCutValues(std::string_view bytes, const config& conf, std::vector<Findi
 
 }  // namespace
 
-std::vector<Finding> findFileProblems(const std::string& path, const LoadedConfig& loaded) {
+std::vector<Finding> findFileProblems(const std::string& path, const config& conf,
+                                      std::string_view bytes, bool clean) {
     std::vector<Finding> findings;
-    if (loaded.bytes.empty() && !loaded.clean && !isFile(fs::u8path(path))) {
+    if (bytes.empty() && !clean && !isFile(fs::u8path(path))) {
         findings.push_back(notFound(path));
         return findings;
     }
-    if (!loaded.clean) {
-        findEncodingProblems(loaded.bytes, findings);
+    if (!clean) {
+        findEncodingProblems(bytes, findings);
     }
-    findCutValues(loaded.bytes, loaded.conf, findings);
+    findCutValues(bytes, conf, findings);
     return findings;
 }
 

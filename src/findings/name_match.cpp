@@ -1,4 +1,4 @@
-#include "check/name_match.hpp"
+#include "findings/name_match.hpp"
 
 #include <unicase.h>
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "check/entry_advice.hpp"
-#include "check/plan.hpp"
+#include "findings/entry_advice.hpp"
+#include "schedule/plan.hpp"
 #include "config/config.hpp"
 #include "console/console_logger.hpp"
 #include "schedule/local_zone.hpp"

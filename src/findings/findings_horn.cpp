@@ -1,7 +1,7 @@
 // The horn's address and credentials: what makes every horn request fail
 // before the horn has a say.
-#include "check/findings.hpp"
-#include "check/name_match.hpp"
+#include "findings/findings.hpp"
+#include "findings/name_match.hpp"
 #include "common/ascii.hpp"
 #include "common/quote.hpp"
 #include "common/redact.hpp"

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <chrono>
 
-#include "check/findings.hpp"
+#include "findings/findings.hpp"
 #include "common/quote.hpp"
 #include "config/holidays.hpp"
 #include "schedule/timetable.hpp"

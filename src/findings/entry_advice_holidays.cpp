@@ -2,7 +2,7 @@
 // the three forms with every field at full width, the earlier date first.
 #include <vector>
 
-#include "check/entry_advice.hpp"
+#include "findings/entry_advice.hpp"
 #include "config/holidays.hpp"
 
 namespace kolvo {

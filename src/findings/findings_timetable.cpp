@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "check/entry_advice.hpp"
-#include "check/findings.hpp"
+#include "findings/entry_advice.hpp"
+#include "findings/findings.hpp"
 #include "common/quote.hpp"
 #include "schedule/timetable.hpp"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "check/plan.hpp"
+#include "schedule/plan.hpp"
 #include "config/config_decode.hpp"
 #include "schedule/calendar.hpp"
 #include "schedule/silent_dates.hpp"
