@@ -11,7 +11,7 @@
 
 namespace kolvo {
 
-// What a look at the file shows. A missing or unreadable entry is a stamp too
+// What a look at the file shows. A missing entry is a stamp too
 // (exists false), so a file that appears or goes away counts as a change.
 struct FileStamp {
     bool exists = false;

@@ -6,10 +6,12 @@
 #include "app/instance_guard.hpp"
 #include "app/reload_signal.hpp"
 #include "app/schedule_loop.hpp"
+#include "app/start_up_check.hpp"
 #include "config/config.hpp"
 #include "console/banner.hpp"
 #include "console/console_logger.hpp"
 #include "console/console_startup.hpp"
+#include "schedule/local_zone.hpp"
 
 // The start-up sequence; command-line arguments are not read.
 int main() {
@@ -28,6 +30,7 @@ int main() {
     const std::string file = "config.yaml";
     LoadedFile loaded = loadFile(file, log);
     log.info("Kolvo system activated!");
+    logStartUpCheck(file, loaded, machineZone(), localTimeNow().epochSeconds, log);
 
     ConfigReload reload(file, loaded.stamp);
     runSchedule(loaded.conf, log, [&](std::chrono::nanoseconds steady) -> std::optional<config> {
@@ -35,6 +38,7 @@ int main() {
         if (!next) {
             return std::nullopt;
         }
+        logStartUpCheck(file, *next, machineZone(), localTimeNow().epochSeconds, log);
         return std::move(next->conf);
     });
 }

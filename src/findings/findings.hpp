@@ -43,6 +43,10 @@ using FindingCheck = void (*)(const CheckContext& context, std::vector<Finding>&
 void findKeyProblems(const CheckContext& context, std::vector<Finding>& out);
 // The horn's address and credentials.
 void findHornProblems(const CheckContext& context, std::vector<Finding>& out);
+// Why no horn request can be sent to `address` ("the horn address is empty",
+// "... does not parse", "... is not http or https", "... names no host");
+// empty when one can.
+std::string addressFault(const std::string& address);
 // Entries of times and days that never match, and repeated entries.
 void findTimetableProblems(const CheckContext& context, std::vector<Finding>& out);
 // Daylight-saving hours in the next twelve months; a week without a horn.

@@ -70,6 +70,18 @@ void findAddressProblems(const std::string& address, std::vector<Finding>& out) 
 
 }  // namespace
 
+std::string addressFault(const std::string& address) {
+    std::vector<Finding> found;
+    findAddressProblems(address, found);
+    for (const Finding& finding : found) {
+        if (finding.severity == Severity::kError) {
+            // "Horn address is empty" -> "the horn address is empty"
+            return "the h" + finding.message.substr(1);
+        }
+    }
+    return {};
+}
+
 void findHornProblems(const CheckContext& context, std::vector<Finding>& out) {
     const std::string address = context.conf.horn(kHornUrl);
     findAddressProblems(address, out);

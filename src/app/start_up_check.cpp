@@ -1,0 +1,88 @@
+#include "app/start_up_check.hpp"
+
+#include <algorithm>
+#include <vector>
+
+#include "findings/document_keys.hpp"
+#include "findings/file_findings.hpp"
+#include "findings/findings.hpp"
+#include "schedule/plan.hpp"
+#include "schedule/silent_dates.hpp"
+#include "schedule/timetable.hpp"
+
+namespace kolvo {
+namespace {
+
+// Far enough to see past a long holiday: the coming year, today included.
+constexpr int kOutlookDays = 367;
+
+bool nothingLoaded(const config& conf) {
+    return conf.Horn.empty() && conf.Times.empty() && conf.Days.empty() && !conf.Holidays;
+}
+
+HornOutlook::FileState fileState(const LoadedFile& loaded) {
+    if (loaded.file.clean) {
+        return HornOutlook::FileState::kLoaded;
+    }
+    if (!loaded.stamp.exists) {
+        return HornOutlook::FileState::kMissing;
+    }
+    // Fewer bytes than the file holds: reading failed, not decoding.
+    if (loaded.file.bytes.empty() || loaded.file.bytes.size() < loaded.stamp.size) {
+        return HornOutlook::FileState::kUnreadable;
+    }
+    return HornOutlook::FileState::kUndecodable;
+}
+
+bool soundsWithin(const Timetable& table, const LocalZone& zone, std::int64_t now,
+                  const SilentDate& silent) {
+    PlanRequest request;
+    request.now = now;
+    request.count = 1;
+    request.days = kOutlookDays;
+    request.silent = silent;
+    return !planHorns(table, zone, request).horns.empty();
+}
+
+}  // namespace
+
+HornOutlook hornOutlook(const LoadedFile& loaded, const LocalZone& zone, std::int64_t now) {
+    const config& conf = loaded.conf;
+    const Timetable table = timetableOf(conf);
+    HornOutlook outlook;
+    outlook.file = fileState(loaded);
+    outlook.timesEmpty = conf.Times.empty();
+    outlook.anyMatchableTime = !table.times.empty();
+    outlook.daysEmpty = conf.Days.empty();
+    outlook.anyMatchableDay =
+        std::any_of(table.daysNamed.begin(), table.daysNamed.end(), [](int n) { return n > 0; });
+    outlook.unusableUrl = addressFault(conf.horn(kHornUrl));
+    const SilentDate silent = silentDatesOf(conf);
+    outlook.everyHornDaySilent = silent && table.sounds() && !soundsWithin(table, zone, now, silent) &&
+                                 soundsWithin(table, zone, now, {});
+    return outlook;
+}
+
+void logStartUpCheck(const std::string& path, const LoadedFile& loaded, const LocalZone& zone,
+                     std::int64_t now, const ConsoleLogger& log) {
+    const config& conf = loaded.conf;
+    std::vector<Finding> findings =
+        findFileProblems(path, conf, loaded.file.bytes, loaded.file.clean);
+    // As kolvo-check: a file that loaded nothing at all has nothing more to check.
+    if (loaded.file.clean || !nothingLoaded(conf)) {
+        const CheckContext context{conf, topLevelKeys(loaded.file.bytes), zone, now,
+                                   silentDatesOf(conf)};
+        for (Finding& finding : collectFindings(context)) {
+            findings.push_back(std::move(finding));
+        }
+    }
+    for (const Finding& finding : findings) {
+        // Notices are for kolvo-check: they change nothing about what sounds.
+        if (finding.severity == Severity::kError) {
+            logFinding(log, finding);
+        }
+    }
+    logNoHorn(hornOutlook(loaded, zone, now), log);
+}
+
+}  // namespace kolvo
