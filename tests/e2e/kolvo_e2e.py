@@ -254,10 +254,25 @@ def wait_entries(run: "KolvoRun", predicate, count=1, timeout=20.0):
         time.sleep(0.05)
 
 
+# Messages of the start-up check that follows the activation line: kolvo-check's
+# error findings and the program's own "No horn can sound".
+START_UP_CHECK = ("No horn can sound", "Horn ", "Time ", "Day ", "Top-level key", "Holiday entry",
+                  "Holiday is", "Holiday falls", "The horn does not sound", "File ",
+                  "Tab used for indentation")
+
+
+def is_start_up_check(entry) -> bool:
+    return entry.level == "ERROR" and entry.message.startswith(START_UP_CHECK)
+
+
 def horn_entries(data: bytes):
-    """The entries written after the activation line: what the schedule logged."""
+    """The entries written after the activation line and the start-up check
+    that follows it: what the schedule logged."""
     entries = log_entries(data)
     for i, e in enumerate(entries):
         if e.message.rstrip() == "Kolvo system activated!":
-            return entries[i + 1:]
+            rest = entries[i + 1:]
+            while rest and is_start_up_check(rest[0]):
+                rest = rest[1:]
+            return rest
     return []

@@ -3,7 +3,7 @@ variable is written: in the "Config loaded" line, in every error line."""
 import contextlib
 import unittest
 
-from kolvo_e2e import KolvoRun, horn_entries, schedule_config, strip_ansi, upcoming_seconds, \
+from kolvo_e2e import KolvoRun, horn_entries, is_start_up_check, schedule_config, strip_ansi, upcoming_seconds, \
     wait_entries
 
 WAIT = 40.0
@@ -20,7 +20,7 @@ class PasswordNeverShown(unittest.TestCase):
             runs = [stack.enter_context(KolvoRun(config, env=env)) for config, env, _ in cases]
             for (_, env, check), run in zip(cases, runs):
                 with self.subTest(env=env):
-                    wait_entries(run, lambda e: e.level == "ERROR" and not e.arguments,
+                    wait_entries(run, lambda e: e.level == "ERROR" and not e.arguments and not is_start_up_check(e),
                                  timeout=WAIT)
                     first = horn_entries(run.output())[0]
                     self.assertEqual(first.level, "ERROR")

@@ -3,7 +3,8 @@ import hashlib
 import re
 import unittest
 
-from kolvo_e2e import free_port, KolvoRun, horn_entries, schedule_config, upcoming_seconds, wait_entries
+from kolvo_e2e import (free_port, KolvoRun, horn_entries, is_start_up_check, schedule_config,
+                       upcoming_seconds, wait_entries)
 from scripted_device import ScriptedDevice, answer, header_names, header_value
 
 WAIT = 30.0
@@ -135,7 +136,7 @@ class RequestFailures(unittest.TestCase):
         try:
             for (url, text), run in zip(cases, runs):
                 with self.subTest(url=url):
-                    wait_entries(run, lambda e: e.level == "ERROR" and not e.arguments)
+                    wait_entries(run, lambda e: e.level == "ERROR" and not e.arguments and not is_start_up_check(e))
                     got = [(e.level, msg(e)) for e in horn_entries(run.output())]
                     self.assertEqual(got, [("ERROR", text)])
         finally:

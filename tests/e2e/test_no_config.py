@@ -1,4 +1,5 @@
-"""Without config.yaml the program announces itself and then idles, silently."""
+"""Without config.yaml the program announces itself, says that no horn can
+sound and why, and then idles."""
 import time
 import unittest
 
@@ -16,7 +17,7 @@ class NoConfig(unittest.TestCase):
             entries = log_entries(data)
             self.assertEqual([(e.level, e.message.split(" ")[0]) for e in entries],
                              [("ERROR", "yamlFile.Get"), ("INFO", "Config"),
-                              ("INFO", "Kolvo")])
+                              ("INFO", "Kolvo"), ("ERROR", "File"), ("ERROR", "No")])
             self.assertTrue(entries[1].message.startswith("Config loaded"))
             loaded = entries[1].message + " " + " ".join(entries[1].arguments)
             self.assertIn("Times: []", loaded)
@@ -28,14 +29,18 @@ class NoConfig(unittest.TestCase):
             first_entry = text.index(entries[0].stamp)
             self.assertGreater(len(text[:first_entry].strip()), 0)
             self.assertIn(version_line(), text[:first_entry])
-            # Nothing after the activation line.
-            self.assertTrue(text.endswith("Kolvo system activated! \n"), text[-200:])
+            # After the activation line only the start-up check, and then nothing.
+            self.assertEqual(entries[3].message.rstrip(), "File not found")
+            self.assertTrue(entries[4].message.startswith("No horn can sound"))
+            self.assertIn("Why: config.yaml is not in the folder kolvo runs in",
+                          " ".join(entries[4].arguments))
 
     def test_command_line_arguments_are_ignored(self):
         with KolvoRun(None, args=["--help", "config.yaml"]) as run:
             wait_entries(run, lambda e: e.message.startswith("Kolvo system activated!"),
                          timeout=30)
-            self.assertEqual(len(log_entries(run.output())), 3)
+            wait_entries(run, lambda e: e.message.startswith("No horn can sound"))
+            self.assertEqual(len(log_entries(run.output())), 5)
 
 
 if __name__ == "__main__":

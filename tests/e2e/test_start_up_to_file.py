@@ -7,10 +7,12 @@ import hashlib
 import os
 import re
 import subprocess
+import tempfile
 import unittest
 
-from kolvo_e2e import (KolvoRun, kolvo_command, log_entries, schedule_config, strip_ansi,
-                       upcoming_seconds, version_line, wait_entries)
+from kolvo_e2e import (KolvoRun, is_start_up_check, kolvo_command, log_entries,
+                       schedule_config, strip_ansi, upcoming_seconds, version_line,
+                       wait_entries)
 from scripted_device import ScriptedDevice, answer, header_value
 
 WAIT = 60.0
@@ -70,8 +72,7 @@ class StartUpToFile(unittest.TestCase):
         expected = missing_file_text()
         self.assertTrue(expected and expected.strip() == expected, repr(expected))
         with KolvoRun(None) as run:
-            wait_entries(run, lambda e: e.message.startswith("Kolvo system activated!"),
-                         timeout=WAIT)
+            wait_entries(run, lambda e: e.message.startswith("No horn can sound"), timeout=WAIT)
             data = run.output()
         # Line feeds alone, and UTF-8 bytes unchanged in a file.
         self.assertNotIn(b"\r", data)
@@ -93,19 +94,24 @@ class StartUpToFile(unittest.TestCase):
         self.assertEqual(len(lines), 14)
 
         entries = log_entries(data)
-        self.assertEqual([(e.level, e.message.split(" ")[0]) for e in entries],
+        self.assertEqual([(e.level, e.message.split(" ")[0]) for e in entries[:3]],
                          [("ERROR", "yamlFile.Get"), ("INFO", "Config"), ("INFO", "Kolvo")])
+        # Then only the start-up check: what is wrong, and that no horn can sound.
+        self.assertTrue(all(is_start_up_check(e) for e in entries[3:]), entries)
         # The error text ends the line: no line break of the system's own left in it.
         self.assertRegex(strip_ansi(data).decode("utf-8"),
                          re.escape(":: open config.yaml: " + expected) + "\n")
 
     def test_no_color_gives_the_same_screen_without_an_escape_byte(self):
         outputs = {}
+        # One folder for all three: the start-up check names it.
+        folder = tempfile.TemporaryDirectory(prefix="kolvo-e2e-")
         for name, env in (("colour", {}), ("plain", {"NO_COLOR": "1"}), ("empty", {"NO_COLOR": ""})):
-            with KolvoRun(None, env=env) as run:
-                wait_entries(run, lambda e: e.message.startswith("Kolvo system activated!"),
+            with KolvoRun(None, env=env, folder=folder.name) as run:
+                wait_entries(run, lambda e: e.message.startswith("No horn can sound"),
                              timeout=WAIT)
                 outputs[name] = run.output()
+        folder.cleanup()
         self.assertIn(b"\x1b[", outputs["colour"])
         self.assertIn(b"\x1b[", outputs["empty"])  # set but empty: colour stays on
         self.assertNotIn(b"\x1b", outputs["plain"])
