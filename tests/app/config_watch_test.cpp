@@ -59,11 +59,11 @@ TEST(FileStamp, FollowsSizeAndTimeAndTellsAMissingFile) {
     const fs::path file = fs::temp_directory_path() / "kolvo-file-stamp-test.yaml";
     fs::remove(file);
     EXPECT_EQ(fileStamp(file.string()), FileStamp{});
-    std::ofstream(file) << "times: []\n";
+    std::ofstream(file, std::ios::binary) << "times: []\n";
     const FileStamp first = fileStamp(file.string());
     EXPECT_TRUE(first.exists);
     EXPECT_EQ(first.size, 10u);
-    std::ofstream(file, std::ios::app) << "days: []\n";
+    std::ofstream(file, std::ios::binary | std::ios::app) << "days: []\n";
     EXPECT_NE(fileStamp(file.string()), first);
     fs::remove(file);
     EXPECT_FALSE(fileStamp(file.string()).exists);
