@@ -41,7 +41,7 @@ class ConfigWatch {
     void loaded(const FileStamp& stamp);
 
   private:
-    FileStamp seen_;                  // the stamp of the last load
+    FileStamp seen_;                   // the stamp of the last load
     std::optional<FileStamp> moving_;  // a different stamp, since `since`
     std::chrono::nanoseconds since_{0};
 };

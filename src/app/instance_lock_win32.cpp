@@ -15,8 +15,8 @@ constexpr DWORD kLockedOffsetHigh = 0x40000000;
 
 HANDLE openLockFile() {
     constexpr DWORD kShare = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-    HANDLE file = CreateFileW(kLockFile, GENERIC_READ | GENERIC_WRITE, kShare, nullptr,
-                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = CreateFileW(kLockFile, GENERIC_READ | GENERIC_WRITE, kShare, nullptr, OPEN_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         // A folder this account may not write to: the file the service made still locks.
         file = CreateFileW(kLockFile, GENERIC_READ, kShare, nullptr, OPEN_EXISTING,
@@ -28,8 +28,7 @@ HANDLE openLockFile() {
 bool lockByte(HANDLE file) {
     OVERLAPPED at{};
     at.OffsetHigh = kLockedOffsetHigh;
-    return LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
-                      &at) != 0;
+    return LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at) != 0;
 }
 
 void writeProcessId(HANDLE file) {

@@ -58,7 +58,8 @@ HornOutlook hornOutlook(const LoadedFile& loaded, const LocalZone& zone, std::in
         std::any_of(table.daysNamed.begin(), table.daysNamed.end(), [](int n) { return n > 0; });
     outlook.unusableUrl = addressFault(conf.horn(kHornUrl));
     const SilentDate silent = silentDatesOf(conf);
-    outlook.everyHornDaySilent = silent && table.sounds() && !soundsWithin(table, zone, now, silent) &&
+    outlook.everyHornDaySilent = silent && table.sounds() &&
+                                 !soundsWithin(table, zone, now, silent) &&
                                  soundsWithin(table, zone, now, {});
     return outlook;
 }

@@ -3,11 +3,11 @@
 #include <string>
 #include <utility>
 
+#include "check/try_horn.hpp"
 #include "findings/document_keys.hpp"
 #include "findings/file_findings.hpp"
 #include "findings/findings.hpp"
 #include "schedule/plan.hpp"
-#include "check/try_horn.hpp"
 #include "schedule/silent_dates.hpp"
 #include "schedule/timetable.hpp"
 

@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "findings/name_match.hpp"
 #include "check/try_diagnosis.hpp"
 #include "common/redact.hpp"
+#include "findings/name_match.hpp"
 #include "horn/curl_transport.hpp"
 #include "schedule/sound_horn.hpp"
 

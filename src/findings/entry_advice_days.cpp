@@ -1,9 +1,9 @@
 #include <array>
 #include <utility>
 
+#include "common/ascii.hpp"
 #include "findings/entry_advice.hpp"
 #include "findings/name_match.hpp"
-#include "common/ascii.hpp"
 #include "schedule/timetable.hpp"
 
 namespace kolvo {

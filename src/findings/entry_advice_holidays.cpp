@@ -2,8 +2,8 @@
 // the three forms with every field at full width, the earlier date first.
 #include <vector>
 
-#include "findings/entry_advice.hpp"
 #include "config/holidays.hpp"
+#include "findings/entry_advice.hpp"
 
 namespace kolvo {
 namespace {

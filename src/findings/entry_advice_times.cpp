@@ -1,8 +1,8 @@
 #include <vector>
 
+#include "common/ascii.hpp"
 #include "findings/entry_advice.hpp"
 #include "findings/name_match.hpp"
-#include "common/ascii.hpp"
 #include "schedule/timetable.hpp"
 
 namespace kolvo {

@@ -7,9 +7,9 @@
 #include <string_view>
 #include <system_error>
 
-#include "findings/file_findings.hpp"
 #include "common/ascii.hpp"
 #include "common/redact.hpp"
+#include "findings/file_findings.hpp"
 
 namespace kolvo {
 namespace {
@@ -107,8 +107,9 @@ Finding notUtf8(std::string_view bytes, std::size_t offset) {
     return {Severity::kError,
             kFileNotUtf8,
             {{"Line", lineNumberAt(bytes, offset)},
-             {"Why", "byte " + shown + " is not UTF-8: the file was saved as ANSI or another "
-                                       "code page"},
+             {"Why", "byte " + shown +
+                         " is not UTF-8: the file was saved as ANSI or another "
+                         "code page"},
              {"Write", std::string(kSaveAsUtf8)}}};
 }
 
@@ -239,9 +240,9 @@ Finding cutAtComment(const HornKey& key, std::size_t line, std::string_view writ
         finding.arguments.push_back(
             {"Write", std::string(key.key) + ": \"...\" with the whole password in the quotes"});
     } else {
-        const std::string shown =
-            key.key == std::string_view(kHornUrl) ? withoutPassword(std::string(written))
-                                                  : std::string(written);
+        const std::string shown = key.key == std::string_view(kHornUrl)
+                                      ? withoutPassword(std::string(written))
+                                      : std::string(written);
         finding.arguments.push_back({"Write", std::string(key.key) + ": " + doubleQuoted(shown)});
     }
     return finding;

@@ -7,15 +7,15 @@
 #include <string_view>
 #include <vector>
 
-#include "findings/findings.hpp"
 #include "config/config.hpp"
+#include "findings/findings.hpp"
 
 namespace kolvo {
 
 // Texts of the findings below (messages, then the arguments they carry).
 inline constexpr const char* kFileNotFound = "File not found";  // Folder, File, Found, Write
 inline constexpr const char* kFileUtf16 = "File is UTF-16 without a byte-order mark";
-inline constexpr const char* kFileNotUtf8 = "File is not UTF-8";  // Line, Why, Write
+inline constexpr const char* kFileNotUtf8 = "File is not UTF-8";       // Line, Why, Write
 inline constexpr const char* kTabIndent = "Tab used for indentation";  // Line, Why, Write
 
 // The findings above for the file at `path`, read as `bytes` and decoded into

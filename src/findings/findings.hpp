@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "findings/entry_advice.hpp"
-#include "schedule/plan.hpp"
 #include "config/config.hpp"
 #include "console/console_logger.hpp"
+#include "findings/entry_advice.hpp"
 #include "schedule/local_zone.hpp"
+#include "schedule/plan.hpp"
 
 namespace kolvo {
 

@@ -3,8 +3,8 @@
 #include <chrono>
 #include <set>
 
-#include "findings/findings.hpp"
 #include "common/quote.hpp"
+#include "findings/findings.hpp"
 #include "schedule/local_zone.hpp"
 #include "schedule/timetable.hpp"
 

@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <chrono>
 
-#include "findings/findings.hpp"
 #include "common/quote.hpp"
 #include "config/holidays.hpp"
+#include "findings/findings.hpp"
 #include "schedule/timetable.hpp"
 
 namespace kolvo {

@@ -1,10 +1,10 @@
 // The horn's address and credentials: what makes every horn request fail
 // before the horn has a say.
-#include "findings/findings.hpp"
-#include "findings/name_match.hpp"
 #include "common/ascii.hpp"
 #include "common/quote.hpp"
 #include "common/redact.hpp"
+#include "findings/findings.hpp"
+#include "findings/name_match.hpp"
 #include "horn/http_client.hpp"
 
 namespace kolvo {

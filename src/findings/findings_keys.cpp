@@ -3,11 +3,11 @@
 #include <array>
 #include <utility>
 
-#include "findings/findings.hpp"
-#include "findings/name_match.hpp"
 #include "common/ascii.hpp"
 #include "common/quote.hpp"
 #include "config/config_decode.hpp"
+#include "findings/findings.hpp"
+#include "findings/name_match.hpp"
 
 namespace kolvo {
 namespace {

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "common/quote.hpp"
 #include "findings/entry_advice.hpp"
 #include "findings/findings.hpp"
-#include "common/quote.hpp"
 #include "schedule/timetable.hpp"
 
 namespace kolvo {

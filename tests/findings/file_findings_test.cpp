@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "findings/file_findings.hpp"
 #include "config/config_decode.hpp"
+#include "findings/file_findings.hpp"
 
 namespace kolvo {
 namespace {
@@ -17,7 +17,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string kTimesDays = "times: ['08:00:00']\ndays: [Monday]\n";
-
 
 // "message | Key: value | ..." for each finding, one per line.
 std::string describe(const std::vector<Finding>& findings) {
@@ -60,8 +59,7 @@ TEST(FileFindings, AHornValueCutAtACommentIsAnErrorThatSaysHowToQuoteIt) {
         {"  username: #admin", "ERROR Horn user name is cut at a comment | Line: 4 | " + kCutWhy +
                                    " | Write: username: \"#admin\"\n"},
         {"  url: http://h/api/horn #2", "ERROR Horn address is cut at a comment | Line: 4 | " +
-                                            kCutWhy +
-                                            " | Write: url: \"http://h/api/horn #2\"\n"},
+                                            kCutWhy + " | Write: url: \"http://h/api/horn #2\"\n"},
         {"  url: #http://h/api", "ERROR Horn address is cut at a comment | Line: 4 | " + kCutWhy +
                                      " | Write: url: \"#http://h/api\"\n"},
         // A password in the address stays masked in the fix.
@@ -107,15 +105,19 @@ TEST(FileFindings, AFileThatDoesNotDecodeNamesTheCauseTheLineAndTheFix) {
          "ERROR Tab used for indentation | Line: 3 | Why: YAML indents with spaces only | "
          "Write: spaces in place of the tabs at the start of line 3\n"},
         // "Grüße" saved in Windows-1252: ü is the single byte 0xFC.
-        {"horn:\n  url: http://h/x\n  username: Gr\xFC\xDF" "e\n",
+        {"horn:\n  url: http://h/x\n  username: Gr\xFC\xDF"
+         "e\n",
          "ERROR File is not UTF-8 | Line: 3 | Why: byte 0xFC is not UTF-8: the file was saved "
-         "as ANSI or another code page" + save},
+         "as ANSI or another code page" +
+             save},
         {std::string("h\0o\0r\0n\0:\0\n\0", 12),
          "ERROR File is UTF-16 without a byte-order mark | Line: 1 | Why: kolvo reads UTF-8, or "
-         "UTF-16 that starts with a byte-order mark" + save},
+         "UTF-16 that starts with a byte-order mark" +
+             save},
         {std::string("\0h\0o\0r\0n\0:\0\n", 12),
          "ERROR File is UTF-16 without a byte-order mark | Line: 1 | Why: kolvo reads UTF-8, or "
-         "UTF-16 that starts with a byte-order mark" + save},
+         "UTF-16 that starts with a byte-order mark" +
+             save},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(findingsFor(c.bytes), c.expected) << c.bytes;
@@ -153,8 +155,8 @@ TEST_F(MissingFile, NamesTheFileAnEditorSavedUnderAnotherName) {
     for (const std::string name : {"config.yaml.txt", "config.yml"}) {
         std::ofstream(folder_ / name) << kTimesDays;
         EXPECT_EQ(findings(), "ERROR File not found | Folder: " + folder_.string() +
-                                  " | File: config.yaml | Found: " + name +
-                                  " | Write: rename " + name + " to config.yaml\n");
+                                  " | File: config.yaml | Found: " + name + " | Write: rename " +
+                                  name + " to config.yaml\n");
         fs::remove(folder_ / name);
     }
 }

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "config/config_decode.hpp"
 #include "findings/document_keys.hpp"
 #include "findings/findings.hpp"
-#include "config/config_decode.hpp"
 #include "schedule/silent_dates.hpp"
 #include "support/fake_zone.hpp"
 

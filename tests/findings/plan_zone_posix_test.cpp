@@ -8,8 +8,8 @@
 #include <string>
 
 #include "findings/findings.hpp"
-#include "schedule/plan.hpp"
 #include "schedule/calendar.hpp"
+#include "schedule/plan.hpp"
 #include "support/fake_zone.hpp"
 #include "support/scoped_time_zone_posix.hpp"
 

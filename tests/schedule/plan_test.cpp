@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "schedule/plan.hpp"
 #include "config/config_decode.hpp"
 #include "schedule/calendar.hpp"
+#include "schedule/plan.hpp"
 #include "schedule/silent_dates.hpp"
 #include "support/fake_zone.hpp"
 
