@@ -63,13 +63,7 @@ TEST(CalendarDays, CountOnAcrossMonthsYearsAndLeapDays) {
 }
 
 TEST(CalendarSeconds, LocalSecondsAndTheirDateAgreeBeforeAndAfter1970) {
-    std::tm fields{};
-    fields.tm_year = 70;
-    fields.tm_mday = 2;
-    fields.tm_hour = 1;
-    fields.tm_min = 2;
-    fields.tm_sec = 3;
-    EXPECT_EQ(localSeconds(fields), 86400 + 3723);
+    EXPECT_EQ(localSeconds(test::utcFields(86400 + 3723)), 86400 + 3723);
     EXPECT_EQ(localSeconds(ymd(1969, 12, 31)), -86400);
     EXPECT_EQ(dateOfLocalSecond(-1), ymd(1969, 12, 31));
     EXPECT_EQ(dateOfLocalSecond(0), ymd(1970, 1, 1));
