@@ -10,6 +10,7 @@
 
 #include "config/config_decode.hpp"
 #include "findings/file_findings.hpp"
+#include "findings/finding_text.hpp"
 
 namespace kolvo {
 namespace {
@@ -18,18 +19,7 @@ namespace fs = std::filesystem;
 
 const std::string kTimesDays = "times: ['08:00:00']\ndays: [Monday]\n";
 
-// "message | Key: value | ..." for each finding, one per line.
-std::string describe(const std::vector<Finding>& findings) {
-    std::string text;
-    for (const Finding& f : findings) {
-        text += (f.severity == Severity::kError ? "ERROR " : "NOTICE ") + f.message;
-        for (const LogArgument& a : f.arguments) {
-            text += " | " + a.key + ": " + valueText(a.value);
-        }
-        text += "\n";
-    }
-    return text;
-}
+using test::describe;
 
 // The findings for `bytes` decoded as the program decodes them.
 std::string findingsFor(const std::string& bytes) {

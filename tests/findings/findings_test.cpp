@@ -8,6 +8,7 @@
 
 #include "config/config_decode.hpp"
 #include "findings/document_keys.hpp"
+#include "findings/finding_text.hpp"
 #include "findings/findings.hpp"
 #include "schedule/silent_dates.hpp"
 #include "support/fake_zone.hpp"
@@ -41,17 +42,7 @@ std::optional<std::string> argument(const Finding& finding, const std::string& k
     return std::nullopt;
 }
 
-std::string describe(const std::vector<Finding>& findings) {
-    std::string text;
-    for (const Finding& f : findings) {
-        text += (f.severity == Severity::kError ? "ERROR " : "NOTICE ") + f.message;
-        for (const LogArgument& a : f.arguments) {
-            text += " | " + a.key + ": " + valueText(a.value);
-        }
-        text += "\n";
-    }
-    return text;
-}
+using test::describe;
 
 // The one finding whose message is `message`; fails when there is not exactly one.
 Finding only(const std::vector<Finding>& findings, const std::string& message) {
