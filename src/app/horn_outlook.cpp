@@ -10,7 +10,8 @@ NoHornCause fileCause(HornOutlook::FileState state) {
         case HornOutlook::FileState::kMissing:
             return {"config.yaml is not in the folder kolvo runs in",
                     std::string("put config.yaml there, or start kolvo in the folder that holds "
-                                "it (the package's: /etc/kolvo)")};
+                                "it") +
+                        kAskCheck};
         case HornOutlook::FileState::kUnreadable:
             return {"config.yaml cannot be read (the yamlFile.Get line above says why)",
                     std::string("let the account kolvo runs as read the file")};
