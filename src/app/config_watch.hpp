@@ -21,7 +21,7 @@ struct FileStamp {
     bool operator==(const FileStamp&) const = default;
 };
 
-// The stamp of `path` now; never fails.
+// The stamp of `path` now, its time as fine as the file system keeps it; never fails.
 FileStamp fileStamp(const std::string& path);
 
 // How long a changed stamp must stay the same before the file is loaded again.
