@@ -30,13 +30,13 @@ void findAddressProblems(const std::string& address, std::vector<Finding>& out) 
                        {{"Why", std::string("url is missing under horn: nothing is sent")}}});
         return;
     }
-    Result<HttpRequest> request = newRequest("GET", address);
+    Result<HttpRequest> request = newRequest(address);
     if (!request) {
         // The very text the horn request logs.
         const std::string& text = request.error().text;
         Finding finding{Severity::Error, "Horn address does not parse", {{"Error", text}}};
         const std::string_view trimmed = trimBlanks(address);
-        if (trimmed.size() != address.size() && newRequest("GET", trimmed)) {
+        if (trimmed.size() != address.size() && newRequest(trimmed)) {
             finding.arguments.push_back({"Write", withoutPassword(trimmed)});
         } else if (text.ends_with(kNoColonReason) && address.find("://") == std::string::npos) {
             finding.arguments.push_back({"Write", "http://" + shown});

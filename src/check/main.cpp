@@ -4,6 +4,7 @@
 #include "check/check_run.hpp"
 #include "console/console_startup.hpp"
 #include "console/text_output.hpp"
+#include "horn/curl_transport.hpp"
 
 int main(int argc, char** argv) {
     using namespace kolvo;

@@ -20,6 +20,14 @@ bool isConnectionRefused(long osError) {
     return osError == ECONNREFUSED;
 }
 
+bool certificateForAnotherName(long verifyResult, std::string_view /*failureText*/) {
+    // OpenSSL's chain check passed (X509_V_OK) and curl's own name check
+    // failed, or OpenSSL checked the name itself (X509_V_ERR_HOSTNAME_MISMATCH).
+    constexpr long kVerifyOk = 0;
+    constexpr long kHostnameMismatch = 62;
+    return verifyResult == kVerifyOk || verifyResult == kHostnameMismatch;
+}
+
 bool socketConnected(curl_socket_t socket) {
     // A socket still connecting has no peer yet.
     sockaddr_storage peer{};
