@@ -120,6 +120,15 @@ class CommandLine(unittest.TestCase):
                          rf"^\w+ +\d{{4}}-\d\d-\d\d: silent \(holiday {re.escape(span)}\)$")
         self.assertFalse([row for row in plan.arguments[1:] if "silent" in row], run)
 
+    def test_an_address_without_a_host_never_shows_its_password(self):
+        for url in ("http:///admin:Hunter2@127.0.0.1:8080/horn",
+                    "http://#admin:Hunter2@127.0.0.1:8080/horn",
+                    "http://?admin:Hunter2@127.0.0.1:8080/horn"):
+            with self.subTest(url=url):
+                run = CheckRun(horn_config(url), args=["--try"])
+                self.assertNotIn(b"Hunter2", run.raw)
+                self.assertEqual(run.status, 1, run)
+
     def test_no_color_leaves_out_every_escape_sequence(self):
         coloured = CheckRun(horn_config("http://192.168.1.50/api/horn"))
         plain = CheckRun(horn_config("http://192.168.1.50/api/horn"), env={"NO_COLOR": "1"})
