@@ -21,11 +21,16 @@ bool isConnectionRefused(long osError) {
 }
 
 bool certificateForAnotherName(long verifyResult, std::string_view /*failureText*/) {
-    // OpenSSL's chain check passed (X509_V_OK) and curl's own name check
-    // failed, or OpenSSL checked the name itself (X509_V_ERR_HOSTNAME_MISMATCH).
+    // The chain passed OpenSSL's check and curl's own name check failed:
+    // the verdict then reads X509_V_OK, or X509_V_ERR_UNSPECIFIED as curl
+    // 7.88 leaves it; or OpenSSL checked the name itself
+    // (X509_V_ERR_HOSTNAME_MISMATCH). An untrusted chain gives its own code
+    // (18 to 20 and the like).
     constexpr long kVerifyOk = 0;
+    constexpr long kUnspecified = 1;
     constexpr long kHostnameMismatch = 62;
-    return verifyResult == kVerifyOk || verifyResult == kHostnameMismatch;
+    return verifyResult == kVerifyOk || verifyResult == kUnspecified ||
+           verifyResult == kHostnameMismatch;
 }
 
 bool socketConnected(curl_socket_t socket) {

@@ -4,13 +4,16 @@ import datetime
 import os
 import re
 import select
+import shutil
 import socket
+import ssl
 import subprocess
 import tempfile
 import unittest
 
 from horn_sim import HornSim, sim_path
 from scripted_device import ScriptedDevice, answer
+from test_horn_https import make_certificates
 from kolvo_e2e import ANSI, check_command, clean_environment, free_port, log_entries, \
     strip_ansi, yaml_quote
 
@@ -205,6 +208,32 @@ class TryAgainstAHostileDevice(unittest.TestCase):
                 self.assertNotIn(b"\x1b", run.raw)
                 self.assertNotIn(b"\x07", run.raw)
                 self.assertIn(("INFO", "Likely cause: " + cause), run.messages())
+
+
+@unittest.skipIf(shutil.which("openssl") is None, "needs openssl")
+class TryAgainstACertificateKolvoRefuses(unittest.TestCase):
+    """The kind of a certificate failure, as the transport sets it, picks the cause."""
+
+    def run_against(self, host, env):
+        with tempfile.TemporaryDirectory(prefix="kolvo-check-tls-") as folder:
+            make_certificates(folder)
+            tls = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
+            tls.load_cert_chain(os.path.join(folder, "server.pem"), os.path.join(folder, "server.key"))
+            with ScriptedDevice([answer("200 OK")], host=host, tls=tls) as dev:
+                env = {k: v.replace("{folder}", folder) for k, v in env.items()}
+                run = CheckRun(horn_config(dev.https_url + "/horn"), args=["--try"], env=env)
+        self.assertEqual(run.status, 1, run)
+        return [m for _, m in run.messages() if m.startswith("Likely cause")]
+
+    def test_an_authority_this_machine_does_not_trust(self):
+        self.assertEqual(self.run_against("127.0.0.1", {}),
+                         ["Likely cause: the horn's HTTPS certificate is not from an authority "
+                          "this machine trusts"])
+
+    def test_a_certificate_made_for_another_name(self):
+        # Trusted, but made for localhost and 127.0.0.1, not 127.0.0.2.
+        self.assertEqual(self.run_against("127.0.0.2", {"SSL_CERT_FILE": "{folder}/ca.pem"}),
+                         ["Likely cause: the certificate was made for another name"])
 
 
 def silent_port():
