@@ -24,22 +24,23 @@ const TransportLimits kLimits{};
 Diagnosis byKind(FailureKind kind, bool proxied) {
     switch (kind) {
         case FailureKind::kRefused:
-            return {"the horn's address answered, but nothing listens on that port: wrong port, "
-                    "horn service down, or a firewall rejecting",
-                    "check the port in url and that the horn's web service is on", proxied};
+            return {
+                "the horn's address answered, but nothing listens on that port: wrong port, "
+                "horn service down, or a firewall rejecting",
+                "check the port in url and that the horn's web service is on", proxied};
         case FailureKind::kUnresolved:
             return {"the host name is unknown to DNS (or to the proxy)",
                     "check the spelling, or use the IP address", proxied};
         case FailureKind::kUnreachable:
-            return {"the connection failed for another reason than a refusal, typically no "
-                    "route from this machine to the horn's network",
-                    "check the network between this machine and the horn", proxied};
+            return {
+                "the connection failed for another reason than a refusal, typically no "
+                "route from this machine to the horn's network",
+                "check the network between this machine and the horn", proxied};
         case FailureKind::kConnectTimeout:
             return {"no answer to the connection within " + durationText(kLimits.connect) +
                         " (the connect timeout): horn switched off, wrong IP address, not "
                         "routable from this machine, or a firewall dropping packets",
-                    "check that the horn is on and that this machine reaches its address",
-                    proxied};
+                    "check that the horn is on and that this machine reaches its address", proxied};
         case FailureKind::kTlsHandshakeTimeout:
             return {"the TLS handshake took over " + durationText(kLimits.tlsHandshake) +
                         ": an overloaded horn, or not an HTTPS port",
@@ -60,12 +61,12 @@ Diagnosis byKind(FailureKind kind, bool proxied) {
                     "HTTPS and certificates); Kolvo never skips the check",
                     proxied};
         case FailureKind::kClosedWithoutAnswer:
-            return {"the horn closed the connection without answering: often https and http "
-                    "mixed up, or a horn that dislikes the request",
-                    std::string(kClosedRemedy), proxied};
+            return {
+                "the horn closed the connection without answering: often https and http "
+                "mixed up, or a horn that dislikes the request",
+                std::string(kClosedRemedy), proxied};
         case FailureKind::kProxyTunnelRefused:
-            return {"the proxy refused to connect to the horn", std::string(kProxyRemedy),
-                    proxied};
+            return {"the proxy refused to connect to the horn", std::string(kProxyRemedy), proxied};
         case FailureKind::kTooManyRedirects:
             return {"the horn sends Kolvo elsewhere " + std::to_string(kMaxRequestsPerChain) +
                         " times in a row, the most one horn request follows",

@@ -64,7 +64,8 @@ bool tryHorn(const config& conf, const std::string& ctime, const ConsoleLogger& 
     // rule quotes.
     std::vector<LogArgument> arguments{{"What to do", visibleControls(diagnosis->remedy)}};
     if (diagnosis->concernsProxy) {
-        arguments.push_back({"Proxy", visibleControls(withoutPassword(facts.exchanges.back().proxy))});
+        arguments.push_back(
+            {"Proxy", visibleControls(withoutPassword(facts.exchanges.back().proxy))});
     }
     log.info("Likely cause: " + visibleControls(diagnosis->cause), arguments);
     return false;

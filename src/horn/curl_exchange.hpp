@@ -61,8 +61,8 @@ struct RunEnd {
     std::optional<CURLcode> outcome;
     RequestFailure stopped;
     long osError = 0;
-    long verifyResult = 0;   // the TLS library's certificate verdict
-    long connectStatus = 0;  // the proxy's answer to CONNECT, 0 when none came
+    long verifyResult = 0;                       // the TLS library's certificate verdict
+    long connectStatus = 0;                      // the proxy's answer to CONNECT, 0 when none came
     curl_socket_t keptSocket = CURL_SOCKET_BAD;  // the connection kept for reuse
 };
 

@@ -317,8 +317,7 @@ std::string CurlTransport::proxyFor(const Url& url) const {
     return kolvo::proxyFor(url, state_->settings());
 }
 
-Exchanged CurlTransport::State::exchange(const HttpRequest& request,
-                                                    std::size_t bodyLimit) {
+Exchanged CurlTransport::State::exchange(const HttpRequest& request, std::size_t bodyLimit) {
     if (auto refused = curl_exchange::checkRequest(request))
         return *refused;
     if (auto failed = setUp())

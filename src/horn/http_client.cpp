@@ -97,11 +97,10 @@ ClientOutcome HttpClient::perform(const HttpRequest& request) {
                                                         next.error().text)};
         }
         if (sent >= kMaxRequestsPerChain) {
-            return {
-                std::move(response),
-                failure(withoutPassword(location),
-                        "stopped after " + std::to_string(kMaxRequestsPerChain) + " redirects",
-                        FailureKind::kTooManyRedirects)};
+            return {std::move(response),
+                    failure(withoutPassword(location),
+                            "stopped after " + std::to_string(kMaxRequestsPerChain) + " redirects",
+                            FailureKind::kTooManyRedirects)};
         }
 
         HttpRequest hop;

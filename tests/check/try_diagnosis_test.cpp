@@ -112,15 +112,14 @@ TEST(TryDiagnosis, NamesTheCauseOfEachKindOfFailureWithTheLimitWhereOneApplies) 
          "the horn gave no final answer within 60 s"},
         {"other", failed(FailureKind::kOther), "the cause on the error line above"},
         // Through a proxy, a failure to connect concerns the proxy.
-        {"proxy connection", failed(FailureKind::kRefused, kProxy),
-         "the horn's address answered", true},
+        {"proxy connection", failed(FailureKind::kRefused, kProxy), "the horn's address answered",
+         true},
     });
 }
 
 TEST(TryDiagnosis, NamesTheCauseOfEachAnswer) {
     expectDiagnoses({
-        {"wrong password",
-         answered({answer(401, {kDigest}), answer(401, {kDigest}, true)}),
+        {"wrong password", answered({answer(401, {kDigest}), answer(401, {kDigest}, true)}),
          "the horn refused the user name or password"},
         {"basic only", answered({answer(401, {"Basic realm=\"horn\""})}),
          "the horn asks for Basic authentication, which Kolvo does not speak"},
@@ -155,8 +154,7 @@ TEST(TryDiagnosis, NamesTheCauseOfEachAnswer) {
 
 TEST(TryDiagnosis, ARedirectToAnotherOriginIsTheCauseOfItsUnansweredChallenge) {
     const std::string final = "https://192.168.1.50/api/horn";
-    const TryFacts facts = answered(
-        {redirect(301, final), answer(401, {kDigest}, false, final)});
+    const TryFacts facts = answered({redirect(301, final), answer(401, {kDigest}, false, final)});
     const std::optional<Diagnosis> d = diagnoseTry(facts);
     ASSERT_TRUE(d);
     EXPECT_EQ(d->cause,

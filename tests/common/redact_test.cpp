@@ -59,7 +59,8 @@ TEST(WithoutPassword, HidesThePasswordOfAnAddressHoweverItIsWritten) {
         {"http://127.0.0.1:40633/horn@x?q=a@b", "http://127.0.0.1:40633/horn@x?q=a@b"},
         {"http://127.0.0.1:40633/a@b/c?d#e@f", "http://127.0.0.1:40633/a@b/c?d#e@f"},
         // ... and one that parses with a host and a password masks only its own.
-        {"http://u:p@127.0.0.1:40633/horn@x?q=a@b.lan", "http://u:***@127.0.0.1:40633/horn@x?q=a@b.lan"},
+        {"http://u:p@127.0.0.1:40633/horn@x?q=a@b.lan",
+         "http://u:***@127.0.0.1:40633/horn@x?q=a@b.lan"},
         {"http://admin:1234/5678@127.0.0.1:1/horn", "http://admin:***@127.0.0.1:1/horn"},
         {"", ""},
     };
