@@ -2,14 +2,17 @@
 
 #include <utility>
 
+#include "schedule/config_lines.hpp"
+
 namespace kolvo {
 
 LoadedConfig loadConfig(const std::string& path, const ConsoleLogger& log) {
     LoadedConfig loaded;
     config& conf = loaded.conf;
-    ConfigFile file = conf.load(path, log);
+    ConfigFile file = conf.load(path);
+    logConfigLoad(conf, file, log);
     loaded.bytes = std::move(file.bytes);
-    loaded.clean = file.clean;
+    loaded.clean = file.clean();
     loaded.empty = conf.Horn.empty() && conf.Times.empty() && conf.Days.empty() && !conf.Holidays;
     return loaded;
 }

@@ -8,7 +8,7 @@
 
 #include "console/console_platform.hpp"
 #include "console/console_rules.hpp"
-#include "console/text_output.hpp"
+#include "console/standard_output.hpp"
 
 namespace kolvo {
 namespace {

@@ -10,10 +10,6 @@
 
 namespace kolvo {
 
-void printCentered(std::string_view text) {
-    printCentered(text, standardOutput(), [] { return consoleWidth(); });
-}
-
 void printCentered(std::string_view text, TextOutput& output, const std::function<int()>& width) {
     // With one more line feed the last piece is always empty; a text that
     // already ends in a line feed gives two empty pieces.

@@ -9,7 +9,7 @@
 #include "check/document_keys.hpp"
 #include "check/findings.hpp"
 #include "check/silent_dates.hpp"
-#include "config/config_decode.hpp"
+#include "config/config.hpp"
 #include "support/fake_zone.hpp"
 
 namespace kolvo {

@@ -8,7 +8,7 @@
 #include "app/schedule.hpp"
 #include "check/plan.hpp"
 #include "check/silent_dates.hpp"
-#include "config/config_decode.hpp"
+#include "config/config.hpp"
 #include "support/fake_zone.hpp"
 
 namespace kolvo {
