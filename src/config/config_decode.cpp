@@ -47,10 +47,6 @@ struct ScalarValue {
     std::optional<std::string> bytes;  // decoded from Base64; else the node's text is the value
 };
 
-bool isNullText(std::string_view t) {
-    return t.empty() || t == "~" || t == "null" || t == "Null" || t == "NULL";
-}
-
 bool isScalarTypeName(std::string_view name) {
     return name == "str" || name == "int" || name == "float" || name == "bool" || name == "null" ||
            name == "timestamp";
@@ -178,7 +174,7 @@ bool Decoder::isMergeKey(NodeId id) const {
 // scalar types against the text.
 ScalarValue Decoder::scalar(const Node& n) const {
     if (n.tag == 0) {
-        return {n.plain && isNullText(n.text), std::nullopt};
+        return {n.plain && yaml::inferType(n.text) == "null", std::nullopt};
     }
     std::string_view tag = doc_.tagOf(n);
     if (tag.substr(0, yaml::kCoreTagPrefix.size()) != yaml::kCoreTagPrefix) {

@@ -1,4 +1,6 @@
 // The colour markup pass: <name>body</> pieces in printed text.
+#include "console/console_markup.hpp"
+
 #include <optional>
 #include <string>
 #include <string_view>

@@ -8,6 +8,7 @@
 
 #include "common/local_clock.hpp"
 #include "console/display_width.hpp"
+#include "console/console_markup.hpp"
 #include "console/text_style.hpp"
 
 namespace kolvo {

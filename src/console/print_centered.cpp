@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "console/display_width.hpp"
-#include "console/text_style.hpp"
+#include "console/console_markup.hpp"
 
 namespace kolvo {
 
