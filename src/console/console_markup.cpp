@@ -7,7 +7,7 @@
 
 #include "common/ascii.hpp"
 
-#include "console/console_startup.hpp"
+#include "console/console_decisions.hpp"
 #include "console/markup_tables.hpp"
 #include "console/text_style.hpp"
 

@@ -13,9 +13,6 @@
 namespace kolvo {
 namespace {
 
-ConsoleDecisions gStarted;
-const ConsoleDecisions* gInForce = &gStarted;
-
 std::optional<std::string> readProcVersion() {
     std::ifstream file("/proc/version", std::ios::binary);
     if (!file) {
@@ -87,25 +84,12 @@ const ConsoleDecisions& startConsole() {
     std::call_once(once, [] {
         TextOutput& output = standardOutput();  // readies standard output first
         std::string debugLines;
-        gStarted = takeDecisions(debugLines);
+        adoptStartUpDecisions(takeDecisions(debugLines));
         if (!debugLines.empty()) {
             output.write(debugLines);
         }
     });
-    return gStarted;
-}
-
-const ConsoleDecisions& consoleDecisions() {
-    return *gInForce;
-}
-
-ScopedConsoleDecisions::ScopedConsoleDecisions(ConsoleDecisions decisions)
-    : saved_(decisions), previous_(gInForce) {
-    gInForce = &saved_;
-}
-
-ScopedConsoleDecisions::~ScopedConsoleDecisions() {
-    gInForce = previous_;
+    return startUpDecisions();
 }
 
 }  // namespace kolvo
