@@ -41,8 +41,7 @@ int main(int argc, char** argv) {
     startConsole();
     const int status = runCommand(argc, argv);
     if (!finishStandardOutput(kReaderPatience)) {
-        std::fprintf(stderr,
-                     "kolvo-check: output lost: standard output took nothing for %lld s\n",
+        std::fprintf(stderr, "kolvo-check: output lost: standard output took nothing for %lld s\n",
                      static_cast<long long>(kReaderPatience.count()));
         return kCheckUnusable;
     }

@@ -37,8 +37,8 @@ class ConsoleWriter final : public TextOutput {
     // takes bytes again every text is dropped whole and counted, and where the
     // dropped texts would have stood the writer later writes
     // `report(count)`, once for the whole stall.
-    ConsoleWriter(TextOutput& target, std::size_t capacity,
-                  std::chrono::milliseconds stallPatience, DroppedReport report);
+    ConsoleWriter(TextOutput& target, std::size_t capacity, std::chrono::milliseconds stallPatience,
+                  DroppedReport report);
 
     // Waits (drain) for what is queued, then ends the thread. `target` must
     // return from its writes by then: the process-wide writer is never
@@ -80,10 +80,10 @@ class ConsoleWriter final : public TextOutput {
 
     void run();
     void writeInPieces(const Entry& entry);
-    void dropText();                         // under lock_
-    bool roomFor(std::size_t size) const;    // under lock_
-    bool idle() const;                       // under lock_
-    Clock::time_point stalledAt() const;     // under lock_
+    void dropText();                       // under lock_
+    bool roomFor(std::size_t size) const;  // under lock_
+    bool idle() const;                     // under lock_
+    Clock::time_point stalledAt() const;   // under lock_
 
     TextOutput& target_;
     const std::size_t capacity_;
@@ -100,8 +100,8 @@ class ConsoleWriter final : public TextOutput {
     bool stalled_ = false;  // dropping until the target takes bytes again
     bool writing_ = false;
     bool closed_ = false;
-    std::uint64_t pieces_ = 0;         // pieces the target has taken
-    Clock::time_point movedAt_{};      // last piece taken, or start of the write under way
+    std::uint64_t pieces_ = 0;     // pieces the target has taken
+    Clock::time_point movedAt_{};  // last piece taken, or start of the write under way
 
     std::thread thread_;
 };

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "console/console_platform.hpp"
 #include "console/console_decisions.hpp"
+#include "console/console_platform.hpp"
 #include "console/east_asian_width.hpp"
 #include "console/text_style.hpp"
 

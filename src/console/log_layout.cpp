@@ -7,8 +7,8 @@
 #include <utility>
 
 #include "common/local_clock.hpp"
-#include "console/display_width.hpp"
 #include "console/console_markup.hpp"
+#include "console/display_width.hpp"
 #include "console/text_style.hpp"
 
 namespace kolvo {
@@ -165,8 +165,8 @@ std::string layoutLogLine(const LoggerSettings& settings, int level, std::string
     prefix += ' ';
 
     // Branches stand under the label's third column, continuation lines under the message.
-    const std::string indent(
-        static_cast<std::size_t>((settings.showTime ? stampWidth + 1 : 0) + 2), ' ');
+    const std::string indent(static_cast<std::size_t>((settings.showTime ? stampWidth + 1 : 0) + 2),
+                             ' ');
     const int available = width - displayWidth(prefix);
 
     std::string text = std::string(message);

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "console/display_width.hpp"
 #include "console/console_markup.hpp"
+#include "console/display_width.hpp"
 
 namespace kolvo {
 

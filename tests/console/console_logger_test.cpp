@@ -317,8 +317,8 @@ TEST(LoggerLevelTest, LinesBelowTheLevelAndLevelZeroWriteNothing) {
         int level;
         int lines;  // of one info and one error call
     };
-    for (const Case c : {Case{kLevelOff, 0}, Case{kLevelTrace, 2}, Case{kLevelInfo, 2},
-                         Case{4, 1}, Case{kLevelError, 1}, Case{6, 0}}) {
+    for (const Case c : {Case{kLevelOff, 0}, Case{kLevelTrace, 2}, Case{kLevelInfo, 2}, Case{4, 1},
+                         Case{kLevelError, 1}, Case{6, 0}}) {
         CaptureOutput out;
         LoggerSettings settings = testSettings(out);
         settings.level = c.level;

@@ -17,8 +17,8 @@ namespace kolvo {
 namespace {
 
 using test::BlockingOutput;
-using test::SlowOutput;
 using test::CaptureOutput;
+using test::SlowOutput;
 using Texts = std::vector<std::string>;
 
 // Long enough never to run out on a loaded machine; drain returns as soon as
