@@ -27,6 +27,9 @@ std::string_view doing(ServiceCommand command) {
 std::string quotedDisplayName() { return "\"" + std::string(kServiceDisplayName) + "\""; }
 
 std::string recoveryText(const ServiceReport& report) {
+    if (!report.recoveryError.empty()) {
+        return "cannot be read (" + report.recoveryError + ")";
+    }
     if (report.recovery.empty()) {
         return "none";
     }

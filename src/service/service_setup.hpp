@@ -91,6 +91,7 @@ struct ServiceReport {
     std::string startType;   // "automatic", "manual", "disabled", ...
     std::vector<RecoveryAction> recovery;
     std::uint32_t resetSeconds = 0;
+    std::string recoveryError;  // set when the recovery actions could not be read
     std::optional<std::string> eventMessageFile;  // empty: no event source registered
 };
 
