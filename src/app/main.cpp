@@ -1,4 +1,5 @@
 #include "app/schedule.hpp"
+#include "app/service_hooks.hpp"
 #include "config/config.hpp"
 #include "console/banner.hpp"
 #include "console/console_logger.hpp"
@@ -15,5 +16,10 @@ int main() {
     config conf;
     conf.getConf(log);
     log.info("Kolvo system activated!");
-    runSchedule(conf, log);
+    ServiceHooks& hooks = noServiceHooks();
+    hooks.ready({});
+    // Returns only when a service manager asked the program to stop.
+    runSchedule(conf, log, hooks);
+    log.info("Kolvo system stopped");
+    return 0;
 }
