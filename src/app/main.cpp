@@ -1,6 +1,9 @@
+#include <optional>
+
+#include "app/program.hpp"
 #include "app/schedule.hpp"
 #include "app/service_hooks.hpp"
-#include "config/config.hpp"
+#include "app/windows_service.hpp"
 #include "console/banner.hpp"
 #include "console/console_logger.hpp"
 #include "console/console_startup.hpp"
@@ -8,18 +11,14 @@
 // The start-up sequence; command-line arguments are not read.
 int main() {
     using namespace kolvo;
+    // Started by the Windows service manager: the service, with its own log.
+    if (const std::optional<int> code = runAsServiceWhenStartedByManager()) {
+        return *code;
+    }
     // Colour, the console's escape-sequence mode and East Asian width are
     // decided before the first byte is written.
     startConsole();
     printBanner();
     ConsoleLogger log(programLoggerSettings());
-    config conf;
-    conf.getConf(log);
-    log.info("Kolvo system activated!");
-    ServiceHooks& hooks = noServiceHooks();
-    hooks.ready({});
-    // Returns only when a service manager asked the program to stop.
-    runSchedule(conf, log, hooks);
-    log.info("Kolvo system stopped");
-    return 0;
+    return runProgram(log, noServiceHooks());
 }

@@ -13,6 +13,7 @@
 #include "app/service_log.hpp"
 #include "common/service_identity.hpp"
 #include "common/utf16_win32.hpp"
+#include "console/console_logger.hpp"
 #include "console/log_file.hpp"
 
 namespace kolvo {
@@ -120,7 +121,9 @@ void WINAPI serviceMain(DWORD, LPWSTR*) {
     ServiceLogSink sink(file, [&events](LineLevel level, std::string_view text) {
         events.report(level == LineLevel::kError, text);
     });
-    const int exitCode = runProgram(run, &sink);
+    LoggerSettings settings = programLoggerSettings();
+    settings.sink = &sink;
+    const int exitCode = runProgram(ConsoleLogger(settings), run);
     run.report(SERVICE_STOPPED, 0, exitCode);
 }
 
