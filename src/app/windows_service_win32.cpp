@@ -1,9 +1,12 @@
 #include "app/windows_service.hpp"
 
 #include <windows.h>
+// After windows.h, which it needs.
+#include <tlhelp32.h>
 
 #include <atomic>
 #include <cstdlib>
+#include <exception>
 #include <mutex>
 #include <string>
 
@@ -123,13 +126,56 @@ void WINAPI serviceMain(DWORD, LPWSTR*) {
     });
     LoggerSettings settings = programLoggerSettings();
     settings.sink = &sink;
-    const int exitCode = runProgram(ConsoleLogger(settings), run);
+    int exitCode = 1;
+    try {
+        exitCode = runProgram(ConsoleLogger(settings), run);
+    } catch (const std::exception& fault) {
+        // No console to show it: the log file and the event log hear of it.
+        const std::string text = std::string("Kolvo system stopped by a fault: ") + fault.what();
+        (void)file.append(withWindowsLineEnds(text));
+        events.report(true, text);
+    }
     run.report(SERVICE_STOPPED, 0, exitCode);
+}
+
+// The process that started this one, by its program file name ("services.exe").
+std::wstring parentProgram() {
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) {
+        return {};
+    }
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    DWORD parent = 0;
+    std::wstring name;
+    const DWORD self = GetCurrentProcessId();
+    for (int round = 0; round < 2; ++round) {
+        for (BOOL more = Process32FirstW(snapshot, &entry); more;
+             more = Process32NextW(snapshot, &entry)) {
+            if (round == 0 && entry.th32ProcessID == self) {
+                parent = entry.th32ParentProcessID;
+                break;
+            }
+            if (round == 1 && entry.th32ProcessID == parent) {
+                name = entry.szExeFile;
+                break;
+            }
+        }
+    }
+    CloseHandle(snapshot);
+    return name;
 }
 
 }  // namespace
 
 std::optional<int> runAsServiceWhenStartedByManager() {
+    // The dispatcher is asked only in a process the service manager started:
+    // elsewhere it may first wait for the manager's pipe (under Wine for 10 s
+    // whenever another service holds it), and the console program would start late.
+    if (CompareStringOrdinal(parentProgram().c_str(), -1, L"services.exe", -1, TRUE) !=
+        CSTR_EQUAL) {
+        return std::nullopt;
+    }
     std::wstring name = utf16FromUtf8(kServiceName);
     const SERVICE_TABLE_ENTRYW table[] = {{name.data(), serviceMain}, {nullptr, nullptr}};
     // Fails at once with ERROR_FAILED_SERVICE_CONTROLLER_CONNECT in a process

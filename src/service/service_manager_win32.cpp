@@ -319,7 +319,9 @@ Outcome uninstall() {
     ServiceHandle manager(std::get<0>(opened).first);
     ServiceHandle service(std::get<0>(opened).second);
     auto stopped = stopAndWait(service.get());
-    if (auto* error = std::get_if<SetupError>(&stopped)) {
+    // A service whose process is gone cannot take the stop control (Wine's
+    // manager keeps such a service "running"): it is removed all the same.
+    if (auto* error = std::get_if<SetupError>(&stopped); error && error->kind != SetupFailure::kSystem) {
         return *error;
     }
     if (!DeleteService(service.get())) {
