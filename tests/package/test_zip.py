@@ -58,7 +58,7 @@ class WindowsZip(unittest.TestCase):
             self.assertTrue(all(line.endswith("\r") for line in text.split("\n")[:-1]))
         self.assertEqual("kolvo-check.exe" in readme, self.with_check)
         self.assertEqual("\n  kolvo-service.exe" in readme, self.with_service)
-        self.assertNotIn("task.cmd", readme)
+        self.assertIn("kolvo-service.exe install", readme)
 
     def test_kolvo_exe_is_the_stripped_program_and_starts(self):
         with zipfile.ZipFile(self.zip) as z:
