@@ -2,6 +2,8 @@
 
 namespace kolvo {
 
-std::optional<int> runAsServiceWhenStartedByManager() { return std::nullopt; }
+std::optional<int> runAsServiceWhenStartedByManager() {
+    return std::nullopt;
+}
 
 }  // namespace kolvo

@@ -46,10 +46,10 @@ class ServiceRun final : public ServiceHooks {
         SERVICE_STATUS status{};
         status.dwServiceType = SERVICE_WIN32_OWN_PROCESS;
         status.dwCurrentState = state;
-        status.dwControlsAccepted = state == SERVICE_RUNNING ? SERVICE_ACCEPT_STOP |
-                                                                   SERVICE_ACCEPT_SHUTDOWN |
-                                                                   SERVICE_ACCEPT_PARAMCHANGE
-                                                             : 0;
+        status.dwControlsAccepted =
+            state == SERVICE_RUNNING
+                ? SERVICE_ACCEPT_STOP | SERVICE_ACCEPT_SHUTDOWN | SERVICE_ACCEPT_PARAMCHANGE
+                : 0;
         status.dwWin32ExitCode = exitCode == 0 ? NO_ERROR : ERROR_SERVICE_SPECIFIC_ERROR;
         status.dwServiceSpecificExitCode = static_cast<DWORD>(exitCode);
         const bool pending = state == SERVICE_START_PENDING || state == SERVICE_STOP_PENDING;

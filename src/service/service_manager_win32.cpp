@@ -37,7 +37,9 @@ class ServiceHandle {
     SC_HANDLE handle_;
 };
 
-std::wstring wide(std::string_view text) { return utf16FromUtf8(text); }
+std::wstring wide(std::string_view text) {
+    return utf16FromUtf8(text);
+}
 
 SetupError systemError(std::string_view step, DWORD code) {
     const SetupFailure kind = failureOfSystemError(code);
@@ -47,7 +49,9 @@ SetupError systemError(std::string_view step, DWORD code) {
     return {kind, std::string(step) + ": " + windowsErrorText(code)};
 }
 
-SetupError lastError(std::string_view step) { return systemError(step, GetLastError()); }
+SetupError lastError(std::string_view step) {
+    return systemError(step, GetLastError());
+}
 
 bool fileIn(const std::wstring& folder, std::string_view name) {
     const DWORD attributes = GetFileAttributesW((folder + L"\\" + wide(name)).c_str());
@@ -123,8 +127,8 @@ std::variant<DWORD, SetupError> waitWhile(SC_HANDLE service, DWORD pending, DWOR
             return *error;
         }
         const DWORD state = std::get<SERVICE_STATUS_PROCESS>(status).dwCurrentState;
-        if (state == goal || (state != pending && state != SERVICE_START_PENDING &&
-                              state != SERVICE_STOP_PENDING) ||
+        if (state == goal ||
+            (state != pending && state != SERVICE_START_PENDING && state != SERVICE_STOP_PENDING) ||
             Clock::now() > deadline) {
             return state;
         }
@@ -191,8 +195,8 @@ std::optional<SetupError> configure(SC_HANDLE service) {
     if (!ChangeServiceConfig2W(service, SERVICE_CONFIG_DESCRIPTION, &about)) {
         return lastError("ChangeServiceConfig2 (description)");
     }
-    std::vector<SC_ACTION> actions(kRestartsInARow, SC_ACTION{SC_ACTION_RESTART,
-                                                              kRestartDelayMilliseconds});
+    std::vector<SC_ACTION> actions(kRestartsInARow,
+                                   SC_ACTION{SC_ACTION_RESTART, kRestartDelayMilliseconds});
     SERVICE_FAILURE_ACTIONSW recovery{};
     recovery.dwResetPeriod = kFailureCountResetSeconds;
     recovery.cActions = static_cast<DWORD>(actions.size());
@@ -236,10 +240,9 @@ std::optional<SetupError> removeEventSource() {
 std::optional<std::string> eventMessageFile() {
     wchar_t value[MAX_PATH * 2] = {};
     DWORD size = sizeof value;
-    const LSTATUS code = RegGetValueW(HKEY_LOCAL_MACHINE, wide(kEventSourceKey).c_str(),
-                                      L"EventMessageFile", RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ |
-                                                               RRF_NOEXPAND,
-                                      nullptr, value, &size);
+    const LSTATUS code =
+        RegGetValueW(HKEY_LOCAL_MACHINE, wide(kEventSourceKey).c_str(), L"EventMessageFile",
+                     RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND, nullptr, value, &size);
     if (code != ERROR_SUCCESS) {
         return std::nullopt;
     }
@@ -321,7 +324,8 @@ Outcome uninstall() {
     auto stopped = stopAndWait(service.get());
     // A service whose process is gone cannot take the stop control (Wine's
     // manager keeps such a service "running"): it is removed all the same.
-    if (auto* error = std::get_if<SetupError>(&stopped); error && error->kind != SetupFailure::kSystem) {
+    if (auto* error = std::get_if<SetupError>(&stopped);
+        error && error->kind != SetupFailure::kSystem) {
         return *error;
     }
     if (!DeleteService(service.get())) {

@@ -24,7 +24,9 @@ std::string_view doing(ServiceCommand command) {
     return "reading";
 }
 
-std::string quotedDisplayName() { return "\"" + std::string(kServiceDisplayName) + "\""; }
+std::string quotedDisplayName() {
+    return "\"" + std::string(kServiceDisplayName) + "\"";
+}
 
 std::string recoveryText(const ServiceReport& report) {
     if (!report.recoveryError.empty()) {
@@ -154,7 +156,8 @@ std::string installedMessage(std::string_view folder) {
 }
 
 std::string uninstalledMessage() {
-    return "kolvo-service: removed the service " + quotedDisplayName() + " and its event log source.";
+    return "kolvo-service: removed the service " + quotedDisplayName() +
+           " and its event log source.";
 }
 
 std::string startedMessage() {
@@ -168,8 +171,8 @@ std::string stoppedMessage(double seconds) {
 }
 
 std::string statusText(const ServiceReport& report) {
-    std::string text = "Service: " + std::string(kServiceName) + " (" +
-                       std::string(kServiceDisplayName) + ")\n";
+    std::string text =
+        "Service: " + std::string(kServiceName) + " (" + std::string(kServiceDisplayName) + ")\n";
     text += "State: " + report.state;
     if (report.processId != 0) {
         text += ", process " + std::to_string(report.processId);
@@ -178,9 +181,9 @@ std::string statusText(const ServiceReport& report) {
     text += "\nStart: " + report.startType;
     text += "\nOn failure: " + recoveryText(report);
     text += "\nEvent source: ";
-    text += report.eventMessageFile ? "\"" + std::string(kEventSource) +
-                                          "\", messages from " + *report.eventMessageFile
-                                    : std::string("not registered");
+    text += report.eventMessageFile
+                ? "\"" + std::string(kEventSource) + "\", messages from " + *report.eventMessageFile
+                : std::string("not registered");
     return text;
 }
 

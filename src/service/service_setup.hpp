@@ -87,11 +87,11 @@ struct RecoveryAction {
 struct ServiceReport {
     std::string state;  // "running", "stopped", "start pending", ...
     std::uint32_t processId = 0;
-    std::string program;     // the command line the service runs
-    std::string startType;   // "automatic", "manual", "disabled", ...
+    std::string program;    // the command line the service runs
+    std::string startType;  // "automatic", "manual", "disabled", ...
     std::vector<RecoveryAction> recovery;
     std::uint32_t resetSeconds = 0;
-    std::string recoveryError;  // set when the recovery actions could not be read
+    std::string recoveryError;                    // set when the recovery actions could not be read
     std::optional<std::string> eventMessageFile;  // empty: no event source registered
 };
 

@@ -22,9 +22,9 @@ class LogFolder : public ::testing::Test {
   protected:
     void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        folder_ = fs::temp_directory_path() /
-                  (std::string("kolvo-log-") + info->name() + "-" +
-                   std::to_string(reinterpret_cast<std::uintptr_t>(this)));
+        folder_ =
+            fs::temp_directory_path() / (std::string("kolvo-log-") + info->name() + "-" +
+                                         std::to_string(reinterpret_cast<std::uintptr_t>(this)));
         fs::remove_all(folder_);
         fs::create_directories(folder_);
     }
@@ -54,7 +54,8 @@ TEST(LogFileTextTest, RotationLimitComesFromAPositiveWholeNumberOnly) {
     EXPECT_EQ(rotateBytesFrom(nullptr), kDefaultRotateBytes);
     EXPECT_EQ(rotateBytesFrom("4096"), 4096u);
     EXPECT_EQ(rotateBytesFrom("1"), 1u);
-    for (const char* wrong : {"", "0", "-5", "10k", " 10", "10 ", "0x100", "99999999999999999999999"}) {
+    for (const char* wrong :
+         {"", "0", "-5", "10k", " 10", "10 ", "0x100", "99999999999999999999999"}) {
         EXPECT_EQ(rotateBytesFrom(wrong), kDefaultRotateBytes) << wrong;
     }
 }
@@ -101,9 +102,9 @@ TEST_F(LogFolder, AFileThatCannotBeOpenedIsReportedWithItsPath) {
     RotatingLogFile log(folder_ / "missing" / "kolvo.log", 1000);
     const Result<void> result = log.append("line\r\n");
     ASSERT_FALSE(result);
-    EXPECT_EQ(result.error().text.rfind("open " + (folder_ / "missing" / "kolvo.log").string() + ": ",
-                                        0),
-              0u)
+    EXPECT_EQ(
+        result.error().text.rfind("open " + (folder_ / "missing" / "kolvo.log").string() + ": ", 0),
+        0u)
         << result.error().text;
 }
 
