@@ -14,6 +14,7 @@
 #include "app/program.hpp"
 #include "app/service_hooks.hpp"
 #include "app/service_log.hpp"
+#include "common/program_folder_win32.hpp"
 #include "common/service_identity.hpp"
 #include "common/utf16_win32.hpp"
 #include "console/console_logger.hpp"
@@ -90,20 +91,6 @@ class ServiceRun final : public ServiceHooks {
 
 DWORD WINAPI onControl(DWORD code, DWORD, LPVOID, LPVOID context) {
     return static_cast<ServiceRun*>(context)->control(code);
-}
-
-std::wstring programFolder() {
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length =
-            GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-        if (length < path.size()) {
-            path.resize(length);
-            break;
-        }
-        path.resize(path.size() * 2);
-    }
-    return path.substr(0, path.find_last_of(L"\\/"));
 }
 
 void WINAPI serviceMain(DWORD, LPWSTR*) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/program_folder_win32.hpp"
 #include "common/utf16_win32.hpp"
 #include "service/service_manager_win32.hpp"
 #include "service/service_setup.hpp"
@@ -25,21 +26,6 @@ std::vector<std::string> arguments() {
         LocalFree(wide);
     }
     return words;
-}
-
-// The folder of this program, where kolvo.exe and config.yaml belong.
-std::wstring ownFolder() {
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length =
-            GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-        if (length < path.size()) {
-            path.resize(length);
-            break;
-        }
-        path.resize(path.size() * 2);
-    }
-    return path.substr(0, path.find_last_of(L"\\/"));
 }
 
 // To a console as UTF-16, whatever its code page; to a file or pipe as UTF-8.
@@ -89,7 +75,7 @@ int main() {
         show(GetStdHandle(STD_ERROR_HANDLE), serviceUsage());
         exitCode = 2;
     } else {
-        const auto outcome = runServiceCommand(*command, ownFolder());
+        const auto outcome = runServiceCommand(*command, programFolder());
         if (const auto* error = std::get_if<SetupError>(&outcome)) {
             show(GetStdHandle(STD_ERROR_HANDLE), failureMessage(*command, *error));
             exitCode = 1;

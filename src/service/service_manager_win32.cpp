@@ -92,20 +92,18 @@ std::string startTypeName(DWORD type) {
     }
 }
 
-// Opens the manager with `access`, then the service with `serviceAccess`.
-std::variant<std::pair<SC_HANDLE, SC_HANDLE>, SetupError> openService(DWORD access,
-                                                                      DWORD serviceAccess) {
-    SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, access);
-    if (manager == nullptr) {
+// Opens the service with `access` and gives what `work` makes of it.
+template <class Work>
+Outcome onService(DWORD access, const Work& work) {
+    const ServiceHandle manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
+    if (!manager) {
         return lastError("OpenSCManager");
     }
-    SC_HANDLE service = OpenServiceW(manager, wide(kServiceName).c_str(), serviceAccess);
-    if (service == nullptr) {
-        const DWORD code = GetLastError();
-        CloseServiceHandle(manager);
-        return systemError("OpenService", code);
+    const ServiceHandle service(OpenServiceW(manager.get(), wide(kServiceName).c_str(), access));
+    if (!service) {
+        return lastError("OpenService");
     }
-    return std::pair{manager, service};
+    return work(service.get());
 }
 
 std::variant<SERVICE_STATUS_PROCESS, SetupError> queryStatus(SC_HANDLE service) {
@@ -309,26 +307,15 @@ Outcome install(const std::wstring& folder) {
     return installedMessage(folderText);
 }
 
-Outcome uninstall() {
-    auto opened = openService(SC_MANAGER_CONNECT, DELETE | SERVICE_STOP | SERVICE_QUERY_STATUS);
-    if (auto* error = std::get_if<SetupError>(&opened)) {
-        if (error->kind == SetupFailure::kNotInstalled) {
-            if (auto leftover = removeEventSource()) {
-                return *leftover;
-            }
-        }
-        return *error;
-    }
-    ServiceHandle manager(std::get<0>(opened).first);
-    ServiceHandle service(std::get<0>(opened).second);
-    auto stopped = stopAndWait(service.get());
+Outcome removeService(SC_HANDLE service) {
+    auto stopped = stopAndWait(service);
     // A service whose process is gone cannot take the stop control (Wine's
     // manager keeps such a service "running"): it is removed all the same.
     if (auto* error = std::get_if<SetupError>(&stopped);
         error && error->kind != SetupFailure::kSystem) {
         return *error;
     }
-    if (!DeleteService(service.get())) {
+    if (!DeleteService(service)) {
         return lastError("DeleteService");
     }
     if (auto error = removeEventSource()) {
@@ -337,31 +324,35 @@ Outcome uninstall() {
     return uninstalledMessage();
 }
 
+Outcome uninstall() {
+    Outcome outcome = onService(DELETE | SERVICE_STOP | SERVICE_QUERY_STATUS, removeService);
+    // A source left behind by an earlier removal goes too.
+    if (const auto* error = std::get_if<SetupError>(&outcome);
+        error && error->kind == SetupFailure::kNotInstalled) {
+        if (auto leftover = removeEventSource()) {
+            return *leftover;
+        }
+    }
+    return outcome;
+}
+
 Outcome start() {
-    auto opened = openService(SC_MANAGER_CONNECT, SERVICE_START | SERVICE_QUERY_STATUS);
-    if (auto* error = std::get_if<SetupError>(&opened)) {
-        return *error;
-    }
-    ServiceHandle manager(std::get<0>(opened).first);
-    ServiceHandle service(std::get<0>(opened).second);
-    if (auto error = startAndWait(service.get())) {
-        return *error;
-    }
-    return startedMessage();
+    return onService(SERVICE_START | SERVICE_QUERY_STATUS, [](SC_HANDLE service) -> Outcome {
+        if (auto error = startAndWait(service)) {
+            return *error;
+        }
+        return startedMessage();
+    });
 }
 
 Outcome stop() {
-    auto opened = openService(SC_MANAGER_CONNECT, SERVICE_STOP | SERVICE_QUERY_STATUS);
-    if (auto* error = std::get_if<SetupError>(&opened)) {
-        return *error;
-    }
-    ServiceHandle manager(std::get<0>(opened).first);
-    ServiceHandle service(std::get<0>(opened).second);
-    auto stopped = stopAndWait(service.get());
-    if (auto* error = std::get_if<SetupError>(&stopped)) {
-        return *error;
-    }
-    return stoppedMessage(std::get<double>(stopped));
+    return onService(SERVICE_STOP | SERVICE_QUERY_STATUS, [](SC_HANDLE service) -> Outcome {
+        auto stopped = stopAndWait(service);
+        if (auto* error = std::get_if<SetupError>(&stopped)) {
+            return *error;
+        }
+        return stoppedMessage(std::get<double>(stopped));
+    });
 }
 
 void readRecovery(SC_HANDLE service, ServiceReport& report) {
@@ -381,14 +372,8 @@ void readRecovery(SC_HANDLE service, ServiceReport& report) {
     }
 }
 
-Outcome status() {
-    auto opened = openService(SC_MANAGER_CONNECT, SERVICE_QUERY_STATUS | SERVICE_QUERY_CONFIG);
-    if (auto* error = std::get_if<SetupError>(&opened)) {
-        return *error;
-    }
-    ServiceHandle manager(std::get<0>(opened).first);
-    ServiceHandle service(std::get<0>(opened).second);
-    auto state = queryStatus(service.get());
+Outcome describe(SC_HANDLE service) {
+    auto state = queryStatus(service);
     if (auto* error = std::get_if<SetupError>(&state)) {
         return *error;
     }
@@ -396,12 +381,16 @@ Outcome status() {
     ServiceReport report;
     report.state = stateName(process.dwCurrentState);
     report.processId = process.dwProcessId;
-    const ConfigRead config = readConfig(service.get());
+    const ConfigRead config = readConfig(service);
     report.program = config.program;
     report.startType = config.startType;
-    readRecovery(service.get(), report);
+    readRecovery(service, report);
     report.eventMessageFile = eventMessageFile();
     return statusText(report);
+}
+
+Outcome status() {
+    return onService(SERVICE_QUERY_STATUS | SERVICE_QUERY_CONFIG, describe);
 }
 
 }  // namespace
