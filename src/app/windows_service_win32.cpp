@@ -113,14 +113,13 @@ void WINAPI serviceMain(DWORD, LPWSTR*) {
     });
     LoggerSettings settings = programLoggerSettings();
     settings.sink = &sink;
+    const ConsoleLogger log(settings);
     int exitCode = 1;
     try {
-        exitCode = runProgram(ConsoleLogger(settings), run);
+        exitCode = runProgram(log, run);
     } catch (const std::exception& fault) {
-        // No console to show it: the log file and the event log hear of it.
-        const std::string text = std::string("Kolvo system stopped by a fault: ") + fault.what();
-        (void)file.append(withWindowsLineEnds(text));
-        events.report(true, text);
+        // No console to show it on: the log file and the event log hear of it.
+        log.error(std::string("Kolvo system stopped by a fault: ") + fault.what());
     }
     run.report(SERVICE_STOPPED, 0, exitCode);
 }
