@@ -1,0 +1,20 @@
+#include "app/program.hpp"
+
+#include "app/schedule_loop.hpp"
+#include "config/config.hpp"
+#include "schedule/config_lines.hpp"
+
+namespace kolvo {
+
+int runProgram(const ConsoleLogger& log, ServiceHooks& hooks) {
+    config conf;
+    logConfigLoad(conf, conf.getConf(), log);
+    log.info("Kolvo system activated!");
+    hooks.ready({});
+    // Returns only when a service manager asked the program to stop.
+    runSchedule(conf, log, hooks);
+    log.info("Kolvo system stopped");
+    return 0;
+}
+
+}  // namespace kolvo
