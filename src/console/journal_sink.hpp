@@ -24,7 +24,9 @@ bool namesStream(const char* journalStream, unsigned long long device, unsigned 
 
 // The sink when standard output is the journal (JOURNAL_STREAM names its device
 // and inode); nullptr otherwise, and always on Windows. An entry the journal
-// refuses goes to standard output as the console would show it without colour.
+// refuses goes to standard output as the console would show it without colour
+// (libsystemd drops entries silently only when there is no journal socket at
+// all, and then no journal can have handed over standard output).
 // With a sink, what standard output holds (the banner) is written out first, so
 // it stands before the first entry in the journal too.
 std::unique_ptr<LineSink> journalSinkForStandardOutput();

@@ -176,11 +176,15 @@ class JournalSocket(unittest.TestCase):
     """The program runs in a mount namespace of its own in which /run/systemd
     is a temporary folder holding the stand-in journal socket."""
 
-    def run_program(self, journal_stream=None, seconds=3):
+    def run_program(self, journal_stream=None, seconds=3, socket_there=True):
         with tempfile.TemporaryDirectory(prefix="kolvo-journal-") as folder:
             run_dir = os.path.join(folder, "run")
             os.makedirs(os.path.join(run_dir, "journal"))
-            journal = DatagramSocket(os.path.join(run_dir, "journal", "socket"))
+            journal = DatagramSocket(os.path.join(run_dir, "journal",
+                                                  "socket" if socket_there else "elsewhere"))
+            if not socket_there:
+                # A file where the socket should be: every entry is refused.
+                open(os.path.join(run_dir, "journal", "socket"), "w").close()
             out_path = os.path.join(folder, "stdout.txt")
             with open(out_path, "wb") as out:
                 stat = os.fstat(out.fileno())
@@ -221,6 +225,13 @@ class JournalSocket(unittest.TestCase):
         text = strip_ansi(output).decode()
         self.assertIn(version_line(), text)
         self.assertEqual(log_entries(output), [])
+
+    def test_entries_the_journal_refuses_go_to_standard_output_without_colour(self):
+        output, entries = self.run_program(socket_there=False)
+        self.assertEqual(entries, [])
+        self.assertEqual([e.level for e in log_entries(output)], ["ERROR", "INFO", "INFO"])
+        log = output[output.index(b"ERROR") - 20:]
+        self.assertNotIn(b"\x1b", log)
 
     def test_a_journal_stream_of_another_file_changes_nothing(self):
         output, entries = self.run_program(journal_stream="1:2")
