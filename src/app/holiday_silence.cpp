@@ -1,17 +1,14 @@
 #include "app/holiday_silence.hpp"
 
+#include "schedule/calendar.hpp"
+
 namespace kolvo {
 
-HolidaySilence::HolidaySilence(const config& conf)
-    : entries_(conf.Holidays ? parseHolidays(*conf.Holidays).entries : std::vector<Holiday>{}) {}
-
-const Holiday* HolidaySilence::holidayOn(const std::chrono::year_month_day& date) const {
-    return kolvo::holidayOn(entries_, date);
-}
+HolidaySilence::HolidaySilence(const config& conf) : entries_(holidaysOf(conf)) {}
 
 bool HolidaySilence::silences(const LocalTime& now, const ConsoleLogger& log) {
     const std::chrono::year_month_day date = dateOf(now.fields);
-    const Holiday* holiday = holidayOn(date);
+    const Holiday* holiday = holidayOn(entries_, date);
     if (!holiday) {
         return false;
     }

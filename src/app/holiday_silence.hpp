@@ -1,5 +1,6 @@
 // Holidays in the schedule loop: the check at the start of each pass that keeps
-// the horn silent on a date that a `holidays` entry covers.
+// the horn silent on a date that a `holidays` entry covers, and the silent
+// dates the missed-time count leaves out.
 #pragma once
 
 #include <chrono>
@@ -10,6 +11,7 @@
 #include "config/config.hpp"
 #include "config/holidays.hpp"
 #include "console/console_logger.hpp"
+#include "schedule/silent_dates.hpp"
 
 namespace kolvo {
 
@@ -18,11 +20,8 @@ class HolidaySilence {
     // Reads the configured entries; those that do not count were reported at start-up.
     explicit HolidaySilence(const config& conf);
 
-    // Whether no entry counts: no date is ever silent.
-    bool empty() const { return entries_.empty(); }
-
-    // The entry that makes the local date `date` a holiday, or nullptr.
-    const Holiday* holidayOn(const std::chrono::year_month_day& date) const;
+    // The dates the entries silence; empty when no entry counts.
+    SilentDate silentDates() const { return silentDatesOf(entries_); }
 
     // Whether the pass at local time `now` must sound nothing. At the first such
     // pass of each holiday, logs the information line that names the entry.

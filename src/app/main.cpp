@@ -1,7 +1,7 @@
 #include <memory>
 
 #include "app/next_horn.hpp"
-#include "app/schedule.hpp"
+#include "app/schedule_loop.hpp"
 #include "app/service_hooks.hpp"
 #include "app/systemd_hooks.hpp"
 #include "config/config.hpp"

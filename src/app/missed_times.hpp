@@ -1,18 +1,20 @@
 // Configured times that no pass of the schedule saw: which (day, time) pairs
-// fell in the local seconds the clock moved over between two passes, and why
-// the clock moved that far. Nothing here sounds the horn; a missed time is only
-// reported.
+// fell in the local seconds (see calendar.hpp) the clock moved over between two
+// passes, why the clock moved that far, and the error lines that report them.
+// Nothing here sounds the horn; a missed time is only reported. Dates that a
+// SilentDate names are neither sounded nor reported missed.
 #pragma once
 
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <ctime>
-#include <functional>
 #include <string_view>
 #include <vector>
 
+#include "common/local_clock.hpp"
 #include "config/config.hpp"
+#include "console/console_logger.hpp"
+#include "schedule/silent_dates.hpp"
 
 namespace kolvo {
 
@@ -25,15 +27,6 @@ enum class MissedCause {
 
 // The text of a cause as the log line shows it.
 std::string_view missedCauseText(MissedCause cause);
-
-// Whether a local date is silent: its configured times are neither sounded nor
-// reported missed. Empty: no date is silent.
-using SilentDate = std::function<bool(const std::chrono::year_month_day& date)>;
-
-// A local date and time of day as seconds since 1970-01-01 00:00:00 of the
-// same (local) calendar: differences between two of them are what a wall
-// clock on the wall shows, daylight-saving jumps included.
-std::int64_t localSeconds(const std::tm& fields);
 
 struct MissedTime {
     std::chrono::year_month_day date;  // local date of the missed moment
@@ -67,5 +60,22 @@ struct PassClocks {
 // requests (zero when it made none).
 MissedCause missedCause(const PassClocks& previous, const PassClocks& current,
                         std::chrono::nanoseconds previousHornTime);
+
+// At most this many "Missed horn time" lines for one gap; the rest as a count.
+inline constexpr std::size_t kMissedLinesShown = 10;
+
+// What the loop remembers of the previous pass.
+struct PassRecord {
+    LocalTime at;
+    std::chrono::nanoseconds steady{};    // the steady clock at the start of the pass
+    std::chrono::nanoseconds hornTime{};  // time spent in horn requests; zero when none
+};
+
+// When the local clock moved on by more than a second from `previous` to
+// `current`, logs one error line for each configured time that fell between
+// them, with the cause, and a count of those beyond kMissedLinesShown. A clock
+// that moved back, or by one second, logs nothing.
+void reportMissedTimes(const config& conf, const ConsoleLogger& log, const PassRecord& previous,
+                       const PassRecord& current, const SilentDate& silent = {});
 
 }  // namespace kolvo

@@ -3,14 +3,13 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
-#include <vector>
 
-#include "app/holiday_silence.hpp"
-#include "app/schedule.hpp"
+#include "app/schedule_loop.hpp"
 #include "app/service_hooks.hpp"
 #include "config/config.hpp"
+#include "schedule/silent_dates.hpp"
+#include "schedule/timetable.hpp"
 
 namespace kolvo {
 
@@ -34,9 +33,8 @@ class NextHorn {
     HornStatus after(std::int64_t now) const;
 
   private:
-    HolidaySilence holidays_;
-    std::vector<bool> weekdays_;       // Sunday 0 .. Saturday 6: named by `days`
-    std::vector<std::int64_t> times_;  // seconds of the day of the valid `times`, ascending
+    Timetable timetable_;  // times sorted
+    SilentDate silent_;
 };
 
 // Passes every call on to `manager` and, after each pass, tells it the next
