@@ -22,8 +22,8 @@ HornStatus NextHorn::after(std::int64_t now) const {
     for (int ahead = 0; ahead < kNextHornDays; ++ahead) {
         const std::chrono::year_month_day date = plusDays(today, ahead);
         const auto& times = timetable_.times;
-        const auto first = ahead == 0 ? std::upper_bound(times.begin(), times.end(), nowInDay)
-                                      : times.begin();
+        const auto first =
+            ahead == 0 ? std::upper_bound(times.begin(), times.end(), nowInDay) : times.begin();
         if (timetable_.daysNamed[static_cast<std::size_t>(weekdayOf(date))] == 0 ||
             first == times.end() || (silent_ && silent_(date))) {
             continue;
