@@ -10,6 +10,6 @@ namespace kolvo {
 
 // Logs "Kolvo system activated!" after the configuration's lines and
 // "Kolvo system stopped" when the loop has returned; gives the exit code, 0.
-int runProgram(const ConsoleLogger& log, ServiceHooks& hooks);
+int runProgram(const ConsoleLogger& log, ServiceHooks& manager);
 
 }  // namespace kolvo

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "console/log_argument.hpp"
 #include "console/line_sink.hpp"
+#include "console/log_argument.hpp"
 #include "console/text_output.hpp"
 
 namespace kolvo {
