@@ -2,13 +2,16 @@
 
 #include <utility>
 
+#include "schedule/config_lines.hpp"
+
 namespace kolvo {
 
 LoadedFile loadFile(const std::string& path, const ConsoleLogger& log) {
     LoadedFile loaded;
     // Taken first: a change while reading shows as a change at the next look.
     loaded.stamp = fileStamp(path);
-    loaded.file = loaded.conf.load(path, log);
+    loaded.file = loaded.conf.load(path);
+    logConfigLoad(loaded.conf, loaded.file, log);
     return loaded;
 }
 
@@ -22,7 +25,7 @@ std::optional<LoadedFile> ConfigReload::poll(std::chrono::nanoseconds steady, bo
              {{"Why", std::string(asked ? "a reload was asked for" : "the file changed")}});
     LoadedFile next = loadFile(path_, log);
     watch_.loaded(next.stamp);
-    if (!next.file.clean) {
+    if (!next.file.clean()) {
         log.error("Config not reloaded",
                   {{"Why", std::string("the file did not load whole: the configuration loaded "
                                        "before stays in force")}});

@@ -1,44 +1,32 @@
-#include <cstdlib>
+#include <memory>
 #include <optional>
-#include <utility>
 
-#include "app/config_reload.hpp"
-#include "app/instance_guard.hpp"
-#include "app/reload_signal.hpp"
+#include "app/program.hpp"
 #include "app/schedule_loop.hpp"
-#include "app/start_up_check.hpp"
-#include "config/config.hpp"
+#include "app/service_hooks.hpp"
+#include "app/systemd_hooks.hpp"
+#include "app/windows_service.hpp"
 #include "console/banner.hpp"
 #include "console/console_logger.hpp"
 #include "console/console_startup.hpp"
-#include "schedule/local_zone.hpp"
+#include "console/journal_sink.hpp"
 
 // The start-up sequence; command-line arguments are not read.
 int main() {
     using namespace kolvo;
+    // Started by the Windows service manager: the service, with its own log.
+    if (const std::optional<int> code = runAsServiceWhenStartedByManager()) {
+        return *code;
+    }
     // Colour, the console's escape-sequence mode and East Asian width are
     // decided before the first byte is written.
     startConsole();
     printBanner();
-    ConsoleLogger log(programLoggerSettings());
-    // Held until the process ends: a second copy in this folder stops here.
-    const InstanceLock lock = InstanceLock::acquire();
-    if (!mayRun(lock, log)) {
-        return EXIT_FAILURE;
-    }
-    listenForReloadSignal();
-    const std::string file = "config.yaml";
-    LoadedFile loaded = loadFile(file, log);
-    log.info("Kolvo system activated!");
-    logStartUpCheck(file, loaded, machineZone(), localTimeNow().epochSeconds, log);
-
-    ConfigReload reload(file, loaded.stamp);
-    runSchedule(loaded.conf, log, [&](std::chrono::nanoseconds steady) -> std::optional<config> {
-        std::optional<LoadedFile> next = reload.poll(steady, takeReloadSignal(), log);
-        if (!next) {
-            return std::nullopt;
-        }
-        logStartUpCheck(file, *next, machineZone(), localTimeNow().epochSeconds, log);
-        return std::move(next->conf);
-    });
+    // Under systemd with standard output to the journal: one journal entry per log entry.
+    const std::unique_ptr<LineSink> journal = journalSinkForStandardOutput();
+    LoggerSettings settings = programLoggerSettings();
+    settings.sink = journal.get();
+    ConsoleLogger log(settings);
+    const std::unique_ptr<ServiceHooks> manager = systemdHooks();
+    return runProgram(log, manager ? *manager : noServiceHooks());
 }

@@ -64,10 +64,11 @@ std::chrono::nanoseconds waitForNextSecond(std::int32_t nanosecond) {
     return std::chrono::nanoseconds(kSecond - nanosecond) + kPassMargin;
 }
 
-void runEverySecond(ScheduleClock& clock, const std::function<void(const LocalTime&)>& pass) {
+void runEverySecond(ScheduleClock& clock, const std::function<void(const LocalTime&)>& pass,
+                    const std::function<bool()>& stop) {
     bool first = true;
     std::int64_t lastSecond = 0;
-    for (;;) {
+    while (!(stop && stop())) {
         const LocalTime now = clock.now();
         if (!first && now.epochSeconds == lastSecond) {
             // Woke early (or the clock stepped back within the second): this
@@ -82,6 +83,11 @@ void runEverySecond(ScheduleClock& clock, const std::function<void(const LocalTi
         // it never exceeds a second and a bit whatever the wall clock does meanwhile.
         clock.sleep(waitForNextSecond(clock.now().nanosecond));
     }
+}
+
+ServiceHooks& noServiceHooks() {
+    static ServiceHooks none;
+    return none;
 }
 
 namespace {
@@ -112,39 +118,46 @@ class RunningConfig {
 }  // namespace
 
 void runSchedule(const config& conf, const ConsoleLogger& log, ScheduleClock& clock,
-                 const HornAction& horn, const SilentDate& silent, const ConfigUpdate& update) {
+                 const HornAction& horn, const SilentDate& silent, ServiceHooks& hooks,
+                 const ConfigUpdate& update) {
     auto running = std::make_unique<RunningConfig>(conf, silent);
     std::unique_ptr<const config> reloaded;  // the record loaded last, once there is one
     std::optional<PassRecord> previous;
-    runEverySecond(clock, [&](const LocalTime& now) {
-        // The horn first: reporting what was missed must not make this time late.
-        const PassRecord current = running->holidays().silences(now, log)
-                                       ? PassRecord{now, clock.steady(), {}}
-                                       : servePass(running->conf(), now, log, clock, horn);
-        if (previous) {
-            reportMissedTimes(running->conf(), log, *previous, current, running->silentOrHoliday());
-        }
-        previous = current;
-        // Last: a new configuration counts from the next second, and the gap
-        // behind it belongs to the old one.
-        if (update) {
-            if (std::optional<config> next = update(clock.steady())) {
-                auto fresh = std::make_unique<const config>(std::move(*next));
-                running = std::make_unique<RunningConfig>(*fresh, silent);
-                reloaded = std::move(fresh);
-                previous.reset();
+    runEverySecond(
+        clock,
+        [&](const LocalTime& now) {
+            // The horn first: reporting what was missed must not make this time late.
+            const PassRecord current = running->holidays().silences(now, log)
+                                           ? PassRecord{now, clock.steady(), {}}
+                                           : servePass(running->conf(), now, log, clock, horn);
+            if (previous) {
+                reportMissedTimes(running->conf(), log, *previous, current,
+                                  running->silentOrHoliday());
             }
-        }
-    });
+            previous = current;
+            hooks.passDone();
+            // Last: a new configuration counts from the next second, and the gap
+            // behind it belongs to the old one.
+            if (update) {
+                if (std::optional<config> next = update(clock.steady())) {
+                    auto fresh = std::make_unique<const config>(std::move(*next));
+                    running = std::make_unique<RunningConfig>(*fresh, silent);
+                    reloaded = std::move(fresh);
+                    previous.reset();
+                }
+            }
+        },
+        [&] { return hooks.stopRequested(); });
 }
 
-void runSchedule(const config& conf, const ConsoleLogger& log, const ConfigUpdate& update) {
+void runSchedule(const config& conf, const ConsoleLogger& log, ServiceHooks& hooks,
+                 const ConfigUpdate& update) {
     runSchedule(
         conf, log, systemScheduleClock(),
         [](const config& c, const std::string& ctime, const ConsoleLogger& l) {
             soundHorn(c, ctime, l);
         },
-        {}, update);
+        {}, hooks, update);
 }
 
 }  // namespace kolvo

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "app/service_hooks.hpp"
 #include "common/local_clock.hpp"
 #include "config/config.hpp"
 #include "console/console_logger.hpp"
@@ -46,21 +47,27 @@ void schedulePass(const config& conf, const LocalTime& now, const ConsoleLogger&
 std::chrono::nanoseconds waitForNextSecond(std::int32_t nanosecond);
 
 // Runs `pass` once in each second of the clock, just after the second begins,
-// never twice in the same second. Never returns (tests stop it by throwing).
-[[noreturn]] void runEverySecond(ScheduleClock& clock,
-                                 const std::function<void(const LocalTime&)>& pass);
+// never twice in the same second. Returns once `stop` says so, asked before
+// every pass and after each wait; without `stop` it never returns (tests stop
+// it by throwing).
+void runEverySecond(ScheduleClock& clock, const std::function<void(const LocalTime&)>& pass,
+                    const std::function<bool()>& stop = {});
+
+// Hooks that do nothing: the console program's.
+ServiceHooks& noServiceHooks();
 
 // Asked once a pass, after the second was served, with the steady clock: the
 // configuration to run from the next second on, or nothing to keep the one
 // that runs (config_reload.hpp decides).
 using ConfigUpdate = std::function<std::optional<config>(std::chrono::nanoseconds steady)>;
 
-[[noreturn]] void runSchedule(const config& conf, const ConsoleLogger& log,
-                              const ConfigUpdate& update = {});
+// Returns only when `hooks` asks it to stop.
+void runSchedule(const config& conf, const ConsoleLogger& log,
+                 ServiceHooks& hooks = noServiceHooks(), const ConfigUpdate& update = {});
 // The loop with its seams: the clock, what a match does, which dates are
 // silent and where a new configuration comes from.
-[[noreturn]] void runSchedule(const config& conf, const ConsoleLogger& log, ScheduleClock& clock,
-                              const HornAction& horn, const SilentDate& silent = {},
-                              const ConfigUpdate& update = {});
+void runSchedule(const config& conf, const ConsoleLogger& log, ScheduleClock& clock,
+                 const HornAction& horn, const SilentDate& silent = {},
+                 ServiceHooks& hooks = noServiceHooks(), const ConfigUpdate& update = {});
 
 }  // namespace kolvo

@@ -21,17 +21,12 @@ bool nothingLoaded(const config& conf) {
 }
 
 HornOutlook::FileState fileState(const LoadedFile& loaded) {
-    if (loaded.file.clean) {
-        return HornOutlook::FileState::kLoaded;
+    if (loaded.file.readError) {
+        return loaded.stamp.exists ? HornOutlook::FileState::kUnreadable
+                                   : HornOutlook::FileState::kMissing;
     }
-    if (!loaded.stamp.exists) {
-        return HornOutlook::FileState::kMissing;
-    }
-    // Fewer bytes than the file holds: reading failed, not decoding.
-    if (loaded.file.bytes.empty() || loaded.file.bytes.size() < loaded.stamp.size) {
-        return HornOutlook::FileState::kUnreadable;
-    }
-    return HornOutlook::FileState::kUndecodable;
+    return loaded.file.decodeError ? HornOutlook::FileState::kUndecodable
+                                   : HornOutlook::FileState::kLoaded;
 }
 
 bool soundsWithin(const Timetable& table, const LocalZone& zone, std::int64_t now,
@@ -68,9 +63,9 @@ void logStartUpCheck(const std::string& path, const LoadedFile& loaded, const Lo
                      std::int64_t now, const ConsoleLogger& log) {
     const config& conf = loaded.conf;
     std::vector<Finding> findings =
-        findFileProblems(path, conf, loaded.file.bytes, loaded.file.clean);
+        findFileProblems(path, conf, loaded.file.bytes, loaded.file.clean());
     // As kolvo-check: a file that loaded nothing at all has nothing more to check.
-    if (loaded.file.clean || !nothingLoaded(conf)) {
+    if (loaded.file.clean() || !nothingLoaded(conf)) {
         const CheckContext context{conf, topLevelKeys(loaded.file.bytes), zone, now,
                                    silentDatesOf(conf)};
         for (Finding& finding : collectFindings(context)) {

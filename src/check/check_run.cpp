@@ -7,6 +7,7 @@
 #include "findings/document_keys.hpp"
 #include "findings/file_findings.hpp"
 #include "findings/findings.hpp"
+#include "schedule/config_lines.hpp"
 #include "schedule/plan.hpp"
 #include "schedule/silent_dates.hpp"
 #include "schedule/timetable.hpp"
@@ -27,9 +28,10 @@ struct LoadedConfig {
 LoadedConfig loadConfig(const std::string& path, const ConsoleLogger& log) {
     LoadedConfig loaded;
     config& conf = loaded.conf;
-    ConfigFile file = conf.load(path, log);
+    ConfigFile file = conf.load(path);
+    logConfigLoad(conf, file, log);
     loaded.bytes = std::move(file.bytes);
-    loaded.clean = file.clean;
+    loaded.clean = file.clean();
     loaded.empty = conf.Horn.empty() && conf.Times.empty() && conf.Days.empty() && !conf.Holidays;
     return loaded;
 }
@@ -70,7 +72,7 @@ int runCheck(const CheckOptions& options, const CheckSetup& setup) {
     bool sounded = true;
     if (options.tryHorn) {
         const std::string ctime = timeOfDayText(setup.zone.at(setup.now));
-        sounded = tryHorn(conf, ctime, proxyForHorn(conf), log, setup.transport);
+        sounded = tryHorn(conf, ctime, log, setup.transport);
     }
 
     if (!loaded.clean) {

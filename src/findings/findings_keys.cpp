@@ -5,7 +5,7 @@
 
 #include "common/ascii.hpp"
 #include "common/quote.hpp"
-#include "config/config_decode.hpp"
+#include "config/config.hpp"
 #include "findings/findings.hpp"
 #include "findings/name_match.hpp"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "config/config_decode.hpp"
+#include "config/config.hpp"
 #include "findings/file_findings.hpp"
 #include "findings/finding_text.hpp"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "config/config_decode.hpp"
+#include "config/config.hpp"
 #include "schedule/calendar.hpp"
 #include "schedule/plan.hpp"
 #include "schedule/silent_dates.hpp"
