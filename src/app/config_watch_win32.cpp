@@ -17,10 +17,9 @@ FileStamp fileStamp(const std::string& path) {
     if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
         stamp.size = (static_cast<std::uintmax_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
     }
-    stamp.modified =
-        static_cast<std::int64_t>((static_cast<std::uint64_t>(data.ftLastWriteTime.dwHighDateTime)
-                                   << 32) |
-                                  data.ftLastWriteTime.dwLowDateTime);
+    stamp.modified = static_cast<std::int64_t>(
+        (static_cast<std::uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+        data.ftLastWriteTime.dwLowDateTime);
     return stamp;
 }
 

@@ -111,5 +111,22 @@ TEST(HornStatusHooks, TellsTheNextHornOnceTheOneNamedIsPast) {
                              }));
 }
 
+TEST(HornStatusHooks, AConfigurationLoadedAgainIsToldAtTheNextPass) {
+    const config first = schedule({"Wednesday"}, {"17:30:00"});
+    test::FakeScheduleClock clock(at(2026, 12, 16, 17, 0, 0) * kNs, 100 * kNs);
+    RecordingHooks manager;
+    HornStatusHooks hooks(first, manager, clock);
+    hooks.ready(hooks.statusNow());
+    hooks.configChanged(schedule({"Thursday"}, {"08:00:00"}));
+    hooks.passDone();
+    hooks.passDone();
+    EXPECT_EQ(manager.calls, (std::vector<std::string>{
+                                 "ready Next horn: Wednesday 2026-12-16 17:30:00",
+                                 "pass",
+                                 "status Next horn: Thursday 2026-12-17 08:00:00",
+                                 "pass",
+                             }));
+}
+
 }  // namespace
 }  // namespace kolvo
