@@ -211,10 +211,12 @@ class JournalSocket(unittest.TestCase):
 
     def test_each_log_entry_is_one_journal_entry_with_its_priority(self):
         output, entries = self.run_program()
-        # Without config.yaml: the read error, "Config loaded" and the activation.
+        # Without config.yaml: the read error, "Config loaded", the activation and
+        # the start-up check.
         self.assertEqual([(e["PRIORITY"], e["KOLVO_SUMMARY"]) for e in entries],
                          [("3", "yamlFile.Get"), ("6", "Config loaded"),
-                          ("6", "Kolvo system activated!")], entries)
+                          ("6", "Kolvo system activated!"), ("3", "File not found"),
+                          ("3", "No horn can sound")], entries)
         error = entries[0]["MESSAGE"].split("\n")
         self.assertRegex(error[0], r"^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d ERROR yamlFile\.Get")
         self.assertEqual(len(error), 2, error)  # the detail line inside the entry
@@ -229,14 +231,16 @@ class JournalSocket(unittest.TestCase):
     def test_entries_the_journal_refuses_go_to_standard_output_without_colour(self):
         output, entries = self.run_program(socket_there=False)
         self.assertEqual(entries, [])
-        self.assertEqual([e.level for e in log_entries(output)], ["ERROR", "INFO", "INFO"])
+        self.assertEqual([e.level for e in log_entries(output)],
+                         ["ERROR", "INFO", "INFO", "ERROR", "ERROR"])
         log = output[output.index(b"ERROR") - 20:]
         self.assertNotIn(b"\x1b", log)
 
     def test_a_journal_stream_of_another_file_changes_nothing(self):
         output, entries = self.run_program(journal_stream="1:2")
         self.assertEqual(entries, [])
-        self.assertEqual([e.level for e in log_entries(output)], ["ERROR", "INFO", "INFO"])
+        self.assertEqual([e.level for e in log_entries(output)],
+                         ["ERROR", "INFO", "INFO", "ERROR", "ERROR"])
 
 
 if __name__ == "__main__":
