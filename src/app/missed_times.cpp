@@ -1,10 +1,9 @@
 #include "app/missed_times.hpp"
 
+#include <algorithm>
 #include <array>
 #include <optional>
-#include <queue>
 #include <string>
-#include <tuple>
 
 #include "config/holidays.hpp"
 
@@ -14,7 +13,6 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr std::int64_t kDay = 86'400;
-constexpr std::int64_t kWeek = 7 * kDay;
 
 // How far the system clock may run ahead of the steady clock between two
 // passes before the gap is put down to the system clock: well above the slew
@@ -27,6 +25,9 @@ std::int64_t floorDiv(std::int64_t a, std::int64_t b) {
     return a / b - ((a % b != 0) && ((a < 0) != (b < 0)) ? 1 : 0);
 }
 
+constexpr std::array<std::string_view, 7> kWeekdayNames = {
+    "Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
+
 // Sunday 0 .. Saturday 6 of a day counted from 1970-01-01, a Thursday.
 int weekdayOfDay(std::int64_t day) {
     const std::int64_t r = (day + 4) % 7;
@@ -35,10 +36,8 @@ int weekdayOfDay(std::int64_t day) {
 
 // The weekday a Days entry names, when it names one exactly.
 std::optional<int> weekdayOfEntry(const std::string& entry) {
-    static constexpr std::array<std::string_view, 7> names = {
-        "Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        if (entry == names[i]) {
+    for (std::size_t i = 0; i < kWeekdayNames.size(); ++i) {
+        if (entry == kWeekdayNames[i]) {
             return static_cast<int>(i);
         }
     }
@@ -69,64 +68,171 @@ std::optional<std::int64_t> secondOfEntry(const std::string& entry) {
     return *h * 3600LL + *m * 60LL + *s;
 }
 
-std::chrono::year_month_day dateOf(std::int64_t localSecond) {
-    return std::chrono::year_month_day{
-        std::chrono::sys_days{std::chrono::days{floorDiv(localSecond, kDay)}}};
+std::chrono::year_month_day dateOfDay(std::int64_t day) {
+    return std::chrono::year_month_day{std::chrono::sys_days{std::chrono::days{day}}};
 }
 
-// One configured pair that can match, with its next moment in the gap.
-struct Pair {
-    const std::string* day;
-    const std::string* time;
-    int weekday;
-    std::int64_t second;
-};
-
-// The first moment of `pair` at or after `from`.
-std::int64_t firstMoment(const Pair& pair, std::int64_t from) {
-    std::int64_t day = floorDiv(from, kDay);
-    if (day * kDay + pair.second < from) {
-        ++day;
-    }
-    day += (pair.weekday - weekdayOfDay(day) + 7) % 7;
-    return day * kDay + pair.second;
-}
-
-std::vector<Pair> matchablePairs(const config& conf) {
-    std::vector<Pair> pairs;
-    for (const std::string& day : conf.Days) {
-        const auto weekday = weekdayOfEntry(day);
-        if (!weekday) {
-            continue;
-        }
-        for (const std::string& time : conf.Times) {
-            if (const auto second = secondOfEntry(time)) {
-                pairs.push_back(Pair{&day, &time, *weekday, *second});
-            }
-        }
-    }
-    return pairs;
-}
-
-// How many moments of `pair` lie in [first, last], counting only those on
-// dates that are not silent.
-std::uint64_t momentsIn(const Pair& pair, std::int64_t first, std::int64_t last,
-                        const SilentDate& silent) {
-    std::int64_t moment = firstMoment(pair, first);
-    if (moment > last) {
+// How many days from `first` to `last` (both included) fall on `weekday`.
+std::int64_t weekdaysIn(std::int64_t first, std::int64_t last, int weekday) {
+    if (last < first) {
         return 0;
     }
-    if (!silent) {
-        return static_cast<std::uint64_t>((last - moment) / kWeek + 1);
+    const std::int64_t anchor = (weekday + 3) % 7;  // a day that is such a weekday
+    return floorDiv(last - anchor, 7) - floorDiv(first - 1 - anchor, 7);
+}
+
+// a * b, or the largest count when that does not fit.
+std::uint64_t product(std::uint64_t a, std::uint64_t b, bool& overflow) {
+    std::uint64_t result = 0;
+    if (__builtin_mul_overflow(a, b, &result)) {
+        overflow = true;
+        return UINT64_MAX;
     }
-    std::uint64_t count = 0;
-    for (; moment <= last; moment += kWeek) {
-        count += silent(dateOf(moment)) ? 0 : 1;
+    return result;
+}
+
+std::uint64_t sum(std::uint64_t a, std::uint64_t b, bool& overflow) {
+    std::uint64_t result = 0;
+    if (__builtin_add_overflow(a, b, &result)) {
+        overflow = true;
+        return UINT64_MAX;
     }
-    return count;
+    return result;
+}
+
+// HH:MM:SS of a second of the day.
+std::string timeText(std::int32_t second) {
+    std::string text = "00:00:00";
+    const auto put = [&](std::size_t at, std::int32_t value) {
+        text[at] = static_cast<char>('0' + value / 10);
+        text[at + 1] = static_cast<char>('0' + value % 10);
+    };
+    put(0, second / 3600);
+    put(3, second / 60 % 60);
+    put(6, second % 60);
+    return text;
 }
 
 }  // namespace
+
+MissedTimeCounter::MissedTimeCounter(const config& conf) {
+    for (const std::string& time : conf.Times) {
+        if (const auto second = secondOfEntry(time)) {
+            seconds_.push_back(static_cast<std::int32_t>(*second));
+        }
+    }
+    std::sort(seconds_.begin(), seconds_.end());
+    for (const std::string& day : conf.Days) {
+        if (const auto weekday = weekdayOfEntry(day)) {
+            ++daysNamed_[static_cast<std::size_t>(*weekday)];
+        }
+    }
+}
+
+std::uint64_t MissedTimeCounter::pairsOn(std::int64_t day, std::int64_t from,
+                                         std::int64_t to) const {
+    const std::uint64_t days = daysNamed_[static_cast<std::size_t>(weekdayOfDay(day))];
+    if (days == 0) {
+        return 0;
+    }
+    const auto begin = std::lower_bound(seconds_.begin(), seconds_.end(), from);
+    const auto end = std::upper_bound(begin, seconds_.end(), to);
+    return days * static_cast<std::uint64_t>(end - begin);
+}
+
+// The first and the last day whole or in part, the whole days between in
+// closed form: six multiplications per weekday, whatever the gap.
+std::uint64_t MissedTimeCounter::countUnsilenced(std::int64_t first, std::int64_t last) const {
+    const std::int64_t firstDay = floorDiv(first, kDay);
+    const std::int64_t lastDay = floorDiv(last, kDay);
+    if (firstDay == lastDay) {
+        return pairsOn(firstDay, first - firstDay * kDay, last - lastDay * kDay);
+    }
+    bool overflow = false;
+    std::uint64_t total = pairsOn(firstDay, first - firstDay * kDay, kDay - 1) +
+                          pairsOn(lastDay, 0, last - lastDay * kDay);
+    const auto perDay = static_cast<std::uint64_t>(seconds_.size());
+    for (int weekday = 0; weekday < 7; ++weekday) {
+        const auto days = static_cast<std::uint64_t>(weekdaysIn(firstDay + 1, lastDay - 1, weekday));
+        const std::uint64_t named = daysNamed_[static_cast<std::size_t>(weekday)];
+        total = sum(total, product(product(days, named, overflow), perDay, overflow), overflow);
+    }
+    return total;
+}
+
+// Day by day, skipping silent dates; at most kMissedDaysLookedAt of them.
+std::uint64_t MissedTimeCounter::countSilenced(std::int64_t first, std::int64_t last,
+                                               const SilentDate& silent, bool& atLeast) const {
+    const std::int64_t firstDay = floorDiv(first, kDay);
+    std::int64_t lastDay = floorDiv(last, kDay);
+    if (lastDay - firstDay >= kMissedDaysLookedAt) {
+        lastDay = firstDay + kMissedDaysLookedAt - 1;
+        last = lastDay * kDay + kDay - 1;
+        atLeast = true;
+    }
+    std::uint64_t total = 0;
+    for (std::int64_t day = firstDay; day <= lastDay; ++day) {
+        const std::int64_t from = day == firstDay ? first - day * kDay : 0;
+        const std::int64_t to = day == lastDay ? last - day * kDay : kDay - 1;
+        const std::uint64_t pairs = pairsOn(day, from, to);
+        if (pairs > 0 && !silent(dateOfDay(day))) {
+            total += pairs;
+        }
+    }
+    return total;
+}
+
+// The earliest pairs in time order. The pairs of one second all read the same
+// (the weekday's name, the second's HH:MM:SS), one for each Days entry and
+// each Times entry naming them.
+void MissedTimeCounter::list(std::int64_t first, std::int64_t last, std::size_t limit,
+                             const SilentDate& silent, std::vector<MissedTime>& out) const {
+    const std::int64_t firstDay = floorDiv(first, kDay);
+    const std::int64_t lastDay = std::min(floorDiv(last, kDay), firstDay + kMissedDaysLookedAt - 1);
+    for (std::int64_t day = firstDay; day <= lastDay && out.size() < limit; ++day) {
+        const int weekday = weekdayOfDay(day);
+        const std::uint64_t days = daysNamed_[static_cast<std::size_t>(weekday)];
+        const std::int64_t from = day == firstDay ? first - day * kDay : 0;
+        const std::int64_t to = day == lastDay ? last - day * kDay : kDay - 1;
+        auto time = std::lower_bound(seconds_.begin(), seconds_.end(), from);
+        if (days == 0 || time == seconds_.end() || *time > to) {
+            continue;
+        }
+        const std::chrono::year_month_day date = dateOfDay(day);
+        if (silent && silent(date)) {
+            continue;
+        }
+        for (; time != seconds_.end() && *time <= to && out.size() < limit; ++time) {
+            for (std::uint64_t i = 0; i < days && out.size() < limit; ++i) {
+                out.push_back(MissedTime{date, kWeekdayNames[static_cast<std::size_t>(weekday)],
+                                         timeText(*time)});
+            }
+        }
+    }
+}
+
+MissedTimes MissedTimeCounter::between(std::int64_t after, std::int64_t before,
+                                       std::size_t limit, const SilentDate& silent) const {
+    MissedTimes result;
+    const std::int64_t first = after + 1;
+    const std::int64_t last = before - 1;
+    if (last < first || seconds_.empty()) {
+        return result;
+    }
+    result.total = silent ? countSilenced(first, last, silent, result.atLeast)
+                          : countUnsilenced(first, last);
+    if (result.total == 0) {
+        return result;
+    }
+    result.listed.reserve(std::min<std::uint64_t>(limit, result.total));
+    list(first, last, limit, silent, result.listed);
+    return result;
+}
+
+MissedTimes missedTimes(const config& conf, std::int64_t after, std::int64_t before,
+                        std::size_t limit, const SilentDate& silent) {
+    return MissedTimeCounter(conf).between(after, before, limit, silent);
+}
 
 std::string_view missedCauseText(MissedCause cause) {
     switch (cause) {
@@ -146,41 +252,6 @@ std::int64_t localSeconds(const std::tm& fields) {
     using namespace std::chrono;
     const std::int64_t days = sys_days{dateOf(fields)}.time_since_epoch().count();
     return days * kDay + fields.tm_hour * 3600LL + fields.tm_min * 60LL + fields.tm_sec;
-}
-
-MissedTimes missedTimes(const config& conf, std::int64_t after, std::int64_t before,
-                        std::size_t limit, const SilentDate& silent) {
-    MissedTimes result;
-    const std::int64_t first = after + 1;
-    const std::int64_t last = before - 1;
-    if (last < first) {
-        return result;
-    }
-    const std::vector<Pair> pairs = matchablePairs(conf);
-
-    // The earliest moments of all pairs, merged in time order (pairs in the
-    // order a pass matches them within one second).
-    using Next = std::tuple<std::int64_t, std::size_t>;  // moment, index of the pair
-    std::priority_queue<Next, std::vector<Next>, std::greater<>> queue;
-    for (std::size_t i = 0; i < pairs.size(); ++i) {
-        result.total += momentsIn(pairs[i], first, last, silent);
-        const std::int64_t moment = firstMoment(pairs[i], first);
-        if (moment <= last) {
-            queue.emplace(moment, i);
-        }
-    }
-    while (result.listed.size() < limit && !queue.empty()) {
-        const auto [moment, index] = queue.top();
-        queue.pop();
-        const Pair& pair = pairs[index];
-        if (!silent || !silent(dateOf(moment))) {
-            result.listed.push_back(MissedTime{dateOf(moment), *pair.day, *pair.time});
-        }
-        if (moment + kWeek <= last) {
-            queue.emplace(moment + kWeek, index);
-        }
-    }
-    return result;
 }
 
 MissedCause missedCause(const PassClocks& previous, const PassClocks& current,

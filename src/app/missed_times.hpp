@@ -4,11 +4,13 @@
 // reported.
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
 #include <functional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -38,20 +40,53 @@ std::int64_t localSeconds(const std::tm& fields);
 struct MissedTime {
     std::chrono::year_month_day date;  // local date of the missed moment
     std::string_view day;              // the configured entries that name it
-    std::string_view time;
+    std::string time;                  // (a matchable entry reads as the clock does)
 };
 
 struct MissedTimes {
     std::vector<MissedTime> listed;  // the earliest ones, in time order, at most the limit
     std::uint64_t total = 0;         // all of them, the listed ones included
+    // The gap was too long to look at each of its dates: total counts those
+    // of its first kMissedDaysLookedAt days only, and more were missed after.
+    bool atLeast = false;
 };
 
-// The configured pairs whose moment lies strictly between the local seconds
-// `after` and `before`: one for each pair of a `Days` entry and a `Times` entry
-// that a pass in that second would have matched (so an entry named twice counts
-// twice), except on silent dates. Entries that can never match (not a weekday
-// name, not HH:MM:SS) are never missed. The work grows with the number of
-// entries, not with the length of the gap.
+// With silent dates, a gap's dates are looked at one by one, at most this many
+// (a hundred years): a clock set forward further is counted up to there.
+inline constexpr std::int64_t kMissedDaysLookedAt = 36'525;
+
+// The configured horn times of a week, read once from the lists (n log n in
+// their length) so that a gap is counted without ever forming the (day, time)
+// pairs: a few binary searches, and one look at each date of the gap (at most
+// kMissedDaysLookedAt) when some dates are silent.
+class MissedTimeCounter {
+  public:
+    explicit MissedTimeCounter(const config& conf);
+
+    // The configured pairs whose moment lies strictly between the local
+    // seconds `after` and `before`: one for each pair of a `Days` entry and a
+    // `Times` entry that a pass in that second would have matched (so an entry
+    // named twice counts twice), except on silent dates. Entries that can
+    // never match (not a weekday name, not HH:MM:SS) are never missed.
+    // Allocates only the listed lines (at most `limit`).
+    MissedTimes between(std::int64_t after, std::int64_t before, std::size_t limit,
+                        const SilentDate& silent = {}) const;
+
+  private:
+    // Pairs whose moment lies on `day` (days since 1970-01-01) between the
+    // seconds of the day `from` and `to`, both included.
+    std::uint64_t pairsOn(std::int64_t day, std::int64_t from, std::int64_t to) const;
+    std::uint64_t countUnsilenced(std::int64_t first, std::int64_t last) const;
+    std::uint64_t countSilenced(std::int64_t first, std::int64_t last, const SilentDate& silent,
+                                bool& atLeast) const;
+    void list(std::int64_t first, std::int64_t last, std::size_t limit, const SilentDate& silent,
+              std::vector<MissedTime>& out) const;
+
+    std::vector<std::int32_t> seconds_;        // of the matchable times, sorted, repeats kept
+    std::array<std::uint64_t, 7> daysNamed_{};  // Days entries naming each weekday, Sunday first
+};
+
+// MissedTimeCounter(conf).between(after, before, limit, silent).
 MissedTimes missedTimes(const config& conf, std::int64_t after, std::int64_t before,
                         std::size_t limit, const SilentDate& silent = {});
 

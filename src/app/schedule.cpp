@@ -126,9 +126,10 @@ void reportMissedTimes(const config& conf, const ConsoleLogger& log, const PassR
                                        {"Cause", cause}});
     }
     if (missed.total > missed.listed.size()) {
-        log.error(
-            "More missed horn times",
-            {{"Count", std::to_string(missed.total - missed.listed.size())}, {"Cause", cause}});
+        // A gap too long to look at each date: the count is a lower bound.
+        const std::string count = std::to_string(missed.total - missed.listed.size());
+        log.error("More missed horn times",
+                  {{"Count", missed.atLeast ? "at least " + count : count}, {"Cause", cause}});
     }
 }
 
