@@ -3,10 +3,10 @@
 namespace kolvo {
 
 HolidaySilence::HolidaySilence(const config& conf)
-    : entries_(conf.Holidays ? parseHolidays(*conf.Holidays).entries : std::vector<Holiday>{}) {}
+    : calendar_(conf.Holidays ? parseHolidays(*conf.Holidays).entries : std::vector<Holiday>{}) {}
 
 const Holiday* HolidaySilence::holidayOn(const std::chrono::year_month_day& date) const {
-    return kolvo::holidayOn(entries_, date);
+    return calendar_.on(date);
 }
 
 bool HolidaySilence::silences(const LocalTime& now, const ConsoleLogger& log) {

@@ -8,6 +8,7 @@
 
 #include "common/local_clock.hpp"
 #include "config/config.hpp"
+#include "config/holiday_calendar.hpp"
 #include "config/holidays.hpp"
 #include "console/console_logger.hpp"
 
@@ -19,7 +20,7 @@ class HolidaySilence {
     explicit HolidaySilence(const config& conf);
 
     // Whether no entry counts: no date is ever silent.
-    bool empty() const { return entries_.empty(); }
+    bool empty() const { return calendar_.empty(); }
 
     // The entry that makes the local date `date` a holiday, or nullptr.
     const Holiday* holidayOn(const std::chrono::year_month_day& date) const;
@@ -29,7 +30,7 @@ class HolidaySilence {
     bool silences(const LocalTime& now, const ConsoleLogger& log);
 
   private:
-    std::vector<Holiday> entries_;
+    HolidayCalendar calendar_;
     std::optional<std::chrono::year_month_day> announced_;  // the last date logged
 };
 

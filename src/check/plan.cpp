@@ -6,6 +6,23 @@
 #include "app/schedule.hpp"
 
 namespace kolvo {
+namespace {
+
+// Whether any of the times falls on `date` at an instant after `now`; stops
+// at the first (the first time of a date after today, as a rule).
+bool hornAfter(const CivilDate& date, const std::map<int, int>& timesNamed, const LocalZone& zone,
+               std::int64_t now) {
+    for (const auto& entry : timesNamed) {
+        for (const std::int64_t at : instantsAt(date, entry.first, zone)) {
+            if (at > now) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+}  // namespace
 
 Plan planHorns(const Timetable& table, const LocalZone& zone, const PlanRequest& request) {
     Plan result;
@@ -27,8 +44,22 @@ Plan planHorns(const Timetable& table, const LocalZone& zone, const PlanRequest&
     int daysAfterFull = 0;
     for (int offset = 0; offset < request.days && daysAfterFull < 2; ++offset) {
         const CivilDate date = today.plusDays(offset);
+        result.lookedUntil = date;
         const int daysNamed = table.daysNamed[static_cast<std::size_t>(date.weekday())];
         if (daysNamed == 0) {
+            continue;
+        }
+        // A silent date costs no more than finding one horn time still to come:
+        // holidays silencing years of dates leave the plan as quick as none.
+        if (std::optional<std::string> cause =
+                request.silent ? request.silent(date) : std::nullopt) {
+            if (!hornAfter(date, timesNamed, zone, request.now)) {
+                continue;
+            }
+            if (hornSinceSilence || silenced.empty() || silenced.back().cause != *cause) {
+                silenced.push_back({date, std::move(*cause)});
+            }
+            hornSinceSilence = false;
             continue;
         }
         std::vector<PlannedHorn> horns;
@@ -36,19 +67,12 @@ Plan planHorns(const Timetable& table, const LocalZone& zone, const PlanRequest&
             const std::vector<std::int64_t> instants = instantsAt(date, second, zone);
             for (const std::int64_t at : instants) {
                 if (at > request.now) {
-                    horns.push_back({at, date, second, named * daysNamed, instants.size() > 1});
+                    horns.push_back({at, date, second, std::int64_t{named} * daysNamed,
+                                     instants.size() > 1});
                 }
             }
         }
         if (horns.empty()) {
-            continue;
-        }
-        if (std::optional<std::string> cause =
-                request.silent ? request.silent(date) : std::nullopt) {
-            if (hornSinceSilence || silenced.empty() || silenced.back().cause != *cause) {
-                silenced.push_back({date, std::move(*cause)});
-            }
-            hornSinceSilence = false;
             continue;
         }
         plan.insert(plan.end(), horns.begin(), horns.end());

@@ -32,7 +32,7 @@ struct PlannedHorn {
     std::int64_t at = 0;  // the instant, seconds since 1970-01-01 UTC
     CivilDate date;       // the local date and time the clock reads then
     int secondOfDay = 0;
-    int requests = 0;           // horn requests sent in that second (repeats in the lists)
+    std::int64_t requests = 0;  // horn requests sent in that second (repeats in the lists)
     bool repeatedHour = false;  // the clock reads this time twice that day
 };
 
@@ -49,6 +49,8 @@ struct Plan {
     // at). Horn dates in a row that one cause silences, no horn between them,
     // are one entry: the first of them.
     std::vector<SilencedDate> silenced;
+    // The last date looked at (whether or not it has horn times).
+    std::optional<CivilDate> lookedUntil;
 };
 
 // The next horn instants after `now`, and the dates silenced before them.

@@ -7,6 +7,8 @@
 namespace kolvo {
 namespace {
 
+constexpr std::int64_t kDaysInWeek = 7;
+
 // The longest weekday name: the dates stand in one column.
 constexpr std::size_t kWeekdayColumn = 9;
 
@@ -53,15 +55,30 @@ void logPlan(const ConsoleLogger& log, const Plan& plan, std::int64_t now) {
     log.info("Next horn times", rows);
 }
 
-void logWeekSummary(const ConsoleLogger& log, const Timetable& table) {
-    const int requests = table.requestsPerWeek();
+void logWeekSummary(const ConsoleLogger& log, const Timetable& table, const Plan& plan,
+                    std::int64_t now) {
+    const std::int64_t requests = table.requestsPerWeek();
     if (requests == 0) {
         log.info("The horn never sounds");
-    } else if (requests == 1) {
-        log.info("The horn sounds once a week");
-    } else {
-        log.info("The horn sounds " + std::to_string(requests) + " times a week");
+        return;
     }
+    const std::string week =
+        requests == 1 ? "once a week" : std::to_string(requests) + " times a week";
+    if (plan.horns.empty() && !plan.silenced.empty() && plan.lookedUntil) {
+        // Holidays silence every date the plan looked at: the ordinary week
+        // is not what the coming weeks hold.
+        log.info("The horn does not sound in the coming weeks",
+                 {{"Why", "every date with a horn time up to " + plan.lookedUntil->text() +
+                              " is silent"},
+                  {"Ordinary week", "the horn sounds " + week}});
+        return;
+    }
+    if (!plan.horns.empty() && !plan.silenced.empty() &&
+        plan.horns.front().at - now > kDaysInWeek * kSecondsPerDay) {
+        log.info("The horn sounds " + week + " from " + plan.horns.front().date.text() + " on");
+        return;
+    }
+    log.info("The horn sounds " + week);
 }
 
 }  // namespace kolvo

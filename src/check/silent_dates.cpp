@@ -1,9 +1,8 @@
 #include "check/silent_dates.hpp"
 
-#include <utility>
-#include <vector>
+#include <memory>
 
-#include "config/holidays.hpp"
+#include "config/holiday_calendar.hpp"
 
 namespace kolvo {
 
@@ -11,12 +10,12 @@ SilentCivilDate silentDatesOf(const config& conf) {
     if (!conf.Holidays) {
         return {};
     }
-    std::vector<Holiday> entries = parseHolidays(*conf.Holidays).entries;
-    if (entries.empty()) {
+    auto calendar = std::make_shared<const HolidayCalendar>(parseHolidays(*conf.Holidays).entries);
+    if (calendar->empty()) {
         return {};
     }
-    return [entries = std::move(entries)](const CivilDate& date) -> std::optional<std::string> {
-        if (const Holiday* holiday = holidayOn(entries, date.calendarDate())) {
+    return [calendar](const CivilDate& date) -> std::optional<std::string> {
+        if (const Holiday* holiday = calendar->on(date.calendarDate())) {
             return "holiday " + holiday->text;
         }
         return std::nullopt;
