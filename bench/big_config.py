@@ -43,18 +43,18 @@ def many_times(url):
 
 
 def holiday_dates(count, start=datetime.date(2026, 1, 1)):
-    """`count` entries: single dates, week-long ranges and yearly dates, in a
-    shuffled but fixed order, spread over the coming years."""
+    """`count` entries over the coming four hundred years, in a shuffled but
+    fixed order: mostly single dates, every tenth a three-day range, every
+    thousandth a yearly date."""
     out = []
     for i in range(count):
-        day = start + datetime.timedelta(days=(i * 7919) % 36_500)
-        kind = i % 3
-        if kind == 0:
-            out.append(day.isoformat())
-        elif kind == 1:
-            out.append(f"{day.isoformat()}..{(day + datetime.timedelta(days=6)).isoformat()}")
-        else:
+        day = start + datetime.timedelta(days=(i * 7919) % 146_000)
+        if i % 1000 == 999:
             out.append(f"--{day.month:02d}-{day.day:02d}")
+        elif i % 10 == 9:
+            out.append(f"{day.isoformat()}..{(day + datetime.timedelta(days=2)).isoformat()}")
+        else:
+            out.append(day.isoformat())
     return out
 
 

@@ -18,8 +18,6 @@ constexpr std::int64_t kDay = 86'400;
 // passes before the gap is put down to the system clock: well above the slew
 // of time synchronisation, well below the second it takes to skip a time.
 constexpr std::chrono::nanoseconds kWallAheadBound = 500ms;
-// A horn request that lasted longer than this made the next pass late.
-constexpr std::chrono::nanoseconds kHornBound = 1s;
 
 std::int64_t floorDiv(std::int64_t a, std::int64_t b) {
     return a / b - ((a % b != 0) && ((a < 0) != (b < 0)) ? 1 : 0);
@@ -255,7 +253,7 @@ std::int64_t localSeconds(const std::tm& fields) {
 }
 
 MissedCause missedCause(const PassClocks& previous, const PassClocks& current,
-                        std::chrono::nanoseconds previousHornTime) {
+                        std::chrono::nanoseconds previousRequestsEnd) {
     const std::chrono::nanoseconds wallAdvance = current.wall - previous.wall;
     const std::chrono::nanoseconds steadyAdvance = current.steady - previous.steady;
     if (wallAdvance - steadyAdvance > kWallAheadBound) {
@@ -268,7 +266,12 @@ MissedCause missedCause(const PassClocks& previous, const PassClocks& current,
     if (offset(current) > offset(previous)) {
         return MissedCause::kDaylightSaving;
     }
-    if (previousHornTime > kHornBound) {
+    // The requests began in the second of the previous pass; ending in a later
+    // one, they kept the next pass from its second.
+    using std::chrono::floor;
+    using std::chrono::seconds;
+    if (previousRequestsEnd > std::chrono::nanoseconds::zero() &&
+        floor<seconds>(previous.wall + previousRequestsEnd) > floor<seconds>(previous.wall)) {
         return MissedCause::kHornRequestRunning;
     }
     return MissedCause::kHeldUp;

@@ -19,7 +19,7 @@
 namespace kolvo {
 
 enum class MissedCause {
-    kHornRequestRunning,  // the previous pass was in a horn request for more than a second
+    kHornRequestRunning,  // the previous pass's requests ran into a later second
     kDaylightSaving,      // local time moved further than the system clock
     kClockSetForward,     // the system clock moved further than the steady clock
     kHeldUp,              // none of the above: the program did not get to run
@@ -98,9 +98,9 @@ struct PassClocks {
 };
 
 // Why the local clock moved on by more than a second from `previous` to
-// `current`; `previousHornTime` is how long the previous pass spent in horn
-// requests (zero when it made none).
+// `current`; `previousRequestsEnd` is how long after the start of the previous
+// pass its last horn request ended (zero when it made none).
 MissedCause missedCause(const PassClocks& previous, const PassClocks& current,
-                        std::chrono::nanoseconds previousHornTime);
+                        std::chrono::nanoseconds previousRequestsEnd);
 
 }  // namespace kolvo

@@ -32,9 +32,8 @@ PassRecord servePass(const config& conf, const LocalTime& now, const ConsoleLogg
     PassRecord record{now, clock.steady(), {}};
     schedulePass(conf, now, log,
                  [&](const config& c, const std::string& ctime, const ConsoleLogger& l) {
-                     const std::chrono::nanoseconds start = clock.steady();
                      horn(c, ctime, l);
-                     record.hornTime += clock.steady() - start;
+                     record.requestsEnd = clock.steady() - record.steady;
                  });
     return record;
 }
@@ -106,19 +105,19 @@ void runEverySecond(ScheduleClock& clock, const std::function<void(const LocalTi
     }
 }
 
-void reportMissedTimes(const config& conf, const ConsoleLogger& log, const PassRecord& previous,
-                       const PassRecord& current, const SilentDate& silent) {
+void reportMissedTimes(const MissedTimeCounter& counter, const ConsoleLogger& log,
+                       const PassRecord& previous, const PassRecord& current,
+                       const SilentDate& silent) {
     const PassClocks before = passClocks(previous);
     const PassClocks after = passClocks(current);
     if (after.local - before.local <= 1) {
         return;
     }
-    const MissedTimes missed =
-        missedTimes(conf, before.local, after.local, kMissedLinesShown, silent);
+    const MissedTimes missed = counter.between(before.local, after.local, kMissedLinesShown, silent);
     if (missed.total == 0) {
         return;
     }
-    const std::string cause(missedCauseText(missedCause(before, after, previous.hornTime)));
+    const std::string cause(missedCauseText(missedCause(before, after, previous.requestsEnd)));
     for (const MissedTime& time : missed.listed) {
         log.error("Missed horn time", {{"Day", std::string(time.day)},
                                        {"Date", isoDateText(time.date)},
@@ -136,6 +135,8 @@ void reportMissedTimes(const config& conf, const ConsoleLogger& log, const PassR
 void runSchedule(const config& conf, const ConsoleLogger& log, ScheduleClock& clock,
                  const HornAction& horn, const SilentDate& silent) {
     HolidaySilence holidays(conf);
+    // Read once: each report then costs a few searches, whatever the lists hold.
+    const MissedTimeCounter missedCounter(conf);
     // A time that a holiday silences is not missed. Without holidays the
     // missed times are counted in closed form, so no predicate is passed then.
     SilentDate silentOrHoliday = silent;
@@ -151,7 +152,7 @@ void runSchedule(const config& conf, const ConsoleLogger& log, ScheduleClock& cl
                                        ? PassRecord{now, clock.steady(), {}}
                                        : servePass(conf, now, log, clock, horn);
         if (previous) {
-            reportMissedTimes(conf, log, *previous, current, silentOrHoliday);
+            reportMissedTimes(missedCounter, log, *previous, current, silentOrHoliday);
         }
         previous = current;
     });

@@ -55,15 +55,18 @@ inline constexpr std::size_t kMissedLinesShown = 10;
 struct PassRecord {
     LocalTime at;
     std::chrono::nanoseconds steady{};    // the steady clock at the start of the pass
-    std::chrono::nanoseconds hornTime{};  // time spent in horn requests; zero when none
+    // How long after `steady` the pass's last horn request ended; zero when none.
+    std::chrono::nanoseconds requestsEnd{};
 };
 
 // When the local clock moved on by more than a second from `previous` to
 // `current`, logs one error line for each configured time that fell between
-// them, with the cause, and a count of those beyond kMissedLinesShown. A clock
+// them, with the cause, and a count of those beyond kMissedLinesShown ("at least
+// N" when the gap was too long to look at each date). A clock
 // that moved back, or by one second, logs nothing.
-void reportMissedTimes(const config& conf, const ConsoleLogger& log, const PassRecord& previous,
-                       const PassRecord& current, const SilentDate& silent = {});
+void reportMissedTimes(const MissedTimeCounter& counter, const ConsoleLogger& log,
+                       const PassRecord& previous, const PassRecord& current,
+                       const SilentDate& silent = {});
 
 // The wait from a point `nanosecond` into a second to just past the start of the next one.
 std::chrono::nanoseconds waitForNextSecond(std::int32_t nanosecond);

@@ -197,7 +197,7 @@ struct CauseCase {
     std::int64_t localStep;  // seconds
     nanoseconds wallStep;
     nanoseconds steadyStep;
-    nanoseconds previousHornTime;
+    nanoseconds previousRequestsEnd;  // after the start of the previous pass, 1 ms into its second
     MissedCause expected;
 };
 
@@ -208,7 +208,7 @@ TEST_P(MissedCauseTable, TellsTheCausesApart) {
     const PassClocks before{local(2024, 3, 31, 1, 59, 59), seconds(1'711'846'799) + 1ms, 50s};
     const PassClocks after{before.local + c.localStep, before.wall + c.wallStep,
                            before.steady + c.steadyStep};
-    EXPECT_EQ(missedCause(before, after, c.previousHornTime), c.expected);
+    EXPECT_EQ(missedCause(before, after, c.previousRequestsEnd), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -216,6 +216,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         CauseCase{"hornRequest", 5, 5s, 5s, 4900ms, MissedCause::kHornRequestRunning},
         CauseCase{"shortHornThenHeldUp", 5, 5s, 5s, 900ms, MissedCause::kHeldUp},
+        // 10:30:26.001 to 10:30:27.000 5: under a second, yet into the next one.
+        CauseCase{"requestEndingInTheNextSecond", 2, 2s, 2s, 999500us,
+                  MissedCause::kHornRequestRunning},
+        CauseCase{"requestEndingJustBeforeTheNextSecond", 2, 2s, 2s, 998500us,
+                  MissedCause::kHeldUp},
         CauseCase{"daylightSaving", 3601, 1s, 1s, 0ns, MissedCause::kDaylightSaving},
         CauseCase{"halfHourDaylightSaving", 1801, 1s, 1s, 0ns, MissedCause::kDaylightSaving},
         CauseCase{"daylightSavingDuringAHornRequest", 3605, 5s, 5s, 5s,
