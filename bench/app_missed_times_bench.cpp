@@ -107,9 +107,9 @@ void report(benchmark::State& state, const config& conf, seconds gap, bool stepp
     for (auto _ : state) {
         reportMissedTimes(counter, log, before, after, holidays.empty() ? SilentDate{} : silent);
     }
-    const MissedTimes missed = counter.between(localSeconds(before.at.fields),
-                                               localSeconds(after.at.fields), kMissedLinesShown,
-                                               holidays.empty() ? SilentDate{} : silent);
+    const MissedTimes missed =
+        counter.between(localSeconds(before.at.fields), localSeconds(after.at.fields),
+                        kMissedLinesShown, holidays.empty() ? SilentDate{} : silent);
     state.counters["missed"] = static_cast<double>(missed.total);
 }
 

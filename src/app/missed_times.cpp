@@ -151,7 +151,8 @@ std::uint64_t MissedTimeCounter::countUnsilenced(std::int64_t first, std::int64_
                           pairsOn(lastDay, 0, last - lastDay * kDay);
     const auto perDay = static_cast<std::uint64_t>(seconds_.size());
     for (int weekday = 0; weekday < 7; ++weekday) {
-        const auto days = static_cast<std::uint64_t>(weekdaysIn(firstDay + 1, lastDay - 1, weekday));
+        const auto days =
+            static_cast<std::uint64_t>(weekdaysIn(firstDay + 1, lastDay - 1, weekday));
         const std::uint64_t named = daysNamed_[static_cast<std::size_t>(weekday)];
         total = sum(total, product(product(days, named, overflow), perDay, overflow), overflow);
     }
@@ -209,16 +210,16 @@ void MissedTimeCounter::list(std::int64_t first, std::int64_t last, std::size_t 
     }
 }
 
-MissedTimes MissedTimeCounter::between(std::int64_t after, std::int64_t before,
-                                       std::size_t limit, const SilentDate& silent) const {
+MissedTimes MissedTimeCounter::between(std::int64_t after, std::int64_t before, std::size_t limit,
+                                       const SilentDate& silent) const {
     MissedTimes result;
     const std::int64_t first = after + 1;
     const std::int64_t last = before - 1;
     if (last < first || seconds_.empty()) {
         return result;
     }
-    result.total = silent ? countSilenced(first, last, silent, result.atLeast)
-                          : countUnsilenced(first, last);
+    result.total =
+        silent ? countSilenced(first, last, silent, result.atLeast) : countUnsilenced(first, last);
     if (result.total == 0) {
         return result;
     }

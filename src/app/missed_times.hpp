@@ -82,7 +82,7 @@ class MissedTimeCounter {
     void list(std::int64_t first, std::int64_t last, std::size_t limit, const SilentDate& silent,
               std::vector<MissedTime>& out) const;
 
-    std::vector<std::int32_t> seconds_;        // of the matchable times, sorted, repeats kept
+    std::vector<std::int32_t> seconds_;         // of the matchable times, sorted, repeats kept
     std::array<std::uint64_t, 7> daysNamed_{};  // Days entries naming each weekday, Sunday first
 };
 

@@ -113,7 +113,8 @@ void reportMissedTimes(const MissedTimeCounter& counter, const ConsoleLogger& lo
     if (after.local - before.local <= 1) {
         return;
     }
-    const MissedTimes missed = counter.between(before.local, after.local, kMissedLinesShown, silent);
+    const MissedTimes missed =
+        counter.between(before.local, after.local, kMissedLinesShown, silent);
     if (missed.total == 0) {
         return;
     }

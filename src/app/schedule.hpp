@@ -54,7 +54,7 @@ inline constexpr std::size_t kMissedLinesShown = 10;
 // What the loop remembers of the previous pass.
 struct PassRecord {
     LocalTime at;
-    std::chrono::nanoseconds steady{};    // the steady clock at the start of the pass
+    std::chrono::nanoseconds steady{};  // the steady clock at the start of the pass
     // How long after `steady` the pass's last horn request ended; zero when none.
     std::chrono::nanoseconds requestsEnd{};
 };

@@ -67,8 +67,8 @@ Plan planHorns(const Timetable& table, const LocalZone& zone, const PlanRequest&
             const std::vector<std::int64_t> instants = instantsAt(date, second, zone);
             for (const std::int64_t at : instants) {
                 if (at > request.now) {
-                    horns.push_back({at, date, second, std::int64_t{named} * daysNamed,
-                                     instants.size() > 1});
+                    horns.push_back(
+                        {at, date, second, std::int64_t{named} * daysNamed, instants.size() > 1});
                 }
             }
         }

@@ -68,8 +68,8 @@ void logWeekSummary(const ConsoleLogger& log, const Timetable& table, const Plan
         // Holidays silence every date the plan looked at: the ordinary week
         // is not what the coming weeks hold.
         log.info("The horn does not sound in the coming weeks",
-                 {{"Why", "every date with a horn time up to " + plan.lookedUntil->text() +
-                              " is silent"},
+                 {{"Why",
+                   "every date with a horn time up to " + plan.lookedUntil->text() + " is silent"},
                   {"Ordinary week", "the horn sounds " + week}});
         return;
     }

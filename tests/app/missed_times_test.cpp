@@ -177,7 +177,8 @@ TEST(MissedTimes, AGapLongerThanTheDatesLookedAtIsCountedAsALowerBound) {
     EXPECT_FALSE(exact.atLeast);
     const MissedTimes bounded = missedTimes(conf, from, to, 10, none);
     EXPECT_TRUE(bounded.atLeast);
-    EXPECT_EQ(bounded.total, missedTimes(conf, from, from + kMissedDaysLookedAt * 86'400, 10).total);
+    EXPECT_EQ(bounded.total,
+              missedTimes(conf, from, from + kMissedDaysLookedAt * 86'400, 10).total);
     EXPECT_EQ(listed(bounded), listed(exact));
     // Ten years are looked at date by date and counted exactly.
     const MissedTimes decade = missedTimes(conf, from, from + 520LL * 7 * 86'400, 10, none);

@@ -25,8 +25,8 @@ TEST(LocalClockZone, ReadsTheZoneAgainAtEveryReadingWithoutARestart) {
         const char* zone;
         std::int64_t offset;
     };
-    for (const Case& c : {Case{"<+05>-5", 5 * 3600}, Case{"<-0330>3:30", -(3 * 3600 + 1800)},
-                          Case{"UTC0", 0}}) {
+    for (const Case& c :
+         {Case{"<+05>-5", 5 * 3600}, Case{"<-0330>3:30", -(3 * 3600 + 1800)}, Case{"UTC0", 0}}) {
         SCOPED_TRACE(c.zone);
         setenv("TZ", c.zone, 1);
         const LocalTime now = localTimeNow();

@@ -22,9 +22,16 @@ std::vector<Holiday> entriesOf(const std::vector<std::string>& texts) {
 // in file order included, for overlapping, nested, adjacent and yearly entries.
 TEST(HolidayCalendar, NamesTheSameEntryAsTheListForEveryDate) {
     const std::vector<std::string> texts = {
-        "2026-12-24..2027-01-06", "2026-12-25",  "--12-31", "2026-12-20..2026-12-27",
-        "2027-01-07..2027-01-10", "--02-29",     "2027-01-01..2027-01-02",
-        "2026-12-27",             "--01-05",     "2028-02-20..2028-03-05",
+        "2026-12-24..2027-01-06",
+        "2026-12-25",
+        "--12-31",
+        "2026-12-20..2026-12-27",
+        "2027-01-07..2027-01-10",
+        "--02-29",
+        "2027-01-01..2027-01-02",
+        "2026-12-27",
+        "--01-05",
+        "2028-02-20..2028-03-05",
     };
     const std::vector<Holiday> entries = entriesOf(texts);
     ASSERT_EQ(entries.size(), texts.size());
