@@ -26,15 +26,8 @@ sys.path.insert(0, HERE)
 
 from big_config import pairs  # noqa: E402
 from kolvo_e2e import KolvoRun, log_entries  # noqa: E402
+from schedule_timing import rss_kib  # noqa: E402
 from scripted_device import ScriptedDevice, answer  # noqa: E402
-
-
-def peak_rss_kib(pid):
-    with open(f"/proc/{pid}/status") as f:
-        for line in f:
-            if line.startswith("VmHWM:"):
-                return int(line.split()[1])
-    return -1
 
 
 def main():
@@ -73,7 +66,7 @@ def main():
                       if e.message in ("Missed horn time", "More missed horn times")]
             print(f"missed-time lines: {len(missed)}; seconds after resuming without a"
                   f" request: {late}")
-            print(f"peak resident memory {peak_rss_kib(run.proc.pid)} KiB")
+            print(f"peak resident memory {rss_kib(run.proc.pid, 'VmHWM:')} KiB")
 
 
 if __name__ == "__main__":
