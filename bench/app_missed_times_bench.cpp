@@ -13,11 +13,11 @@
 
 #include "app/holiday_silence.hpp"
 #include "app/missed_times.hpp"
-#include "app/schedule.hpp"
 #include "config/config.hpp"
 #include "config/holidays.hpp"
 #include "console/console_logger.hpp"
 #include "console/text_output.hpp"
+#include "schedule/calendar.hpp"
 
 namespace kolvo {
 namespace {
@@ -97,19 +97,16 @@ void report(benchmark::State& state, const config& conf, seconds gap, bool stepp
     settings.output = &output;
     const ConsoleLogger log(settings);
     const HolidaySilence holidays(conf);
-    const SilentDate silent = [&](const year_month_day& date) {
-        return holidays.holidayOn(date) != nullptr;
-    };
+    const SilentDate silent = holidays.silentDates();
     const MissedTimeCounter counter(conf);
     const sys_seconds start = sys_days{2026y / March / 2} + 10h + 30min + 26s;
     const PassRecord before{localAt(start), 50s, {}};
     const PassRecord after{localAt(start + gap), stepped ? 51s : 50s + gap, {}};
     for (auto _ : state) {
-        reportMissedTimes(counter, log, before, after, holidays.empty() ? SilentDate{} : silent);
+        reportMissedTimes(counter, log, before, after, silent);
     }
-    const MissedTimes missed =
-        counter.between(localSeconds(before.at.fields), localSeconds(after.at.fields),
-                        kMissedLinesShown, holidays.empty() ? SilentDate{} : silent);
+    const MissedTimes missed = counter.between(
+        localSeconds(before.at.fields), localSeconds(after.at.fields), kMissedLinesShown, silent);
     state.counters["missed"] = static_cast<double>(missed.total);
 }
 

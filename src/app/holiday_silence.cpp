@@ -1,17 +1,15 @@
 #include "app/holiday_silence.hpp"
 
+#include "schedule/calendar.hpp"
+
 namespace kolvo {
 
 HolidaySilence::HolidaySilence(const config& conf)
-    : calendar_(conf.Holidays ? parseHolidays(*conf.Holidays).entries : std::vector<Holiday>{}) {}
-
-const Holiday* HolidaySilence::holidayOn(const std::chrono::year_month_day& date) const {
-    return calendar_.on(date);
-}
+    : calendar_(std::make_shared<const HolidayCalendar>(holidaysOf(conf))) {}
 
 bool HolidaySilence::silences(const LocalTime& now, const ConsoleLogger& log) {
     const std::chrono::year_month_day date = dateOf(now.fields);
-    const Holiday* holiday = holidayOn(date);
+    const Holiday* holiday = calendar_->on(date);
     if (!holiday) {
         return false;
     }

@@ -1,8 +1,10 @@
 // Holidays in the schedule loop: the check at the start of each pass that keeps
-// the horn silent on a date that a `holidays` entry covers.
+// the horn silent on a date that a `holidays` entry covers, and the silent
+// dates the missed-time count leaves out.
 #pragma once
 
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "config/holiday_calendar.hpp"
 #include "config/holidays.hpp"
 #include "console/console_logger.hpp"
+#include "schedule/silent_dates.hpp"
 
 namespace kolvo {
 
@@ -19,18 +22,15 @@ class HolidaySilence {
     // Reads the configured entries; those that do not count were reported at start-up.
     explicit HolidaySilence(const config& conf);
 
-    // Whether no entry counts: no date is ever silent.
-    bool empty() const { return calendar_.empty(); }
-
-    // The entry that makes the local date `date` a holiday, or nullptr.
-    const Holiday* holidayOn(const std::chrono::year_month_day& date) const;
+    // The dates the entries silence; empty when no entry counts.
+    SilentDate silentDates() const { return silentDatesOf(calendar_); }
 
     // Whether the pass at local time `now` must sound nothing. At the first such
     // pass of each holiday, logs the information line that names the entry.
     bool silences(const LocalTime& now, const ConsoleLogger& log);
 
   private:
-    HolidayCalendar calendar_;
+    std::shared_ptr<const HolidayCalendar> calendar_;
     std::optional<std::chrono::year_month_day> announced_;  // the last date logged
 };
 

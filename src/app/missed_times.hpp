@@ -1,20 +1,23 @@
 // Configured times that no pass of the schedule saw: which (day, time) pairs
-// fell in the local seconds the clock moved over between two passes, and why
-// the clock moved that far. Nothing here sounds the horn; a missed time is only
-// reported.
+// fell in the local seconds (see calendar.hpp) the clock moved over between two
+// passes, why the clock moved that far, and the error lines that report them.
+// Nothing here sounds the horn; a missed time is only reported. Dates that a
+// SilentDate names are neither sounded nor reported missed.
 #pragma once
 
 #include <array>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <ctime>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "common/local_clock.hpp"
 #include "config/config.hpp"
+#include "console/console_logger.hpp"
+#include "schedule/calendar.hpp"
+#include "schedule/silent_dates.hpp"
 
 namespace kolvo {
 
@@ -27,15 +30,6 @@ enum class MissedCause {
 
 // The text of a cause as the log line shows it.
 std::string_view missedCauseText(MissedCause cause);
-
-// Whether a local date is silent: its configured times are neither sounded nor
-// reported missed. Empty: no date is silent.
-using SilentDate = std::function<bool(const std::chrono::year_month_day& date)>;
-
-// A local date and time of day as seconds since 1970-01-01 00:00:00 of the
-// same (local) calendar: differences between two of them are what a wall
-// clock on the wall shows, daylight-saving jumps included.
-std::int64_t localSeconds(const std::tm& fields);
 
 struct MissedTime {
     std::chrono::year_month_day date;  // local date of the missed moment
@@ -73,17 +67,17 @@ class MissedTimeCounter {
                         const SilentDate& silent = {}) const;
 
   private:
-    // Pairs whose moment lies on `day` (days since 1970-01-01) between the
-    // seconds of the day `from` and `to`, both included.
-    std::uint64_t pairsOn(std::int64_t day, std::int64_t from, std::int64_t to) const;
+    // Pairs whose moment lies on a date of `weekday` between the seconds of
+    // the day `from` and `to`, both included.
+    std::uint64_t pairsOn(int weekday, std::int64_t from, std::int64_t to) const;
     std::uint64_t countUnsilenced(std::int64_t first, std::int64_t last) const;
     std::uint64_t countSilenced(std::int64_t first, std::int64_t last, const SilentDate& silent,
                                 bool& atLeast) const;
     void list(std::int64_t first, std::int64_t last, std::size_t limit, const SilentDate& silent,
               std::vector<MissedTime>& out) const;
 
-    std::vector<std::int32_t> seconds_;         // of the matchable times, sorted, repeats kept
-    std::array<std::uint64_t, 7> daysNamed_{};  // Days entries naming each weekday, Sunday first
+    std::vector<int> seconds_;  // of the matchable times, sorted, repeats kept
+    std::array<std::uint64_t, kDaysInWeek> daysNamed_{};  // Days entries per weekday
 };
 
 // MissedTimeCounter(conf).between(after, before, limit, silent).
@@ -102,5 +96,25 @@ struct PassClocks {
 // pass its last horn request ended (zero when it made none).
 MissedCause missedCause(const PassClocks& previous, const PassClocks& current,
                         std::chrono::nanoseconds previousRequestsEnd);
+
+// At most this many "Missed horn time" lines for one gap; the rest as a count.
+inline constexpr std::size_t kMissedLinesShown = 10;
+
+// What the loop remembers of the previous pass.
+struct PassRecord {
+    LocalTime at;
+    std::chrono::nanoseconds steady{};  // the steady clock at the start of the pass
+    // How long after `steady` the pass's last horn request ended; zero when none.
+    std::chrono::nanoseconds requestsEnd{};
+};
+
+// When the local clock moved on by more than a second from `previous` to
+// `current`, logs one error line for each configured time that fell between
+// them, with the cause, and a count of those beyond kMissedLinesShown ("at
+// least N" when the gap was too long to look at each date). A clock that moved
+// back, or by one second, logs nothing.
+void reportMissedTimes(const MissedTimeCounter& counter, const ConsoleLogger& log,
+                       const PassRecord& previous, const PassRecord& current,
+                       const SilentDate& silent = {});
 
 }  // namespace kolvo

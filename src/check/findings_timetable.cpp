@@ -7,8 +7,8 @@
 
 #include "check/entry_advice.hpp"
 #include "check/findings.hpp"
-#include "check/timetable.hpp"
 #include "common/quote.hpp"
+#include "schedule/timetable.hpp"
 
 namespace kolvo {
 namespace {
@@ -31,7 +31,7 @@ void findRepeats(const std::vector<std::string>& entries, Matchable matchable,
             continue;
         }
         const std::string times = std::to_string(found->second) + " times";
-        out.push_back({Severity::Notice,
+        out.push_back({Severity::kNotice,
                        noun + " listed " + times + ": " + quoted(entry),
                        {{"Effect", "the horn sounds " + times + " " + effect}}});
         counts.erase(found);  // reported at its first entry only

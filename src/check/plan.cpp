@@ -2,16 +2,35 @@
 
 #include <algorithm>
 #include <map>
+#include <string>
 
-#include "app/schedule.hpp"
+#include "schedule/calendar.hpp"
 
 namespace kolvo {
 namespace {
 
+// The longest weekday name: the dates stand in one column.
+constexpr std::size_t kWeekdayColumn = 9;
+
+LogArgument planRow(const PlannedHorn& horn, std::int64_t now) {
+    std::string when = secondOfDayText(horn.secondOfDay) + " (" + untilText(horn.at - now) + ")";
+    if (horn.requests > 1) {
+        when += ", " + std::to_string(horn.requests) + " requests";
+    }
+    if (horn.repeatedHour) {
+        when += ", hour repeated";
+    }
+    return {weekdayDateText(horn.date, kWeekdayColumn), when};
+}
+
+LogArgument silencedRow(const SilencedDate& silenced) {
+    return {weekdayDateText(silenced.date, kWeekdayColumn), "silent (" + silenced.cause + ")"};
+}
+
 // Whether any of the times falls on `date` at an instant after `now`; stops
 // at the first (the first time of a date after today, as a rule).
-bool hornAfter(const CivilDate& date, const std::map<int, int>& timesNamed, const LocalZone& zone,
-               std::int64_t now) {
+bool hornAfter(const std::chrono::year_month_day& date, const std::map<int, int>& timesNamed,
+               const LocalZone& zone, std::int64_t now) {
     for (const auto& entry : timesNamed) {
         for (const std::int64_t at : instantsAt(date, entry.first, zone)) {
             if (at > now) {
@@ -36,16 +55,16 @@ Plan planHorns(const Timetable& table, const LocalZone& zone, const PlanRequest&
     for (const int second : table.times) {
         ++timesNamed[second];
     }
-    const CivilDate today = CivilDate::of(zone.at(request.now));
+    const std::chrono::year_month_day today = dateOf(zone.at(request.now));
     // A horn planned since the last silenced date starts a new run of them.
     bool hornSinceSilence = false;
     // One day more than needed: around a change of offset a later date can
     // hold an earlier instant.
     int daysAfterFull = 0;
     for (int offset = 0; offset < request.days && daysAfterFull < 2; ++offset) {
-        const CivilDate date = today.plusDays(offset);
+        const std::chrono::year_month_day date = plusDays(today, offset);
         result.lookedUntil = date;
-        const int daysNamed = table.daysNamed[static_cast<std::size_t>(date.weekday())];
+        const int daysNamed = table.daysNamed[static_cast<std::size_t>(weekdayOf(date))];
         if (daysNamed == 0) {
             continue;
         }
@@ -85,7 +104,7 @@ Plan planHorns(const Timetable& table, const LocalZone& zone, const PlanRequest&
               [](const PlannedHorn& a, const PlannedHorn& b) { return a.at < b.at; });
     if (plan.size() >= request.count) {
         plan.resize(request.count);
-        const CivilDate last = plan.back().date;
+        const std::chrono::year_month_day last = plan.back().date;
         std::erase_if(silenced, [&last](const SilencedDate& s) { return last < s.date; });
     } else if (silenced.size() > request.count) {
         silenced.resize(request.count);
@@ -113,12 +132,50 @@ std::string untilText(std::int64_t seconds) {
     return text;
 }
 
-std::string secondOfDayText(int secondOfDay) {
-    std::tm fields{};
-    fields.tm_hour = secondOfDay / 3600;
-    fields.tm_min = secondOfDay % 3600 / 60;
-    fields.tm_sec = secondOfDay % 60;
-    return timeOfDayText(fields);
+void logPlan(const ConsoleLogger& log, const Plan& plan, std::int64_t now) {
+    if (plan.horns.empty() && plan.silenced.empty()) {
+        return;
+    }
+    std::vector<LogArgument> rows;
+    rows.reserve(plan.horns.size() + plan.silenced.size());
+    auto silenced = plan.silenced.begin();
+    for (const PlannedHorn& horn : plan.horns) {
+        for (; silenced != plan.silenced.end() && silenced->date < horn.date; ++silenced) {
+            rows.push_back(silencedRow(*silenced));
+        }
+        rows.push_back(planRow(horn, now));
+    }
+    for (; silenced != plan.silenced.end(); ++silenced) {
+        rows.push_back(silencedRow(*silenced));
+    }
+    log.info("Next horn times", rows);
+}
+
+void logWeekSummary(const ConsoleLogger& log, const Timetable& table, const Plan& plan,
+                    std::int64_t now) {
+    const std::int64_t requests = table.requestsPerWeek();
+    if (requests == 0) {
+        log.info("The horn never sounds");
+        return;
+    }
+    const std::string week =
+        requests == 1 ? "once a week" : std::to_string(requests) + " times a week";
+    if (plan.horns.empty() && !plan.silenced.empty() && plan.lookedUntil) {
+        // Silent dates fill every date the plan looked at: the ordinary week
+        // is not what the coming weeks hold.
+        log.info("The horn does not sound in the coming weeks",
+                 {{"Why", "every date with a horn time up to " + isoDateText(*plan.lookedUntil) +
+                              " is silent"},
+                  {"Ordinary week", "the horn sounds " + week}});
+        return;
+    }
+    if (!plan.horns.empty() && !plan.silenced.empty() &&
+        plan.horns.front().at - now > kDaysInWeek * kSecondsPerDay) {
+        log.info("The horn sounds " + week + " from " + isoDateText(plan.horns.front().date) +
+                 " on");
+        return;
+    }
+    log.info("The horn sounds " + week);
 }
 
 }  // namespace kolvo

@@ -24,7 +24,7 @@ HolidayCalendar::HolidayCalendar(std::vector<Holiday> entries) : entries_(std::m
     std::vector<std::uint32_t> dated;
     for (std::uint32_t i = 0; i < entries_.size(); ++i) {
         const Holiday& entry = entries_[i];
-        if (entry.form == HolidayForm::Yearly) {
+        if (entry.form == HolidayForm::kYearly) {
             std::uint32_t& slot = yearly_[static_cast<unsigned>(entry.first.month())]
                                          [static_cast<unsigned>(entry.first.day())];
             slot = std::min(slot, i);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -127,8 +128,11 @@ TEST(MissedTimes, AThousandYearsAheadIsCountedNotWalked) {
 
 TEST(MissedTimes, SilentDatesAreNeitherListedNorCounted) {
     const config conf = timetable({"Monday", "Tuesday"}, {"08:00:00"});
-    const SilentDate silent = [](const year_month_day& date) {
-        return date == year_month_day{2024y / January / 8};
+    const SilentDate silent = [](const year_month_day& date) -> std::optional<std::string> {
+        if (date == year_month_day{2024y / January / 8}) {
+            return "closed";
+        }
+        return std::nullopt;
     };
     const MissedTimes missed =
         missedTimes(conf, local(2024, 1, 1, 9, 0, 0), local(2024, 1, 10, 0, 0, 0), 10, silent);
@@ -161,8 +165,11 @@ TEST(MissedTimes, ThirtyMillionPairsAreCountedWithoutFormingThem) {
     // A week asleep: every pair once, but those of the two passes' own seconds.
     EXPECT_EQ(counter.between(stop, stop + 7 * 86'400, 10).total, 86'400u * 350 - 50);
     // The same with a silent date: the day-by-day count agrees.
-    const SilentDate tuesday = [](const year_month_day& date) {
-        return date == year_month_day{2024y / January / 2};
+    const SilentDate tuesday = [](const year_month_day& date) -> std::optional<std::string> {
+        if (date == year_month_day{2024y / January / 2}) {
+            return "closed";
+        }
+        return std::nullopt;
     };
     EXPECT_EQ(counter.between(stop, stop + 7 * 86'400, 10, tuesday).total,
               86'400u * 350 - 50 - 86'400u * 50);
@@ -170,7 +177,9 @@ TEST(MissedTimes, ThirtyMillionPairsAreCountedWithoutFormingThem) {
 
 TEST(MissedTimes, AGapLongerThanTheDatesLookedAtIsCountedAsALowerBound) {
     const config conf = timetable({"Monday"}, {"08:00:00"});
-    const SilentDate none = [](const year_month_day&) { return false; };
+    const SilentDate none = [](const year_month_day&) -> std::optional<std::string> {
+        return std::nullopt;
+    };
     const std::int64_t from = local(2024, 1, 1, 9, 0, 0);
     const std::int64_t to = from + 1000LL * 364 * 86'400;
     const MissedTimes exact = missedTimes(conf, from, to, 10);

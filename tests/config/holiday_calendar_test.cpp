@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
@@ -13,6 +14,13 @@ namespace kolvo {
 namespace {
 
 using namespace std::chrono;
+
+std::string iso(const year_month_day& date) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(date.year()),
+                  static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()));
+    return text;
+}
 
 std::vector<Holiday> entriesOf(const std::vector<std::string>& texts) {
     return parseHolidays(texts).entries;
@@ -41,7 +49,7 @@ TEST(HolidayCalendar, NamesTheSameEntryAsTheListForEveryDate) {
         const year_month_day date{d};
         const Holiday* expected = holidayOn(entries, date);
         const Holiday* found = calendar.on(date);
-        SCOPED_TRACE(isoDateText(date));
+        SCOPED_TRACE(iso(date));
         ASSERT_EQ(found == nullptr, expected == nullptr);
         if (expected) {
             EXPECT_EQ(found->text, expected->text);
@@ -58,13 +66,13 @@ TEST(HolidayCalendar, AgreesWithTheListOnRandomEntries) {
         const year_month_day last{sys_days{first} + days{random() % 40}};
         switch (random() % 3) {
             case 0:
-                texts.push_back(isoDateText(first));
+                texts.push_back(iso(first));
                 break;
             case 1:
-                texts.push_back(isoDateText(first) + ".." + isoDateText(last));
+                texts.push_back(iso(first) + ".." + iso(last));
                 break;
             default:
-                texts.push_back("--" + isoDateText(first).substr(5));
+                texts.push_back("--" + iso(first).substr(5));
         }
     }
     const std::vector<Holiday> entries = entriesOf(texts);
@@ -75,7 +83,7 @@ TEST(HolidayCalendar, AgreesWithTheListOnRandomEntries) {
         const Holiday* found = calendar.on(date);
         ASSERT_EQ(found == nullptr ? -1 : found - calendar.entries().data(),
                   expected == nullptr ? -1 : expected - entries.data())
-            << isoDateText(date);
+            << iso(date);
     }
 }
 

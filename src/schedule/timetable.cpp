@@ -1,8 +1,7 @@
-#include "check/timetable.hpp"
+#include "schedule/timetable.hpp"
 
+#include <cstdio>
 #include <numeric>
-
-#include "app/schedule.hpp"
 
 namespace kolvo {
 namespace {
@@ -23,6 +22,21 @@ std::optional<int> twoDigits(std::string_view text, std::size_t at, int highest)
 
 }  // namespace
 
+std::string timeOfDayText(const std::tm& fields) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d", fields.tm_hour, fields.tm_min,
+                  fields.tm_sec);
+    return text;
+}
+
+std::string secondOfDayText(int secondOfDay) {
+    std::tm fields{};
+    fields.tm_hour = secondOfDay / 3600;
+    fields.tm_min = secondOfDay % 3600 / 60;
+    fields.tm_sec = secondOfDay % 60;
+    return timeOfDayText(fields);
+}
+
 std::optional<int> matchableTime(std::string_view text) {
     if (text.size() != 8 || text[2] != ':' || text[5] != ':') {
         return std::nullopt;
@@ -37,7 +51,7 @@ std::optional<int> matchableTime(std::string_view text) {
 }
 
 std::optional<int> matchableDay(std::string_view text) {
-    for (int day = 0; day < 7; ++day) {
+    for (int day = 0; day < kDaysInWeek; ++day) {
         if (text == weekdayName(day)) {
             return day;
         }

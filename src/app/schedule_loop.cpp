@@ -1,12 +1,11 @@
-#include "app/schedule.hpp"
+#include "app/schedule_loop.hpp"
 
-#include <array>
-#include <cstdio>
 #include <optional>
 
 #include "app/holiday_silence.hpp"
-#include "config/holidays.hpp"
-#include "horn/sound_horn.hpp"
+#include "app/missed_times.hpp"
+#include "schedule/sound_horn.hpp"
+#include "schedule/timetable.hpp"
 
 namespace kolvo {
 
@@ -19,14 +18,7 @@ class SystemScheduleClock : public ScheduleClock {
     void sleep(std::chrono::nanoseconds duration) override { sleepFor(duration); }
 };
 
-PassClocks passClocks(const PassRecord& pass) {
-    return PassClocks{
-        localSeconds(pass.at.fields),
-        std::chrono::seconds(pass.at.epochSeconds) + std::chrono::nanoseconds(pass.at.nanosecond),
-        pass.steady};
-}
-
-// One pass, with the time its horn requests took.
+// One pass, with the moment its last horn request ended.
 PassRecord servePass(const config& conf, const LocalTime& now, const ConsoleLogger& log,
                      ScheduleClock& clock, const HornAction& horn) {
     PassRecord record{now, clock.steady(), {}};
@@ -43,22 +35,6 @@ PassRecord servePass(const config& conf, const LocalTime& now, const ConsoleLogg
 ScheduleClock& systemScheduleClock() {
     static SystemScheduleClock clock;
     return clock;
-}
-
-std::string timeOfDayText(const std::tm& fields) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%02d:%02d:%02d", fields.tm_hour, fields.tm_min,
-                  fields.tm_sec);
-    return text;
-}
-
-std::string_view weekdayName(int wday) {
-    static constexpr std::array<std::string_view, 7> names = {
-        "Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
-    if (wday < 0 || wday >= static_cast<int>(names.size())) {
-        return {};
-    }
-    return names[static_cast<std::size_t>(wday)];
 }
 
 void schedulePass(const config& conf, const LocalTime& now, const ConsoleLogger& log,
@@ -105,34 +81,6 @@ void runEverySecond(ScheduleClock& clock, const std::function<void(const LocalTi
     }
 }
 
-void reportMissedTimes(const MissedTimeCounter& counter, const ConsoleLogger& log,
-                       const PassRecord& previous, const PassRecord& current,
-                       const SilentDate& silent) {
-    const PassClocks before = passClocks(previous);
-    const PassClocks after = passClocks(current);
-    if (after.local - before.local <= 1) {
-        return;
-    }
-    const MissedTimes missed =
-        counter.between(before.local, after.local, kMissedLinesShown, silent);
-    if (missed.total == 0) {
-        return;
-    }
-    const std::string cause(missedCauseText(missedCause(before, after, previous.requestsEnd)));
-    for (const MissedTime& time : missed.listed) {
-        log.error("Missed horn time", {{"Day", std::string(time.day)},
-                                       {"Date", isoDateText(time.date)},
-                                       {"Time", std::string(time.time)},
-                                       {"Cause", cause}});
-    }
-    if (missed.total > missed.listed.size()) {
-        // A gap too long to look at each date: the count is a lower bound.
-        const std::string count = std::to_string(missed.total - missed.listed.size());
-        log.error("More missed horn times",
-                  {{"Count", missed.atLeast ? "at least " + count : count}, {"Cause", cause}});
-    }
-}
-
 void runSchedule(const config& conf, const ConsoleLogger& log, ScheduleClock& clock,
                  const HornAction& horn, const SilentDate& silent) {
     HolidaySilence holidays(conf);
@@ -140,12 +88,7 @@ void runSchedule(const config& conf, const ConsoleLogger& log, ScheduleClock& cl
     const MissedTimeCounter missedCounter(conf);
     // A time that a holiday silences is not missed. Without holidays the
     // missed times are counted in closed form, so no predicate is passed then.
-    SilentDate silentOrHoliday = silent;
-    if (!holidays.empty()) {
-        silentOrHoliday = [&](const std::chrono::year_month_day& date) {
-            return holidays.holidayOn(date) != nullptr || (silent && silent(date));
-        };
-    }
+    const SilentDate silentOrHoliday = eitherSilent(holidays.silentDates(), silent);
     std::optional<PassRecord> previous;
     runEverySecond(clock, [&](const LocalTime& now) {
         // The horn first: reporting what was missed must not make this time late.
