@@ -64,7 +64,7 @@ int runCheck(const CheckOptions& options, const CheckSetup& setup) {
     bool sounded = true;
     if (options.tryHorn) {
         const std::string ctime = timeOfDayText(setup.zone.at(setup.now));
-        sounded = tryHorn(conf, ctime, proxyForHorn(conf), log, setup.transport);
+        sounded = tryHorn(conf, ctime, log, setup.transport);
     }
 
     if (!loaded.clean) {

@@ -5,6 +5,7 @@
 #include "common/local_clock.hpp"
 #include "console/console_startup.hpp"
 #include "console/text_output.hpp"
+#include "horn/curl_transport.hpp"
 
 int main(int argc, char** argv) {
     using namespace kolvo;
