@@ -13,6 +13,7 @@
 
 #include "app/holiday_silence.hpp"
 #include "app/missed_times.hpp"
+#include "app/schedule_loop.hpp"
 #include "config/config.hpp"
 #include "config/holidays.hpp"
 #include "console/console_logger.hpp"
@@ -141,6 +142,30 @@ BENCHMARK(BM_ReportAfterClockSetForward_100000Holidays)
     ->Arg(1000)
     ->ArgName("years")
     ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace kolvo
+
+namespace kolvo {
+namespace {
+
+// For comparison: one ordinary pass over the same lists, fifty matches (the
+// horn itself not sounded).
+void BM_OnePass_30MillionPairs(benchmark::State& state) {
+    static const config conf = thirtyMillionPairs();
+    NoOutput output;
+    LoggerSettings settings = programLoggerSettings();
+    settings.output = &output;
+    const ConsoleLogger log(settings);
+    const LocalTime now = localAt(sys_days{2026y / March / 2} + 10h + 30min + 26s);
+    int matches = 0;
+    for (auto _ : state) {
+        schedulePass(conf, now, log,
+                     [&](const config&, const std::string&, const ConsoleLogger&) { ++matches; });
+    }
+    benchmark::DoNotOptimize(matches);
+}
+BENCHMARK(BM_OnePass_30MillionPairs)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace kolvo

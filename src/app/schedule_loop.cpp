@@ -1,5 +1,7 @@
 #include "app/schedule_loop.hpp"
 
+#include <algorithm>
+#include <cstddef>
 #include <optional>
 
 #include "app/holiday_silence.hpp"
@@ -41,14 +43,19 @@ void schedulePass(const config& conf, const LocalTime& now, const ConsoleLogger&
                   const HornAction& horn) {
     const std::string ctime = timeOfDayText(now.fields);
     const std::string_view cday = weekdayName(now.fields.tm_wday);
+    // Every pair matches with the same call, so the times are compared once a
+    // pass, not once for each matching day: a pass costs the lists' length,
+    // not their product.
+    const auto times = std::count(conf.Times.begin(), conf.Times.end(), ctime);
+    if (times == 0) {
+        return;
+    }
     for (const std::string& day : conf.Days) {
         if (day != cday) {
             continue;
         }
-        for (const std::string& time : conf.Times) {
-            if (time == ctime) {
-                horn(conf, ctime, log);
-            }
+        for (std::ptrdiff_t i = 0; i < times; ++i) {
+            horn(conf, ctime, log);
         }
     }
 }
