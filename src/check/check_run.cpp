@@ -7,6 +7,7 @@
 #include "check/findings.hpp"
 #include "check/plan.hpp"
 #include "check/try_horn.hpp"
+#include "schedule/config_lines.hpp"
 #include "schedule/silent_dates.hpp"
 #include "schedule/timetable.hpp"
 
@@ -26,9 +27,10 @@ struct LoadedConfig {
 LoadedConfig loadConfig(const std::string& path, const ConsoleLogger& log) {
     LoadedConfig loaded;
     config& conf = loaded.conf;
-    ConfigFile file = conf.load(path, log);
+    ConfigFile file = conf.load(path);
+    logConfigLoad(conf, file, log);
     loaded.bytes = std::move(file.bytes);
-    loaded.clean = file.clean;
+    loaded.clean = file.clean();
     loaded.empty = conf.Horn.empty() && conf.Times.empty() && conf.Days.empty() && !conf.Holidays;
     return loaded;
 }

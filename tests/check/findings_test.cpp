@@ -8,7 +8,7 @@
 
 #include "check/document_keys.hpp"
 #include "check/findings.hpp"
-#include "config/config_decode.hpp"
+#include "config/config.hpp"
 #include "schedule/silent_dates.hpp"
 #include "support/fake_zone.hpp"
 

@@ -13,7 +13,7 @@
 
 #include "console/console_startup.hpp"
 #include "console/display_width.hpp"
-#include "console/text_output.hpp"
+#include "console/standard_output.hpp"
 
 namespace kolvo {
 namespace {

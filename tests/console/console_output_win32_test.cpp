@@ -10,7 +10,7 @@
 
 #include "console/console_platform.hpp"
 #include "console/display_width.hpp"
-#include "console/text_output.hpp"
+#include "console/standard_output.hpp"
 
 namespace kolvo {
 namespace {
