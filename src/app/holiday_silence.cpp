@@ -4,11 +4,12 @@
 
 namespace kolvo {
 
-HolidaySilence::HolidaySilence(const config& conf) : entries_(holidaysOf(conf)) {}
+HolidaySilence::HolidaySilence(const config& conf)
+    : calendar_(std::make_shared<const HolidayCalendar>(holidaysOf(conf))) {}
 
 bool HolidaySilence::silences(const LocalTime& now, const ConsoleLogger& log) {
     const std::chrono::year_month_day date = dateOf(now.fields);
-    const Holiday* holiday = holidayOn(entries_, date);
+    const Holiday* holiday = calendar_->on(date);
     if (!holiday) {
         return false;
     }

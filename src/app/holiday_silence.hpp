@@ -4,11 +4,13 @@
 #pragma once
 
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "common/local_clock.hpp"
 #include "config/config.hpp"
+#include "config/holiday_calendar.hpp"
 #include "config/holidays.hpp"
 #include "console/console_logger.hpp"
 #include "schedule/silent_dates.hpp"
@@ -21,14 +23,14 @@ class HolidaySilence {
     explicit HolidaySilence(const config& conf);
 
     // The dates the entries silence; empty when no entry counts.
-    SilentDate silentDates() const { return silentDatesOf(entries_); }
+    SilentDate silentDates() const { return silentDatesOf(calendar_); }
 
     // Whether the pass at local time `now` must sound nothing. At the first such
     // pass of each holiday, logs the information line that names the entry.
     bool silences(const LocalTime& now, const ConsoleLogger& log);
 
   private:
-    std::vector<Holiday> entries_;
+    std::shared_ptr<const HolidayCalendar> calendar_;
     std::optional<std::chrono::year_month_day> announced_;  // the last date logged
 };
 

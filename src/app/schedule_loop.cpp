@@ -1,5 +1,7 @@
 #include "app/schedule_loop.hpp"
 
+#include <algorithm>
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -20,15 +22,14 @@ class SystemScheduleClock : public ScheduleClock {
     void sleep(std::chrono::nanoseconds duration) override { sleepFor(duration); }
 };
 
-// One pass, with the time its horn requests took.
+// One pass, with the moment its last horn request ended.
 PassRecord servePass(const config& conf, const LocalTime& now, const ConsoleLogger& log,
                      ScheduleClock& clock, const HornAction& horn) {
     PassRecord record{now, clock.steady(), {}};
     schedulePass(conf, now, log,
                  [&](const config& c, const std::string& ctime, const ConsoleLogger& l) {
-                     const std::chrono::nanoseconds start = clock.steady();
                      horn(c, ctime, l);
-                     record.hornTime += clock.steady() - start;
+                     record.requestsEnd = clock.steady() - record.steady;
                  });
     return record;
 }
@@ -44,14 +45,19 @@ void schedulePass(const config& conf, const LocalTime& now, const ConsoleLogger&
                   const HornAction& horn) {
     const std::string ctime = timeOfDayText(now.fields);
     const std::string_view cday = weekdayName(now.fields.tm_wday);
+    // Every pair matches with the same call, so the times are compared once a
+    // pass, not once for each matching day: a pass costs the lists' length,
+    // not their product.
+    const auto times = std::count(conf.Times.begin(), conf.Times.end(), ctime);
+    if (times == 0) {
+        return;
+    }
     for (const std::string& day : conf.Days) {
         if (day != cday) {
             continue;
         }
-        for (const std::string& time : conf.Times) {
-            if (time == ctime) {
-                horn(conf, ctime, log);
-            }
+        for (std::ptrdiff_t i = 0; i < times; ++i) {
+            horn(conf, ctime, log);
         }
     }
 }
@@ -100,6 +106,8 @@ class RunningConfig {
     RunningConfig(const config& conf, const SilentDate& silent)
         : conf_(conf),
           holidays_(conf_),
+          // Read once: each report then costs a few searches, whatever the lists hold.
+          missedCounter_(conf_),
           // A time that a holiday silences is not missed. Without holidays the
           // missed times are counted in closed form, so no predicate is passed then.
           silentOrHoliday_(eitherSilent(holidays_.silentDates(), silent)) {}
@@ -107,11 +115,13 @@ class RunningConfig {
 
     const config& conf() const { return conf_; }
     HolidaySilence& holidays() { return holidays_; }
+    const MissedTimeCounter& missedCounter() const { return missedCounter_; }
     const SilentDate& silentOrHoliday() const { return silentOrHoliday_; }
 
   private:
     const config& conf_;
     HolidaySilence holidays_;
+    MissedTimeCounter missedCounter_;
     SilentDate silentOrHoliday_;
 };
 
@@ -131,7 +141,7 @@ void runSchedule(const config& conf, const ConsoleLogger& log, ScheduleClock& cl
                                            ? PassRecord{now, clock.steady(), {}}
                                            : servePass(running->conf(), now, log, clock, horn);
             if (previous) {
-                reportMissedTimes(running->conf(), log, *previous, current,
+                reportMissedTimes(running->missedCounter(), log, *previous, current,
                                   running->silentOrHoliday());
             }
             previous = current;

@@ -66,8 +66,9 @@ int runCheck(const CheckOptions& options, const CheckSetup& setup) {
     request.now = setup.now;
     request.count = options.next;
     request.silent = context.silent;
-    logPlan(log, planHorns(table, setup.zone, request), setup.now);
-    logWeekSummary(log, table);
+    const Plan plan = planHorns(table, setup.zone, request);
+    logPlan(log, plan, setup.now);
+    logWeekSummary(log, table, plan, setup.now);
 
     bool sounded = true;
     if (options.tryHorn) {

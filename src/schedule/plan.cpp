@@ -27,6 +27,20 @@ LogArgument silencedRow(const SilencedDate& silenced) {
     return {weekdayDateText(silenced.date, kWeekdayColumn), "silent (" + silenced.cause + ")"};
 }
 
+// Whether any of the times falls on `date` at an instant after `now`; stops
+// at the first (the first time of a date after today, as a rule).
+bool hornAfter(const std::chrono::year_month_day& date, const std::map<int, int>& timesNamed,
+               const LocalZone& zone, std::int64_t now) {
+    for (const auto& entry : timesNamed) {
+        for (const std::int64_t at : instantsAt(date, entry.first, zone)) {
+            if (at > now) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 Plan planHorns(const Timetable& table, const LocalZone& zone, const PlanRequest& request) {
@@ -49,8 +63,22 @@ Plan planHorns(const Timetable& table, const LocalZone& zone, const PlanRequest&
     int daysAfterFull = 0;
     for (int offset = 0; offset < request.days && daysAfterFull < 2; ++offset) {
         const std::chrono::year_month_day date = plusDays(today, offset);
+        result.lookedUntil = date;
         const int daysNamed = table.daysNamed[static_cast<std::size_t>(weekdayOf(date))];
         if (daysNamed == 0) {
+            continue;
+        }
+        // A silent date costs no more than finding one horn time still to come:
+        // holidays silencing years of dates leave the plan as quick as none.
+        if (std::optional<std::string> cause =
+                request.silent ? request.silent(date) : std::nullopt) {
+            if (!hornAfter(date, timesNamed, zone, request.now)) {
+                continue;
+            }
+            if (hornSinceSilence || silenced.empty() || silenced.back().cause != *cause) {
+                silenced.push_back({date, std::move(*cause)});
+            }
+            hornSinceSilence = false;
             continue;
         }
         std::vector<PlannedHorn> horns;
@@ -58,19 +86,12 @@ Plan planHorns(const Timetable& table, const LocalZone& zone, const PlanRequest&
             const std::vector<std::int64_t> instants = instantsAt(date, second, zone);
             for (const std::int64_t at : instants) {
                 if (at > request.now) {
-                    horns.push_back({at, date, second, named * daysNamed, instants.size() > 1});
+                    horns.push_back(
+                        {at, date, second, std::int64_t{named} * daysNamed, instants.size() > 1});
                 }
             }
         }
         if (horns.empty()) {
-            continue;
-        }
-        if (std::optional<std::string> cause =
-                request.silent ? request.silent(date) : std::nullopt) {
-            if (hornSinceSilence || silenced.empty() || silenced.back().cause != *cause) {
-                silenced.push_back({date, std::move(*cause)});
-            }
-            hornSinceSilence = false;
             continue;
         }
         plan.insert(plan.end(), horns.begin(), horns.end());
@@ -130,15 +151,31 @@ void logPlan(const ConsoleLogger& log, const Plan& plan, std::int64_t now) {
     log.info("Next horn times", rows);
 }
 
-void logWeekSummary(const ConsoleLogger& log, const Timetable& table) {
-    const int requests = table.requestsPerWeek();
+void logWeekSummary(const ConsoleLogger& log, const Timetable& table, const Plan& plan,
+                    std::int64_t now) {
+    const std::int64_t requests = table.requestsPerWeek();
     if (requests == 0) {
         log.info("The horn never sounds");
-    } else if (requests == 1) {
-        log.info("The horn sounds once a week");
-    } else {
-        log.info("The horn sounds " + std::to_string(requests) + " times a week");
+        return;
     }
+    const std::string week =
+        requests == 1 ? "once a week" : std::to_string(requests) + " times a week";
+    if (plan.horns.empty() && !plan.silenced.empty() && plan.lookedUntil) {
+        // Silent dates fill every date the plan looked at: the ordinary week
+        // is not what the coming weeks hold.
+        log.info("The horn does not sound in the coming weeks",
+                 {{"Why", "every date with a horn time up to " + isoDateText(*plan.lookedUntil) +
+                              " is silent"},
+                  {"Ordinary week", "the horn sounds " + week}});
+        return;
+    }
+    if (!plan.horns.empty() && !plan.silenced.empty() &&
+        plan.horns.front().at - now > kDaysInWeek * kSecondsPerDay) {
+        log.info("The horn sounds " + week + " from " + isoDateText(plan.horns.front().date) +
+                 " on");
+        return;
+    }
+    log.info("The horn sounds " + week);
 }
 
 }  // namespace kolvo

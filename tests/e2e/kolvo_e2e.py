@@ -58,10 +58,11 @@ class KolvoRun:
     """Starts the program in a fresh folder with an optional config.yaml and
     stops it (only the process this started) when done. With `stdout` (a file
     descriptor: a terminal, a pipe) the output goes there instead of to the
-    file that output() reads."""
+    file that output() reads. `prefix` goes in front of the command (a wrapper
+    that prepares the process's surroundings and then runs it)."""
 
     def __init__(self, config_text=None, env=None, config_bytes=None, args=(), stdout=None,
-                 folder=None):
+                 prefix=(), folder=None):
         """With `folder` the program runs there (config.yaml as that folder holds it)
         and leaves the folder in place; its output file gets a name of its own."""
         self.dir = None if folder else tempfile.TemporaryDirectory(prefix="kolvo-e2e-")
@@ -76,7 +77,8 @@ class KolvoRun:
         os.close(fd)
         full_env = clean_environment(env)
         self.out = open(self.out_path, "wb")
-        self.proc = subprocess.Popen(kolvo_command() + list(args), cwd=self.folder,
+        self.proc = subprocess.Popen(list(prefix) + kolvo_command() + list(args),
+                                     cwd=self.folder,
                                      stdout=self.out if stdout is None else stdout,
                                      stderr=subprocess.PIPE, stdin=subprocess.DEVNULL,
                                      env=full_env, start_new_session=True)

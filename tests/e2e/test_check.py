@@ -214,6 +214,8 @@ class TryAgainstAHostileDevice(unittest.TestCase):
 
 
 @unittest.skipIf(shutil.which("openssl") is None, "needs openssl")
+@unittest.skipIf(os.environ.get("KOLVO_RUNNER"),
+                 "Wine's TLS accepts any certificate: certificate failures are tested on Linux")
 class TryAgainstACertificateKolvoRefuses(unittest.TestCase):
     """The kind of a certificate failure, as the transport sets it, picks the cause."""
 
