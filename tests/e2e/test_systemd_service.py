@@ -75,7 +75,8 @@ def a_week_after(epoch):
     return day.strftime("%A %Y-%m-%d ") + time.strftime("%H:%M:%S", time.localtime(epoch))
 
 
-@unittest.skipUnless(sys.platform.startswith("linux"), "systemd runs on Linux")
+@unittest.skipUnless(sys.platform.startswith("linux") and not os.environ.get("KOLVO_RUNNER"),
+                     "systemd runs the native Linux program")
 class NotifySocket(unittest.TestCase):
     def setUp(self):
         self.dir = tempfile.TemporaryDirectory(prefix="kolvo-notify-")
@@ -171,7 +172,8 @@ def can_mount_over_run():
     return probe.returncode == 0
 
 
-@unittest.skipUnless(sys.platform.startswith("linux"), "the journal runs on Linux")
+@unittest.skipUnless(sys.platform.startswith("linux") and not os.environ.get("KOLVO_RUNNER"),
+                     "the journal takes the native Linux program")
 class JournalSocket(unittest.TestCase):
     """The program runs in a mount namespace of its own in which /run/systemd
     is a temporary folder holding the stand-in journal socket."""
