@@ -8,6 +8,7 @@
 #include "config/config_decode.hpp"
 #include "config/file_read.hpp"
 #include "config/holidays.hpp"
+#include "config/special_days.hpp"
 #include "console/console_logger.hpp"
 
 namespace kolvo {
@@ -40,6 +41,24 @@ void logHolidays(const std::vector<std::string>& texts, const ConsoleLogger& log
     log.info("Holidays loaded", {{"Holidays", loaded}});
 }
 
+// One error line for each entry that cannot be used, then one row for each that
+// can: its dates as written, and its times or "silent".
+void logSpecialDays(const std::vector<SpecialEntry>& written, const ConsoleLogger& log) {
+    SpecialDayList list = parseSpecialDays(written);
+    for (const IgnoredSpecialDay& entry : list.ignored) {
+        log.error("Special day ignored", {{"Entry", std::to_string(entry.number)},
+                                          {"Dates", entry.dates},
+                                          {":", entry.error()}});
+    }
+    std::vector<LogArgument> rows;
+    rows.reserve(list.entries.size());
+    for (const SpecialDay& day : list.entries) {
+        rows.push_back({day.datesText(), day.times.empty() ? LogValue{std::string("silent")}
+                                                           : LogValue{day.times}});
+    }
+    log.info("Special days loaded", rows);
+}
+
 }  // namespace
 
 config& config::getConf(const ConsoleLogger& log) {
@@ -64,6 +83,9 @@ ConfigFile config::load(const std::string& path, const ConsoleLogger& log) {
              {{"Times", Times}, {"Days", Days}, {"API URL", withoutPassword(horn(kHornUrl))}});
     if (Holidays) {
         logHolidays(*Holidays, log);
+    }
+    if (Special) {
+        logSpecialDays(*Special, log);
     }
     loaded.bytes = std::move(file.bytes);
     return loaded;

@@ -19,12 +19,9 @@ using yaml::NodeId;
 using yaml::NodeKind;
 
 // What a value is decoded into, and how problem lines name it.
-enum class Target : std::size_t { kRecord, kTextList, kText, kTextMap };
-constexpr std::array<std::string_view, 4> kTargetNames = {
-    "kolvo.config",
-    "[]string",
-    "string",
-    "map[string]string",
+enum class Target : std::size_t { kRecord, kTextList, kText, kTextMap, kSpecialList, kSpecial };
+constexpr std::array<std::string_view, 6> kTargetNames = {
+    "kolvo.config", "[]string", "string", "map[string]string", "[]kolvo.special", "kolvo.special",
 };
 
 // Root keys of the record.
@@ -32,6 +29,10 @@ constexpr std::string_view kKeyHorn = "horn";
 constexpr std::string_view kKeyTimes = "times";
 constexpr std::string_view kKeyDays = "days";
 constexpr std::string_view kKeyHolidays = "holidays";
+constexpr std::string_view kKeySpecial = "special";
+// Keys of one `special` entry.
+constexpr std::string_view kKeySpecialDates = "dates";
+constexpr std::string_view kKeySpecialTimes = "times";
 
 constexpr std::string_view kExcessiveAliasing = "document contains excessive aliasing";
 constexpr std::string_view kMergeNeedsMaps =
@@ -68,6 +69,8 @@ class Decoder {
     bool text(NodeId id, std::string& out);
     bool textList(NodeId id, std::vector<std::string>& out);
     bool textMap(NodeId id, std::map<std::string, std::string>& out);
+    bool specialList(NodeId id, std::vector<SpecialEntry>& out);
+    bool special(NodeId id, SpecialEntry& out);
 
     // Runs `body` on the node, following an alias to its anchored node.
     template <class Body>
@@ -244,6 +247,8 @@ bool Decoder::record(NodeId id, config& out) {
             } else if (name == kKeyHolidays) {
                 // Present from here on, even when its value is a type problem.
                 textList(value, out.Holidays ? *out.Holidays : out.Holidays.emplace());
+            } else if (name == kKeySpecial) {
+                specialList(value, out.Special ? *out.Special : out.Special.emplace());
             }
         });
         return true;
@@ -312,6 +317,60 @@ bool Decoder::textMap(NodeId id, std::map<std::string, std::string>& out) {
             std::string v;
             if (text(key, k) && text(value, v)) {
                 out.insert_or_assign(std::move(k), std::move(v));
+            }
+        });
+        return true;
+    });
+}
+
+bool Decoder::specialList(NodeId id, std::vector<SpecialEntry>& out) {
+    return visit(id, [&](const Node& n) {
+        if (isNull(n)) {
+            out.clear();
+            return true;
+        }
+        if (n.kind != NodeKind::kSequence) {
+            problem(n, Target::kSpecialList);
+            return false;
+        }
+        // Like textList: stored once complete, an entry that is no mapping left out.
+        std::vector<SpecialEntry> list;
+        list.reserve(n.count);
+        doc_.forEachChild(n, [&](NodeId entry) {
+            SpecialEntry e;
+            if (special(entry, e)) {
+                list.push_back(std::move(e));
+            }
+        });
+        out = std::move(list);
+        return true;
+    });
+}
+
+// One entry; a null entry is one without keys.
+bool Decoder::special(NodeId id, SpecialEntry& out) {
+    return visit(id, [&](const Node& n) {
+        if (isNull(n)) {
+            return true;
+        }
+        if (n.kind != NodeKind::kMapping) {
+            problem(n, Target::kSpecial);
+            return false;
+        }
+        doc_.forEachEntry(n, [&](NodeId key, NodeId value) {
+            if (isMergeKey(key)) {
+                merge(value, [&](NodeId m) { special(m, out); });
+                return;
+            }
+            std::string name;
+            if (!text(key, name)) {
+                return;
+            }
+            // Each key is present from here on, even when its value is a type problem.
+            if (name == kKeySpecialDates) {
+                textList(value, out.Dates ? *out.Dates : out.Dates.emplace());
+            } else if (name == kKeySpecialTimes) {
+                textList(value, out.Times ? *out.Times : out.Times.emplace());
             }
         });
         return true;
