@@ -71,8 +71,8 @@ TEST(Findings, AFileThatSoundsAsWrittenGivesNone) {
     EXPECT_EQ(describe(findingsFor("base: &b {url: 'http://h/x', username: u, password: p}\n"
                                    "horn:\n  <<: *b\n" +
                                    kCleanTimes + kCleanDays)),
-              "NOTICE Top-level key is not read: \"base\" | Why: only horn, times, days and "
-              "holidays are read\n");
+              "NOTICE Top-level key is not read: \"base\" | Why: only horn, times, days, "
+              "holidays and special are read\n");
 }
 
 struct EntryCase {
@@ -183,6 +183,10 @@ TEST(Findings, KeysThatAreNotReadNameTheKeyMeant) {
          "Top-level key is not read: \"vacations\"", Severity::Error, "holidays"},
         {kCleanHorn + kCleanTimes + kCleanDays + "holidays: [--12-25]\nholiday: [--12-26]\n",
          "Top-level key is not read: \"holiday\"", Severity::Notice, "holidays"},
+        {kCleanHorn + kCleanTimes + kCleanDays + "Special: [{dates: [--12-24], times: []}]\n",
+         "Top-level key is not read: \"Special\"", Severity::Error, "special"},
+        {kCleanHorn + kCleanTimes + kCleanDays + "special_days: []\nspecial: []\n",
+         "Top-level key is not read: \"special_days\"", Severity::Notice, "special"},
     };
     for (const KeyCase& c : cases) {
         SCOPED_TRACE(c.yaml);
