@@ -1,0 +1,94 @@
+#include "schedule/horn_days.hpp"
+
+#include <algorithm>
+
+#include "common/clock_time.hpp"
+
+namespace kolvo {
+namespace {
+
+constexpr int kDaysInYearAhead = 366;
+
+std::optional<unsigned> weekdayNamed(const std::string& text) {
+    static constexpr std::array<std::string_view, 7> names = {
+        "Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
+    for (unsigned day = 0; day < names.size(); ++day) {
+        if (text == names[day]) {
+            return day;
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::size_t DayTimes::requestsAt(int secondOfDay) const {
+    const auto [first, last] = std::equal_range(seconds.begin(), seconds.end(), secondOfDay);
+    return static_cast<std::size_t>(last - first);
+}
+
+std::string DayTimes::cause() const {
+    if (holiday) {
+        return "holiday " + holiday->text;
+    }
+    if (specialDate) {
+        return "special " + specialDate->text;
+    }
+    return {};
+}
+
+HornDays::HornDays(const config& conf)
+    : holidays_(conf.Holidays ? parseHolidays(*conf.Holidays).entries : std::vector<Holiday>{}),
+      special_(specialDaysOf(conf)) {
+    for (const std::string& day : conf.Days) {
+        const std::optional<unsigned> weekday = weekdayNamed(day);
+        if (!weekday) {
+            continue;
+        }
+        std::vector<int>& times = weekdayTimes_[*weekday];
+        for (const std::string& time : conf.Times) {
+            if (const std::optional<int> second = clockTimeSeconds(time)) {
+                times.push_back(*second);
+            }
+        }
+    }
+    for (std::vector<int>& times : weekdayTimes_) {
+        std::sort(times.begin(), times.end());
+    }
+}
+
+DayTimes HornDays::on(const std::chrono::year_month_day& date) const {
+    DayTimes day;
+    if (const Holiday* holiday = holidayOn(holidays_, date)) {
+        day.rule = DayRule::kHoliday;
+        day.holiday = holiday;
+        return day;
+    }
+    if (const std::optional<SpecialMatch> match = specialDayOn(special_, date)) {
+        day.rule = DayRule::kSpecial;
+        day.special = match->day;
+        day.specialDate = match->date;
+        day.seconds = match->day->seconds;
+        std::sort(day.seconds.begin(), day.seconds.end());
+        return day;
+    }
+    const std::chrono::weekday weekday{std::chrono::sys_days{date}};
+    day.seconds = weekdayTimes_[weekday.c_encoding()];
+    return day;
+}
+
+bool HornDays::soundsWithin(const std::chrono::year_month_day& first, int count) const {
+    const std::chrono::sys_days start{first};
+    for (int i = 0; i < count; ++i) {
+        if (!on(std::chrono::year_month_day{start + std::chrono::days{i}}).seconds.empty()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool hornSoundsInComingYear(const config& conf, const std::chrono::year_month_day& today) {
+    return HornDays(conf).soundsWithin(today, kDaysInYearAhead);
+}
+
+}  // namespace kolvo

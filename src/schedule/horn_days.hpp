@@ -1,0 +1,73 @@
+// Which horn times sound on a local date: the one rule the schedule loop, the
+// missed-time report, kolvo-check's plan and the start-up check all read.
+//   1. A date that a `holidays` entry covers is silent.
+//   2. Else on a date that a `special` entry covers (the first in the file),
+//      that entry's times sound, whatever the weekday; `days` does not apply.
+//   3. Else each time of `times` sounds once for every `days` entry that names
+//      the date's weekday.
+// Entries that cannot be used were reported when the file was loaded and count
+// for nothing here.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "config/config.hpp"
+#include "config/holidays.hpp"
+#include "config/special_days.hpp"
+
+namespace kolvo {
+
+enum class DayRule {
+    kTimetable,  // `times` on the `days`
+    kHoliday,    // silent
+    kSpecial,    // a `special` entry's times; silent when it has none
+};
+
+// The horn times of one date. The pointers lead into the HornDays that made it.
+struct DayTimes {
+    DayRule rule = DayRule::kTimetable;
+    // Second of the day of every horn request, ascending; a time requested twice
+    // stands twice. Empty on a silent date.
+    std::vector<int> seconds;
+    const Holiday* holiday = nullptr;      // kHoliday: the entry that covers the date
+    const SpecialDay* special = nullptr;   // kSpecial: the entry that covers the date
+    const Holiday* specialDate = nullptr;  // kSpecial: which of its dates does
+
+    // How many horn requests the date has at `secondOfDay`.
+    std::size_t requestsAt(int secondOfDay) const;
+    // The entry's name in a line: "holiday <entry>", "special <date>"; empty otherwise.
+    std::string cause() const;
+};
+
+class HornDays {
+  public:
+    explicit HornDays(const config& conf);
+
+    // The times of `date`. Takes time in the number of holiday and special
+    // entries: a caller that asks every second keeps the answer for the day.
+    DayTimes on(const std::chrono::year_month_day& date) const;
+
+    // Whether any of the `count` dates from `first` on has a horn time.
+    bool soundsWithin(const std::chrono::year_month_day& first, int count) const;
+
+    const std::vector<Holiday>& holidays() const { return holidays_; }
+    const std::vector<SpecialDay>& specialDays() const { return special_; }
+    // Whether every date follows `times` and `days`: no holiday, no special day.
+    bool plain() const { return holidays_.empty() && special_.empty(); }
+
+  private:
+    std::vector<Holiday> holidays_;
+    std::vector<SpecialDay> special_;
+    std::array<std::vector<int>, 7> weekdayTimes_;  // rule 3 for Sunday (0) to Saturday (6)
+};
+
+// Whether a horn can sound in the coming year (the 366 dates from `today` on),
+// holidays and special days counted.
+bool hornSoundsInComingYear(const config& conf, const std::chrono::year_month_day& today);
+
+}  // namespace kolvo

@@ -1,0 +1,107 @@
+// The horn times of a date: holidays, special days and the weekly timetable.
+#include "schedule/horn_days.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace kolvo {
+namespace {
+
+using namespace std::chrono;
+using List = std::vector<std::string>;
+using Seconds = std::vector<int>;
+
+year_month_day ymd(int y, unsigned m, unsigned d) {
+    return year{y} / month{m} / day{d};
+}
+
+constexpr int h(int hours, int minutes = 0) {
+    return hours * 3600 + minutes * 60;
+}
+
+// A school: two times Monday to Friday, the Monday entry written twice.
+config school() {
+    config conf;
+    conf.Times = {"12:00:00", "08:00:00", "8:00"};
+    conf.Days = {"Monday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "monday"};
+    conf.Holidays = List{"2027-12-24..2027-12-31", "2027-03-03"};
+    conf.Special = std::vector<SpecialEntry>{
+        {List{"2027-01-29", "2027-01-30"}, List{"10:00:00", "08:30:00"}},  // Friday, Saturday
+        {List{"2027-02-26..2027-03-03"}, List{"09:00:00"}},                // across a month end
+        {List{"--06-30"}, List{}},                                         // silent every year
+        {List{"2027-02-26"}, List{"07:00:00"}},                            // overlaps the range
+        {List{"2027-04-01"}, List{"8:00"}},                                // ignored: a bad time
+        {List{"--12-24"}, List{"08:00:00"}},                               // a holiday wins
+    };
+    return conf;
+}
+
+TEST(HornDays, EachDateFollowsHolidaysThenSpecialDaysThenTheTimetable) {
+    const HornDays days(school());
+    struct Row {
+        year_month_day date;
+        DayRule rule;
+        Seconds seconds;
+        std::string cause;
+    } rows[] = {
+        // The timetable: the repeated Monday entry sounds each time twice; weekends are silent.
+        {ymd(2027, 1, 25), DayRule::kTimetable, {h(8), h(8), h(12), h(12)}, ""},
+        {ymd(2027, 1, 26), DayRule::kTimetable, {h(8), h(12)}, ""},
+        {ymd(2027, 1, 24), DayRule::kTimetable, {}, ""},
+        // A special weekday has its own times, in order, and none of the root times.
+        {ymd(2027, 1, 29), DayRule::kSpecial, {h(8, 30), h(10)}, "special 2027-01-29"},
+        // A special Saturday sounds: days does not apply.
+        {ymd(2027, 1, 30), DayRule::kSpecial, {h(8, 30), h(10)}, "special 2027-01-30"},
+        // A range across a month end; the first entry wins where a later one overlaps.
+        {ymd(2027, 2, 26), DayRule::kSpecial, {h(9)}, "special 2027-02-26..2027-03-03"},
+        {ymd(2027, 2, 28), DayRule::kSpecial, {h(9)}, "special 2027-02-26..2027-03-03"},
+        {ymd(2027, 3, 1), DayRule::kSpecial, {h(9)}, "special 2027-02-26..2027-03-03"},
+        // The last day of the range is a holiday too: the holiday wins.
+        {ymd(2027, 3, 3), DayRule::kHoliday, {}, "holiday 2027-03-03"},
+        {ymd(2027, 3, 4), DayRule::kTimetable, {h(8), h(12)}, ""},
+        // A yearly silent special day, in any year.
+        {ymd(2027, 6, 30), DayRule::kSpecial, {}, "special --06-30"},
+        {ymd(2031, 6, 30), DayRule::kSpecial, {}, "special --06-30"},
+        // An ignored entry changes nothing.
+        {ymd(2027, 4, 1), DayRule::kTimetable, {h(8), h(12)}, ""},
+        // A yearly special date that a holiday covers stays silent; a later one sounds.
+        {ymd(2027, 12, 24), DayRule::kHoliday, {}, "holiday 2027-12-24..2027-12-31"},
+        {ymd(2028, 12, 24), DayRule::kSpecial, {h(8)}, "special --12-24"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(isoDateText(row.date));
+        const DayTimes times = days.on(row.date);
+        EXPECT_EQ(times.rule, row.rule);
+        EXPECT_EQ(times.seconds, row.seconds);
+        EXPECT_EQ(times.cause(), row.cause);
+    }
+    EXPECT_EQ(days.on(ymd(2027, 1, 25)).requestsAt(h(8)), 2u);
+    EXPECT_EQ(days.on(ymd(2027, 1, 29)).requestsAt(h(8)), 0u);
+}
+
+TEST(HornDays, TheComingYearSoundsWhenAnyDateHasATime) {
+    config conf;
+    conf.Times = {"08:00:00"};
+    // Days that name no weekday: nothing sounds, unless a special day has times.
+    conf.Days = {"Mon"};
+    EXPECT_FALSE(hornSoundsInComingYear(conf, ymd(2027, 1, 1)));
+    conf.Special = std::vector<SpecialEntry>{{List{"2027-12-31"}, List{"09:00:00"}}};
+    EXPECT_TRUE(hornSoundsInComingYear(conf, ymd(2027, 1, 1)));
+    // The year counts 366 dates: 2027-12-31 is the last of them from 2027-01-01 on.
+    EXPECT_TRUE(hornSoundsInComingYear(conf, ymd(2026, 12, 31)));
+    EXPECT_FALSE(hornSoundsInComingYear(conf, ymd(2026, 12, 30)));
+    // A holiday on that date silences it again; so does a past date.
+    conf.Holidays = List{"--12-31"};
+    EXPECT_FALSE(hornSoundsInComingYear(conf, ymd(2027, 1, 1)));
+    // Silent special days alone never sound; the timetable sounds past them.
+    conf.Holidays.reset();
+    conf.Days = {"Friday"};
+    conf.Special = std::vector<SpecialEntry>{{List{"2027-01-01..2028-01-06"}, List{}}};
+    EXPECT_FALSE(hornSoundsInComingYear(conf, ymd(2027, 1, 1)));
+    EXPECT_TRUE(hornSoundsInComingYear(conf, ymd(2027, 1, 10)));  // Friday 2028-01-07
+}
+
+}  // namespace
+}  // namespace kolvo
