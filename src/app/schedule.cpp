@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <optional>
 
-#include "app/holiday_silence.hpp"
+#include "app/today_times.hpp"
 #include "config/holidays.hpp"
 #include "horn/sound_horn.hpp"
 
@@ -26,16 +26,21 @@ PassClocks passClocks(const PassRecord& pass) {
         pass.steady};
 }
 
-// One pass, with the time its horn requests took.
-PassRecord servePass(const config& conf, const LocalTime& now, const ConsoleLogger& log,
-                     ScheduleClock& clock, const HornAction& horn) {
+// One pass over the day's times, with the time its horn requests took.
+PassRecord servePass(const config& conf, const DayTimes& today, const LocalTime& now,
+                     const ConsoleLogger& log, ScheduleClock& clock, const HornAction& horn) {
     PassRecord record{now, clock.steady(), {}};
-    schedulePass(conf, now, log,
-                 [&](const config& c, const std::string& ctime, const ConsoleLogger& l) {
-                     const std::chrono::nanoseconds start = clock.steady();
-                     horn(c, ctime, l);
-                     record.hornTime += clock.steady() - start;
-                 });
+    const int second = now.fields.tm_hour * 3600 + now.fields.tm_min * 60 + now.fields.tm_sec;
+    const std::size_t requests = today.requestsAt(second);
+    if (requests == 0) {
+        return record;
+    }
+    const std::string ctime = timeOfDayText(now.fields);
+    for (std::size_t i = 0; i < requests; ++i) {
+        const std::chrono::nanoseconds start = clock.steady();
+        horn(conf, ctime, log);
+        record.hornTime += clock.steady() - start;
+    }
     return record;
 }
 
@@ -52,6 +57,18 @@ std::string timeOfDayText(const std::tm& fields) {
                   fields.tm_sec);
     return text;
 }
+
+namespace {
+
+std::string clockText(int secondOfDay) {
+    std::tm fields{};
+    fields.tm_hour = secondOfDay / 3600;
+    fields.tm_min = secondOfDay / 60 % 60;
+    fields.tm_sec = secondOfDay % 60;
+    return timeOfDayText(fields);
+}
+
+}  // namespace
 
 std::string_view weekdayName(int wday) {
     static constexpr std::array<std::string_view, 7> names = {
@@ -106,51 +123,81 @@ void runEverySecond(ScheduleClock& clock, const std::function<void(const LocalTi
     }
 }
 
-void reportMissedTimes(const config& conf, const ConsoleLogger& log, const PassRecord& previous,
-                       const PassRecord& current, const SilentDate& silent) {
+namespace {
+
+// One missed time as its line shows it.
+struct MissedLine {
+    std::chrono::year_month_day date;
+    std::string day;
+    std::string time;
+    const Holiday* specialDate = nullptr;
+};
+
+// The missed times between two local seconds. With holidays or special days
+// each date in the gap is asked for its own times; otherwise the weekly
+// timetable is counted in closed form.
+std::pair<std::vector<MissedLine>, std::uint64_t> missedLines(const HornDays& days,
+                                                               const config& conf,
+                                                               std::int64_t before,
+                                                               std::int64_t after,
+                                                               const SilentDate& silent) {
+    std::vector<MissedLine> lines;
+    if (days.plain()) {
+        const MissedTimes missed = missedTimes(conf, before, after, kMissedLinesShown, silent);
+        for (const MissedTime& time : missed.listed) {
+            lines.push_back({time.date, std::string(time.day), std::string(time.time)});
+        }
+        return {lines, missed.total};
+    }
+    const HornMoments moments = hornMomentsIn(days, before + 1, after - 1, kMissedLinesShown);
+    for (const HornMoment& moment : moments.listed) {
+        const std::chrono::weekday weekday{std::chrono::sys_days{moment.date}};
+        lines.push_back({moment.date, std::string(weekdayName(weekday.c_encoding())),
+                         clockText(moment.second), moment.specialDate});
+    }
+    return {lines, moments.total};
+}
+
+}  // namespace
+
+void reportMissedTimes(const HornDays& days, const config& conf, const ConsoleLogger& log,
+                       const PassRecord& previous, const PassRecord& current,
+                       const SilentDate& silent) {
     const PassClocks before = passClocks(previous);
     const PassClocks after = passClocks(current);
     if (after.local - before.local <= 1) {
         return;
     }
-    const MissedTimes missed =
-        missedTimes(conf, before.local, after.local, kMissedLinesShown, silent);
-    if (missed.total == 0) {
+    const auto [lines, total] = missedLines(days, conf, before.local, after.local, silent);
+    if (total == 0) {
         return;
     }
     const std::string cause(missedCauseText(missedCause(before, after, previous.hornTime)));
-    for (const MissedTime& time : missed.listed) {
-        log.error("Missed horn time", {{"Day", std::string(time.day)},
-                                       {"Date", isoDateText(time.date)},
-                                       {"Time", std::string(time.time)},
-                                       {"Cause", cause}});
+    for (const MissedLine& line : lines) {
+        std::vector<LogArgument> arguments = {{"Day", line.day}, {"Date", isoDateText(line.date)}};
+        if (line.specialDate) {
+            arguments.push_back({"Special", line.specialDate->text});
+        }
+        arguments.push_back({"Time", line.time});
+        arguments.push_back({"Cause", cause});
+        log.error("Missed horn time", arguments);
     }
-    if (missed.total > missed.listed.size()) {
-        log.error(
-            "More missed horn times",
-            {{"Count", std::to_string(missed.total - missed.listed.size())}, {"Cause", cause}});
+    if (total > lines.size()) {
+        log.error("More missed horn times",
+                  {{"Count", std::to_string(total - lines.size())}, {"Cause", cause}});
     }
 }
 
 void runSchedule(const config& conf, const ConsoleLogger& log, ScheduleClock& clock,
                  const HornAction& horn, const SilentDate& silent) {
-    HolidaySilence holidays(conf);
-    // A time that a holiday silences is not missed. Without holidays the
-    // missed times are counted in closed form, so no predicate is passed then.
-    SilentDate silentOrHoliday = silent;
-    if (!holidays.empty()) {
-        silentOrHoliday = [&](const std::chrono::year_month_day& date) {
-            return holidays.holidayOn(date) != nullptr || (silent && silent(date));
-        };
-    }
+    const HornDays days(conf);
+    TodayTimes today(days);
     std::optional<PassRecord> previous;
     runEverySecond(clock, [&](const LocalTime& now) {
         // The horn first: reporting what was missed must not make this time late.
-        const PassRecord current = holidays.silences(now, log)
-                                       ? PassRecord{now, clock.steady(), {}}
-                                       : servePass(conf, now, log, clock, horn);
+        const PassRecord current = servePass(conf, today.at(now, log), now, log, clock, horn);
         if (previous) {
-            reportMissedTimes(conf, log, *previous, current, silentOrHoliday);
+            reportMissedTimes(days, conf, log, *previous, current, silent);
         }
         previous = current;
     });

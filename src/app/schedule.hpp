@@ -13,6 +13,7 @@
 #include "common/local_clock.hpp"
 #include "config/config.hpp"
 #include "console/console_logger.hpp"
+#include "schedule/horn_days.hpp"
 
 namespace kolvo {
 
@@ -62,8 +63,11 @@ struct PassRecord {
 // `current`, logs one error line for each configured time that fell between
 // them, with the cause, and a count of those beyond kMissedLinesShown. A clock
 // that moved back, or by one second, logs nothing.
-void reportMissedTimes(const config& conf, const ConsoleLogger& log, const PassRecord& previous,
-                       const PassRecord& current, const SilentDate& silent = {});
+// On a special day the day's own times are the ones missed, each line naming
+// the special date; dates that `days` or `silent` keep silent report nothing.
+void reportMissedTimes(const HornDays& days, const config& conf, const ConsoleLogger& log,
+                       const PassRecord& previous, const PassRecord& current,
+                       const SilentDate& silent = {});
 
 // The wait from a point `nanosecond` into a second to just past the start of the next one.
 std::chrono::nanoseconds waitForNextSecond(std::int32_t nanosecond);

@@ -8,6 +8,11 @@ namespace kolvo {
 namespace {
 
 constexpr int kDaysInYearAhead = 366;
+constexpr std::int64_t kSecondsInDay = 86400;
+
+std::int64_t floorDiv(std::int64_t a, std::int64_t b) {
+    return a / b - ((a % b != 0) && ((a < 0) != (b < 0)) ? 1 : 0);
+}
 
 std::optional<unsigned> weekdayNamed(const std::string& text) {
     static constexpr std::array<std::string_view, 7> names = {
@@ -85,6 +90,32 @@ bool HornDays::soundsWithin(const std::chrono::year_month_day& first, int count)
         }
     }
     return false;
+}
+
+HornMoments hornMomentsIn(const HornDays& days, std::int64_t first, std::int64_t last,
+                          std::size_t limit) {
+    HornMoments moments;
+    if (last < first) {
+        return moments;
+    }
+    const std::int64_t firstDay = floorDiv(first, kSecondsInDay);
+    const std::int64_t lastDay = floorDiv(last, kSecondsInDay);
+    for (std::int64_t day = firstDay; day <= lastDay; ++day) {
+        const std::chrono::year_month_day date{std::chrono::sys_days{std::chrono::days{day}}};
+        const DayTimes times = days.on(date);
+        const std::int64_t midnight = day * kSecondsInDay;
+        for (const int second : times.seconds) {
+            const std::int64_t moment = midnight + second;
+            if (moment < first || moment > last) {
+                continue;
+            }
+            ++moments.total;
+            if (moments.listed.size() < limit) {
+                moments.listed.push_back({date, second, times.specialDate});
+            }
+        }
+    }
+    return moments;
 }
 
 bool hornSoundsInComingYear(const config& conf, const std::chrono::year_month_day& today) {

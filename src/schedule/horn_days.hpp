@@ -12,6 +12,7 @@
 #include <array>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -65,6 +66,24 @@ class HornDays {
     std::vector<SpecialDay> special_;
     std::array<std::vector<int>, 7> weekdayTimes_;  // rule 3 for Sunday (0) to Saturday (6)
 };
+
+// One horn request: a date and a second of it.
+struct HornMoment {
+    std::chrono::year_month_day date;
+    int second = 0;                        // of the day, 0 to 86399
+    const Holiday* specialDate = nullptr;  // the special entry's date that gave it; else none
+};
+
+struct HornMoments {
+    std::vector<HornMoment> listed;  // the earliest ones, in time order, at most the limit
+    std::uint64_t total = 0;         // all of them, the listed ones included
+};
+
+// The horn requests of `days` whose moment lies in the local seconds (seconds
+// since 1970-01-01 00:00:00 of the local calendar) `first` to `last`, both
+// included. Looks at each date in between once.
+HornMoments hornMomentsIn(const HornDays& days, std::int64_t first, std::int64_t last,
+                          std::size_t limit);
 
 // Whether a horn can sound in the coming year (the 366 dates from `today` on),
 // holidays and special days counted.

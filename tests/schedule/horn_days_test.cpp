@@ -103,5 +103,37 @@ TEST(HornDays, TheComingYearSoundsWhenAnyDateHasATime) {
     EXPECT_TRUE(hornSoundsInComingYear(conf, ymd(2027, 1, 10)));  // Friday 2028-01-07
 }
 
+TEST(HornDays, MomentsInASpanComeInTimeOrderFromEachDatesOwnTimes) {
+    const HornDays days(school());
+    // Local seconds of a date and time: days since 1970-01-01 in the local calendar.
+    const auto at = [](const year_month_day& date, int second) {
+        return std::int64_t{sys_days{date}.time_since_epoch().count()} * 86400 + second;
+    };
+    // Thursday 2027-01-28 12:00:00 to Monday 2027-02-01 08:00:00: the Thursday's
+    // last time, the special Friday and Saturday, a silent Sunday, the Monday's
+    // first time twice (its entry is written twice).
+    HornMoments moments =
+        hornMomentsIn(days, at(ymd(2027, 1, 28), h(12)), at(ymd(2027, 2, 1), h(8)), 100);
+    std::vector<std::pair<std::string, int>> seen;
+    for (const HornMoment& m : moments.listed) {
+        seen.emplace_back(isoDateText(m.date) + (m.specialDate ? " special" : ""), m.second);
+    }
+    EXPECT_EQ(seen, (std::vector<std::pair<std::string, int>>{{"2027-01-28", h(12)},
+                                                              {"2027-01-29 special", h(8, 30)},
+                                                              {"2027-01-29 special", h(10)},
+                                                              {"2027-01-30 special", h(8, 30)},
+                                                              {"2027-01-30 special", h(10)},
+                                                              {"2027-02-01", h(8)},
+                                                              {"2027-02-01", h(8)}}));
+    EXPECT_EQ(moments.total, 7u);
+    // The limit cuts the list, not the count; an empty span has none.
+    moments = hornMomentsIn(days, at(ymd(2027, 1, 28), h(12)), at(ymd(2027, 2, 1), h(8)), 2);
+    EXPECT_EQ(moments.listed.size(), 2u);
+    EXPECT_EQ(moments.total, 7u);
+    EXPECT_EQ(hornMomentsIn(days, at(ymd(2027, 1, 28), h(12) + 1), at(ymd(2027, 1, 28), h(12)), 5)
+                  .total,
+              0u);
+}
+
 }  // namespace
 }  // namespace kolvo
