@@ -137,10 +137,10 @@ struct MissedLine {
 // each date in the gap is asked for its own times; otherwise the weekly
 // timetable is counted in closed form.
 std::pair<std::vector<MissedLine>, std::uint64_t> missedLines(const HornDays& days,
-                                                               const config& conf,
-                                                               std::int64_t before,
-                                                               std::int64_t after,
-                                                               const SilentDate& silent) {
+                                                              const config& conf,
+                                                              std::int64_t before,
+                                                              std::int64_t after,
+                                                              const SilentDate& silent) {
     std::vector<MissedLine> lines;
     if (days.plain()) {
         const MissedTimes missed = missedTimes(conf, before, after, kMissedLinesShown, silent);

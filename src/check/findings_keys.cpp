@@ -13,14 +13,14 @@ namespace {
 
 // The top-level keys the configuration reads. A new key is added here.
 constexpr std::array<std::string_view, 5> kTopLevelKeys = {"horn", "times", "days", "holidays",
-                                                          "special"};
+                                                           "special"};
 constexpr std::array<std::string_view, 3> kHornKeys = {kHornUrl, kHornUsername, kHornPassword};
 
 // Other words people write for a key, in lower case.
 constexpr std::pair<std::string_view, std::string_view> kTopLevelAliases[] = {
-    {"time", "times"},       {"day", "days"},          {"weekday", "days"},
-    {"weekdays", "days"},    {"vacation", "holidays"}, {"vacations", "holidays"},
-    {"closures", "holidays"}, {"specials", "special"}, {"special_days", "special"},
+    {"time", "times"},        {"day", "days"},          {"weekday", "days"},
+    {"weekdays", "days"},     {"vacation", "holidays"}, {"vacations", "holidays"},
+    {"closures", "holidays"}, {"specials", "special"},  {"special_days", "special"},
     {"overrides", "special"}};
 constexpr std::pair<std::string_view, std::string_view> kHornAliases[] = {
     {"user", "username"}, {"login", "username"}, {"pass", "password"}, {"pwd", "password"},

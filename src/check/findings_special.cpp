@@ -5,9 +5,9 @@
 #include <chrono>
 #include <limits>
 
-#include "check/findings.hpp"
 #include "app/schedule.hpp"
 #include "check/civil_time.hpp"
+#include "check/findings.hpp"
 #include "check/timetable.hpp"
 #include "common/quote.hpp"
 #include "config/special_days.hpp"
@@ -33,8 +33,7 @@ std::string checkDateText(const year_month_day& date) {
 // The first date from `from` to `until` in every year of a yearly entry.
 std::optional<year_month_day> nextYearly(const Holiday& yearly, const year_month_day& from,
                                          const year_month_day& until) {
-    for (int year = static_cast<int>(from.year()); year <= static_cast<int>(until.year());
-         ++year) {
+    for (int year = static_cast<int>(from.year()); year <= static_cast<int>(until.year()); ++year) {
         const year_month_day date =
             std::chrono::year{year} / yearly.first.month() / yearly.first.day();
         if (date.ok() && from <= date) {
@@ -112,19 +111,18 @@ void findEntriesThatChangeLess(const CheckContext& context, const std::vector<Sp
         }
         for (std::size_t i = 0; i < j; ++i) {
             if (const std::optional<year_month_day> date = firstSharedDate(days[i], day, today)) {
-                out.push_back(
-                    {Severity::Notice,
-                     "Special days overlap: " + shown,
-                     {{"Date", checkDateText(*date)},
-                      {"Why", "entry " + std::to_string(days[i].number) + " counts on that date"}}});
+                out.push_back({Severity::Notice,
+                               "Special days overlap: " + shown,
+                               {{"Date", checkDateText(*date)},
+                                {"Why", "entry " + std::to_string(days[i].number) +
+                                            " counts on that date"}}});
                 break;
             }
         }
         if (sorted(day.seconds) == rootTimes) {
-            out.push_back(
-                {Severity::Notice,
-                 "Special day repeats times: " + shown,
-                 {{"Effect", std::string("on a day under days it changes nothing")}}});
+            out.push_back({Severity::Notice,
+                           "Special day repeats times: " + shown,
+                           {{"Effect", std::string("on a day under days it changes nothing")}}});
         }
     }
 }

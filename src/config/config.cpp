@@ -53,8 +53,8 @@ void logSpecialDays(const std::vector<SpecialEntry>& written, const ConsoleLogge
     std::vector<LogArgument> rows;
     rows.reserve(list.entries.size());
     for (const SpecialDay& day : list.entries) {
-        rows.push_back({day.datesText(), day.times.empty() ? LogValue{std::string("silent")}
-                                                           : LogValue{day.times}});
+        rows.push_back({day.datesText(),
+                        day.times.empty() ? LogValue{std::string("silent")} : LogValue{day.times}});
     }
     log.info("Special days loaded", rows);
 }

@@ -70,6 +70,9 @@ class Decoder {
     bool textList(NodeId id, std::vector<std::string>& out);
     bool textMap(NodeId id, std::map<std::string, std::string>& out);
     bool specialList(NodeId id, std::vector<SpecialEntry>& out);
+    // A sequence whose entries `read` decodes; an entry it refuses is left out.
+    template <class Entry, class Read>
+    bool list(NodeId id, std::vector<Entry>& out, Target target, Read&& read);
     bool special(NodeId id, SpecialEntry& out);
 
     // Runs `body` on the node, following an alias to its anchored node.
@@ -274,28 +277,34 @@ bool Decoder::text(NodeId id, std::string& out) {
     });
 }
 
-bool Decoder::textList(NodeId id, std::vector<std::string>& out) {
+template <class Entry, class Read>
+bool Decoder::list(NodeId id, std::vector<Entry>& out, Target target, Read&& read) {
     return visit(id, [&](const Node& n) {
         if (isNull(n)) {
             out.clear();
             return true;
         }
         if (n.kind != NodeKind::kSequence) {
-            problem(n, Target::kTextList);
+            problem(n, target);
             return false;
         }
         // Stored only once complete: a fault part-way leaves the earlier list.
-        std::vector<std::string> list;
-        list.reserve(n.count);
-        doc_.forEachChild(n, [&](NodeId entry) {
-            std::string s;
-            if (text(entry, s)) {
-                list.push_back(std::move(s));
+        std::vector<Entry> entries;
+        entries.reserve(n.count);
+        doc_.forEachChild(n, [&](NodeId child) {
+            Entry entry;
+            if (read(child, entry)) {
+                entries.push_back(std::move(entry));
             }
         });
-        out = std::move(list);
+        out = std::move(entries);
         return true;
     });
+}
+
+bool Decoder::textList(NodeId id, std::vector<std::string>& out) {
+    return list(id, out, Target::kTextList,
+                [&](NodeId child, std::string& entry) { return text(child, entry); });
 }
 
 bool Decoder::textMap(NodeId id, std::map<std::string, std::string>& out) {
@@ -324,27 +333,8 @@ bool Decoder::textMap(NodeId id, std::map<std::string, std::string>& out) {
 }
 
 bool Decoder::specialList(NodeId id, std::vector<SpecialEntry>& out) {
-    return visit(id, [&](const Node& n) {
-        if (isNull(n)) {
-            out.clear();
-            return true;
-        }
-        if (n.kind != NodeKind::kSequence) {
-            problem(n, Target::kSpecialList);
-            return false;
-        }
-        // Like textList: stored once complete, an entry that is no mapping left out.
-        std::vector<SpecialEntry> list;
-        list.reserve(n.count);
-        doc_.forEachChild(n, [&](NodeId entry) {
-            SpecialEntry e;
-            if (special(entry, e)) {
-                list.push_back(std::move(e));
-            }
-        });
-        out = std::move(list);
-        return true;
-    });
+    return list(id, out, Target::kSpecialList,
+                [&](NodeId child, SpecialEntry& entry) { return special(child, entry); });
 }
 
 // One entry; a null entry is one without keys.

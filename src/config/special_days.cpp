@@ -70,9 +70,9 @@ SpecialDayList parseSpecialDays(const std::vector<SpecialEntry>& entries) {
         if (faults.empty()) {
             list.entries.push_back(std::move(day));
         } else {
-            list.ignored.push_back(
-                {day.number, entries[i].Dates.value_or(std::vector<std::string>{}),
-                 std::move(faults)});
+            list.ignored.push_back({day.number,
+                                    entries[i].Dates.value_or(std::vector<std::string>{}),
+                                    std::move(faults)});
         }
     }
     return list;

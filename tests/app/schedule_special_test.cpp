@@ -20,6 +20,16 @@ using List = std::vector<std::string>;
 
 constexpr std::int64_t kDay = 86400;
 
+// One line per entry, without colour, whatever its length.
+LoggerSettings wideSettings(test::CaptureOutput& out) {
+    LoggerSettings settings = defaultLoggerSettings();
+    settings.level = kLevelTrace;
+    settings.output = &out;
+    settings.consoleWidth = [] { return 300; };
+    settings.maxWidth = 300;
+    return settings;
+}
+
 struct SpecialRun {
     std::vector<std::string> sounded;  // "YYYY-MM-DD HH:MM:SS" of each horn call
     std::vector<std::string> lines;    // the lines logged, past the time stamp
@@ -38,19 +48,13 @@ SpecialRun runSchool(std::vector<SpecialEntry> special, std::int64_t start, std:
     test::FakeScheduleClock clock(start * kNs + 2'000'000, seconds * kNs);
     ScopedConsoleDecisions plain{ConsoleDecisions{false, false, false}};
     test::CaptureOutput out;
-    LoggerSettings settings = defaultLoggerSettings();
-    settings.level = kLevelTrace;
-    settings.output = &out;
-    settings.consoleWidth = [] { return 300; };
-    settings.maxWidth = 300;
-    const ConsoleLogger log(settings);
+    const ConsoleLogger log(wideSettings(out));
     SpecialRun run;
     try {
-        runSchedule(conf, log, clock,
-                    [&](const config&, const std::string& ctime, const ConsoleLogger&) {
-                        run.sounded.push_back(isoDateText(dateOf(clock.now().fields)) + " " +
-                                              ctime);
-                    });
+        runSchedule(
+            conf, log, clock, [&](const config&, const std::string& ctime, const ConsoleLogger&) {
+                run.sounded.push_back(isoDateText(dateOf(clock.now().fields)) + " " + ctime);
+            });
     } catch (const StopLoop&) {
     }
     for (const std::string& write : out.writes()) {
@@ -65,12 +69,13 @@ std::int64_t at(int y, unsigned m, unsigned d, int hh = 0, int mm = 0, int ss = 
 
 TEST(ScheduleSpecialDays, ASpecialWeekdaySoundsItsOwnTimesAndNoneOfTheOthers) {
     // Thursday 2027-01-28 to Saturday 2027-01-30; the Friday is special.
-    const SpecialRun run = runSchool({{List{"2027-01-29"}, List{"10:00:00", "08:30:00"}}},
-                                     at(2027, 1, 28), 3 * kDay);
+    const SpecialRun run =
+        runSchool({{List{"2027-01-29"}, List{"10:00:00", "08:30:00"}}}, at(2027, 1, 28), 3 * kDay);
     EXPECT_EQ(run.sounded, (List{"2027-01-28 08:00:00", "2027-01-28 12:00:00",
                                  "2027-01-29 08:30:00", "2027-01-29 10:00:00"}));
-    EXPECT_EQ(run.lines, (List{"INFO  Special day: the horn follows its own times today "
-                               "Date: 2027-01-29 Special: 2027-01-29 Times: [10:00:00 08:30:00]\n"}));
+    EXPECT_EQ(run.lines,
+              (List{"INFO  Special day: the horn follows its own times today "
+                    "Date: 2027-01-29 Special: 2027-01-29 Times: [10:00:00 08:30:00]\n"}));
 }
 
 TEST(ScheduleSpecialDays, ASpecialSaturdaySoundsThoughDaysNamesNoSaturday) {
@@ -82,14 +87,15 @@ TEST(ScheduleSpecialDays, ASpecialSaturdaySoundsThoughDaysNamesNoSaturday) {
 TEST(ScheduleSpecialDays, ARangeAcrossAMonthEndAndAYearlyDate) {
     // Friday 2027-02-26 to Tuesday 2027-03-02: the exam range covers the Friday
     // to the Monday, a yearly silent date the Tuesday.
-    const SpecialRun run = runSchool({{List{"2027-02-26..2027-03-01"}, List{"08:30:00"}},
-                                      {List{"--03-02"}, List{}}},
-                                     at(2027, 2, 26), 5 * kDay);
+    const SpecialRun run =
+        runSchool({{List{"2027-02-26..2027-03-01"}, List{"08:30:00"}}, {List{"--03-02"}, List{}}},
+                  at(2027, 2, 26), 5 * kDay);
     EXPECT_EQ(run.sounded, (List{"2027-02-26 08:30:00", "2027-02-27 08:30:00",
                                  "2027-02-28 08:30:00", "2027-03-01 08:30:00"}));
     ASSERT_EQ(run.lines.size(), 5u);
-    EXPECT_EQ(run.lines[4], "INFO  Special day: the horn stays silent today Date: 2027-03-02 "
-                            "Special: --03-02\n");
+    EXPECT_EQ(run.lines[4],
+              "INFO  Special day: the horn stays silent today Date: 2027-03-02 "
+              "Special: --03-02\n");
 }
 
 TEST(ScheduleSpecialDays, AHolidayWinsOverASpecialDay) {
@@ -103,19 +109,19 @@ TEST(ScheduleSpecialDays, AHolidayWinsOverASpecialDay) {
 TEST(ScheduleSpecialDays, ASpecialDayStartsAtMidnightWhileRunning) {
     // Thursday 23:59:58 into the special Friday: its line comes at the first
     // pass of the day; its 00:00:01 sounds, the Thursday's time at 23:59:59 too.
-    const SpecialRun run =
-        runSchool({{List{"2027-01-29"}, List{"00:00:01", "00:00:00"}}, {List{"2027-01-28"}, List{"23:59:59"}}},
-                  at(2027, 1, 28, 23, 59, 58), 5);
-    EXPECT_EQ(run.sounded, (List{"2027-01-28 23:59:59", "2027-01-29 00:00:00",
-                                 "2027-01-29 00:00:01"}));
+    const SpecialRun run = runSchool({{List{"2027-01-29"}, List{"00:00:01", "00:00:00"}},
+                                      {List{"2027-01-28"}, List{"23:59:59"}}},
+                                     at(2027, 1, 28, 23, 59, 58), 5);
+    EXPECT_EQ(run.sounded,
+              (List{"2027-01-28 23:59:59", "2027-01-29 00:00:00", "2027-01-29 00:00:01"}));
     ASSERT_EQ(run.lines.size(), 2u);
     EXPECT_NE(run.lines[0].find("Date: 2027-01-28"), std::string::npos);
     EXPECT_NE(run.lines[1].find("Date: 2027-01-29"), std::string::npos);
 }
 
 TEST(ScheduleSpecialDays, StartingOnASpecialDaySaysSoAtOnceAndOnlyOnce) {
-    const SpecialRun run = runSchool({{List{"2027-01-29"}, List{"12:00:05"}}},
-                                     at(2027, 1, 29, 12, 0, 0), 10);
+    const SpecialRun run =
+        runSchool({{List{"2027-01-29"}, List{"12:00:05"}}}, at(2027, 1, 29, 12, 0, 0), 10);
     EXPECT_EQ(run.sounded, (List{"2027-01-29 12:00:05"}));
     EXPECT_EQ(run.lines.size(), 1u);
 }
@@ -139,14 +145,10 @@ TEST(ScheduleSpecialDays, MissedTimesOnASpecialDayAreItsOwn) {
     };
     ScopedConsoleDecisions plain{ConsoleDecisions{false, false, false}};
     test::CaptureOutput out;
-    LoggerSettings settings = defaultLoggerSettings();
-    settings.level = kLevelTrace;
-    settings.output = &out;
-    settings.consoleWidth = [] { return 300; };
-    settings.maxWidth = 300;
-    const ConsoleLogger log(settings);
+    const ConsoleLogger log(wideSettings(out));
     try {
-        runSchedule(conf, log, clock, [](const config&, const std::string&, const ConsoleLogger&) {});
+        runSchedule(conf, log, clock,
+                    [](const config&, const std::string&, const ConsoleLogger&) {});
     } catch (const StopLoop&) {
     }
     List missed;
@@ -159,9 +161,11 @@ TEST(ScheduleSpecialDays, MissedTimesOnASpecialDayAreItsOwn) {
         " Cause: the system clock was set forward or the machine was asleep\n";
     EXPECT_EQ(missed,
               (List{"ERROR Missed horn time Day: Friday Date: 2027-01-29 Special: 2027-01-29 "
-                    "Time: 09:00:00" + cause,
+                    "Time: 09:00:00" +
+                        cause,
                     "ERROR Missed horn time Day: Friday Date: 2027-01-29 Special: 2027-01-29 "
-                    "Time: 09:30:00" + cause}));
+                    "Time: 09:30:00" +
+                        cause}));
 }
 
 }  // namespace

@@ -339,8 +339,7 @@ TEST(Decode, SpecialDaysAreEntriesOfDatesAndTimes) {
         {"special:\n", Entries{}, ""},
         // Keys are compared exactly.
         {"special: [{Dates: [2027-01-29], TIMES: [08:00:00]}]",
-         Entries{entry(std::nullopt, std::nullopt)},
-         ""},
+         Entries{entry(std::nullopt, std::nullopt)}, ""},
         {"Special: [{dates: [2027-01-29], times: [08:00:00]}]", std::nullopt, ""},
         // Type problems: what fits is stored, the key counts as written.
         {"special: 2027-01-29\n", Entries{},

@@ -23,10 +23,10 @@ SpecialEntry entry(std::optional<List> dates, std::optional<List> times) {
 }
 
 TEST(SpecialDayEntry, AGoodEntryKeepsItsDatesAndTimesInFileOrder) {
-    const SpecialDayList list = parseSpecialDays(
-        {entry(List{"2027-01-29", "2027-03-01..2027-03-05", "--06-30"},
-               List{"12:00:00", "08:00:00", "12:00:00"}),
-         entry(List{"2027-02-01"}, List{})});
+    const SpecialDayList list =
+        parseSpecialDays({entry(List{"2027-01-29", "2027-03-01..2027-03-05", "--06-30"},
+                                List{"12:00:00", "08:00:00", "12:00:00"}),
+                          entry(List{"2027-02-01"}, List{})});
     ASSERT_EQ(list.entries.size(), 2u);
     EXPECT_TRUE(list.ignored.empty());
     const SpecialDay& first = list.entries[0];

@@ -130,9 +130,9 @@ TEST(HornDays, MomentsInASpanComeInTimeOrderFromEachDatesOwnTimes) {
     moments = hornMomentsIn(days, at(ymd(2027, 1, 28), h(12)), at(ymd(2027, 2, 1), h(8)), 2);
     EXPECT_EQ(moments.listed.size(), 2u);
     EXPECT_EQ(moments.total, 7u);
-    EXPECT_EQ(hornMomentsIn(days, at(ymd(2027, 1, 28), h(12) + 1), at(ymd(2027, 1, 28), h(12)), 5)
-                  .total,
-              0u);
+    EXPECT_EQ(
+        hornMomentsIn(days, at(ymd(2027, 1, 28), h(12) + 1), at(ymd(2027, 1, 28), h(12)), 5).total,
+        0u);
 }
 
 }  // namespace
