@@ -64,22 +64,32 @@ HornDays::HornDays(const config& conf)
 
 DayTimes HornDays::on(const std::chrono::year_month_day& date) const {
     DayTimes day;
-    if (const Holiday* holiday = holidayOn(holidays_, date)) {
-        day.rule = DayRule::kHoliday;
-        day.holiday = holiday;
-        return day;
-    }
     if (const std::optional<SpecialMatch> match = specialDayOn(special_, date)) {
         day.rule = DayRule::kSpecial;
         day.special = match->day;
         day.specialDate = match->date;
         day.seconds = match->day->seconds;
         std::sort(day.seconds.begin(), day.seconds.end());
-        return day;
+    } else {
+        const std::chrono::weekday weekday{std::chrono::sys_days{date}};
+        day.seconds = weekdayTimes_[weekday.c_encoding()];
     }
-    const std::chrono::weekday weekday{std::chrono::sys_days{date}};
-    day.seconds = weekdayTimes_[weekday.c_encoding()];
+    if (day.rule == DayRule::kSpecial && day.seconds.empty()) {
+        const std::chrono::weekday weekday{std::chrono::sys_days{date}};
+        day.silenced = weekdayTimes_[weekday.c_encoding()];
+    }
+    // A holiday wins over everything else.
+    if (const Holiday* holiday = holidayOn(holidays_, date)) {
+        day = DayTimes{DayRule::kHoliday, {}, std::move(day.seconds), holiday};
+    }
     return day;
+}
+
+bool HornDays::canSound() const {
+    return std::any_of(weekdayTimes_.begin(), weekdayTimes_.end(),
+                       [](const std::vector<int>& times) { return !times.empty(); }) ||
+           std::any_of(special_.begin(), special_.end(),
+                       [](const SpecialDay& day) { return !day.seconds.empty(); });
 }
 
 bool HornDays::soundsWithin(const std::chrono::year_month_day& first, int count) const {

@@ -35,6 +35,9 @@ struct DayTimes {
     // Second of the day of every horn request, ascending; a time requested twice
     // stands twice. Empty on a silent date.
     std::vector<int> seconds;
+    // On a silent date, the seconds it would have had without the entry that
+    // silences it (a special day's times under a holiday, else the timetable's).
+    std::vector<int> silenced;
     const Holiday* holiday = nullptr;      // kHoliday: the entry that covers the date
     const SpecialDay* special = nullptr;   // kSpecial: the entry that covers the date
     const Holiday* specialDate = nullptr;  // kSpecial: which of its dates does
@@ -58,6 +61,8 @@ class HornDays {
 
     const std::vector<Holiday>& holidays() const { return holidays_; }
     const std::vector<SpecialDay>& specialDays() const { return special_; }
+    // Whether any date can have a horn time: the timetable, or a special day with times.
+    bool canSound() const;
     // Whether every date follows `times` and `days`: no holiday, no special day.
     bool plain() const { return holidays_.empty() && special_.empty(); }
 

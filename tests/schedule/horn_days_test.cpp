@@ -78,6 +78,12 @@ TEST(HornDays, EachDateFollowsHolidaysThenSpecialDaysThenTheTimetable) {
         EXPECT_EQ(times.cause(), row.cause);
     }
     EXPECT_EQ(days.on(ymd(2027, 1, 25)).requestsAt(h(8)), 2u);
+    // A silent date keeps what it silences: the special times under a holiday,
+    // the timetable's under a silent special day (2027-06-30 is a Wednesday).
+    EXPECT_EQ(days.on(ymd(2027, 3, 3)).silenced, (Seconds{h(9)}));
+    EXPECT_EQ(days.on(ymd(2027, 12, 27)).silenced, (Seconds{h(8), h(8), h(12), h(12)}));
+    EXPECT_EQ(days.on(ymd(2027, 6, 30)).silenced, (Seconds{h(8), h(12)}));
+    EXPECT_TRUE(days.on(ymd(2027, 1, 29)).silenced.empty());
     EXPECT_EQ(days.on(ymd(2027, 1, 29)).requestsAt(h(8)), 0u);
 }
 
@@ -86,8 +92,10 @@ TEST(HornDays, TheComingYearSoundsWhenAnyDateHasATime) {
     conf.Times = {"08:00:00"};
     // Days that name no weekday: nothing sounds, unless a special day has times.
     conf.Days = {"Mon"};
+    EXPECT_FALSE(HornDays(conf).canSound());
     EXPECT_FALSE(hornSoundsInComingYear(conf, ymd(2027, 1, 1)));
     conf.Special = std::vector<SpecialEntry>{{List{"2027-12-31"}, List{"09:00:00"}}};
+    EXPECT_TRUE(HornDays(conf).canSound());
     EXPECT_TRUE(hornSoundsInComingYear(conf, ymd(2027, 1, 1)));
     // The year counts 366 dates: 2027-12-31 is the last of them from 2027-01-01 on.
     EXPECT_TRUE(hornSoundsInComingYear(conf, ymd(2026, 12, 31)));
