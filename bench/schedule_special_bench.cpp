@@ -9,6 +9,7 @@
 
 #include "app/today_times.hpp"
 #include "console/console_logger.hpp"
+#include "schedule/calendar.hpp"
 #include "schedule/horn_days.hpp"
 
 namespace kolvo {

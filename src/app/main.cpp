@@ -1,4 +1,4 @@
-#include "app/schedule.hpp"
+#include "app/schedule_loop.hpp"
 #include "config/config.hpp"
 #include "console/banner.hpp"
 #include "console/console_logger.hpp"

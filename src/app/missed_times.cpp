@@ -1,20 +1,18 @@
 #include "app/missed_times.hpp"
 
-#include <array>
-#include <optional>
 #include <queue>
 #include <string>
 #include <tuple>
 
-#include "config/holidays.hpp"
+#include "schedule/timetable.hpp"
 
 namespace kolvo {
 namespace {
 
 using namespace std::chrono_literals;
 
-constexpr std::int64_t kDay = 86'400;
-constexpr std::int64_t kWeek = 7 * kDay;
+constexpr std::int64_t kDay = kSecondsPerDay;
+constexpr std::int64_t kWeek = kDaysInWeek * kDay;
 
 // How far the system clock may run ahead of the steady clock between two
 // passes before the gap is put down to the system clock: well above the slew
@@ -23,55 +21,15 @@ constexpr std::chrono::nanoseconds kWallAheadBound = 500ms;
 // A horn request that lasted longer than this made the next pass late.
 constexpr std::chrono::nanoseconds kHornBound = 1s;
 
-std::int64_t floorDiv(std::int64_t a, std::int64_t b) {
-    return a / b - ((a % b != 0) && ((a < 0) != (b < 0)) ? 1 : 0);
+PassClocks passClocks(const PassRecord& pass) {
+    return PassClocks{
+        localSeconds(pass.at.fields),
+        std::chrono::seconds(pass.at.epochSeconds) + std::chrono::nanoseconds(pass.at.nanosecond),
+        pass.steady};
 }
 
-// Sunday 0 .. Saturday 6 of a day counted from 1970-01-01, a Thursday.
-int weekdayOfDay(std::int64_t day) {
-    const std::int64_t r = (day + 4) % 7;
-    return static_cast<int>(r < 0 ? r + 7 : r);
-}
-
-// The weekday a Days entry names, when it names one exactly.
-std::optional<int> weekdayOfEntry(const std::string& entry) {
-    static constexpr std::array<std::string_view, 7> names = {
-        "Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        if (entry == names[i]) {
-            return static_cast<int>(i);
-        }
-    }
-    return std::nullopt;
-}
-
-// The second of the day a Times entry names, when it is exactly HH:MM:SS as
-// the schedule writes the time of day (the only form that can ever match).
-std::optional<std::int64_t> secondOfEntry(const std::string& entry) {
-    if (entry.size() != 8 || entry[2] != ':' || entry[5] != ':') {
-        return std::nullopt;
-    }
-    const auto field = [&](std::size_t at, int limit) -> std::optional<int> {
-        const char tens = entry[at];
-        const char ones = entry[at + 1];
-        if (tens < '0' || tens > '9' || ones < '0' || ones > '9') {
-            return std::nullopt;
-        }
-        const int value = (tens - '0') * 10 + (ones - '0');
-        return value < limit ? std::optional<int>(value) : std::nullopt;
-    };
-    const auto h = field(0, 24);
-    const auto m = field(3, 60);
-    const auto s = field(6, 60);
-    if (!h || !m || !s) {
-        return std::nullopt;
-    }
-    return *h * 3600LL + *m * 60LL + *s;
-}
-
-std::chrono::year_month_day dateOf(std::int64_t localSecond) {
-    return std::chrono::year_month_day{
-        std::chrono::sys_days{std::chrono::days{floorDiv(localSecond, kDay)}}};
+bool isSilent(const SilentDate& silent, std::int64_t localSecond) {
+    return silent && silent(dateOfLocalSecond(localSecond)).has_value();
 }
 
 // One configured pair that can match, with its next moment in the gap.
@@ -84,23 +42,24 @@ struct Pair {
 
 // The first moment of `pair` at or after `from`.
 std::int64_t firstMoment(const Pair& pair, std::int64_t from) {
-    std::int64_t day = floorDiv(from, kDay);
-    if (day * kDay + pair.second < from) {
-        ++day;
+    std::int64_t midnight = localSeconds(dateOfLocalSecond(from));
+    if (midnight + pair.second < from) {
+        midnight += kDay;
     }
-    day += (pair.weekday - weekdayOfDay(day) + 7) % 7;
-    return day * kDay + pair.second;
+    const int weekday = weekdayOf(dateOfLocalSecond(midnight));
+    midnight += (pair.weekday - weekday + kDaysInWeek) % kDaysInWeek * kDay;
+    return midnight + pair.second;
 }
 
 std::vector<Pair> matchablePairs(const config& conf) {
     std::vector<Pair> pairs;
     for (const std::string& day : conf.Days) {
-        const auto weekday = weekdayOfEntry(day);
+        const auto weekday = matchableDay(day);
         if (!weekday) {
             continue;
         }
         for (const std::string& time : conf.Times) {
-            if (const auto second = secondOfEntry(time)) {
+            if (const auto second = matchableTime(time)) {
                 pairs.push_back(Pair{&day, &time, *weekday, *second});
             }
         }
@@ -121,7 +80,7 @@ std::uint64_t momentsIn(const Pair& pair, std::int64_t first, std::int64_t last,
     }
     std::uint64_t count = 0;
     for (; moment <= last; moment += kWeek) {
-        count += silent(dateOf(moment)) ? 0 : 1;
+        count += isSilent(silent, moment) ? 0 : 1;
     }
     return count;
 }
@@ -140,12 +99,6 @@ std::string_view missedCauseText(MissedCause cause) {
             break;
     }
     return "the program was held up";
-}
-
-std::int64_t localSeconds(const std::tm& fields) {
-    using namespace std::chrono;
-    const std::int64_t days = sys_days{dateOf(fields)}.time_since_epoch().count();
-    return days * kDay + fields.tm_hour * 3600LL + fields.tm_min * 60LL + fields.tm_sec;
 }
 
 MissedTimes missedTimes(const config& conf, std::int64_t after, std::int64_t before,
@@ -173,12 +126,27 @@ MissedTimes missedTimes(const config& conf, std::int64_t after, std::int64_t bef
         const auto [moment, index] = queue.top();
         queue.pop();
         const Pair& pair = pairs[index];
-        if (!silent || !silent(dateOf(moment))) {
-            result.listed.push_back(MissedTime{dateOf(moment), *pair.day, *pair.time});
+        if (!isSilent(silent, moment)) {
+            result.listed.push_back({dateOfLocalSecond(moment), *pair.day, *pair.time});
         }
         if (moment + kWeek <= last) {
             queue.emplace(moment + kWeek, index);
         }
+    }
+    return result;
+}
+
+MissedTimes missedTimes(const HornDays& days, const config& conf, std::int64_t after,
+                        std::int64_t before, std::size_t limit, const SilentDate& silent) {
+    if (days.plain()) {
+        return missedTimes(conf, after, before, limit, silent);
+    }
+    const HornMoments moments = hornMomentsIn(days, after + 1, before - 1, limit, silent);
+    MissedTimes result;
+    result.total = moments.total;
+    for (const HornMoment& moment : moments.listed) {
+        result.listed.push_back({moment.date, std::string(weekdayName(weekdayOf(moment.date))),
+                                 secondOfDayText(moment.second), moment.specialDate});
     }
     return result;
 }
@@ -201,6 +169,37 @@ MissedCause missedCause(const PassClocks& previous, const PassClocks& current,
         return MissedCause::kHornRequestRunning;
     }
     return MissedCause::kHeldUp;
+}
+
+void reportMissedTimes(const HornDays& days, const config& conf, const ConsoleLogger& log,
+                       const PassRecord& previous, const PassRecord& current,
+                       const SilentDate& silent) {
+    const PassClocks before = passClocks(previous);
+    const PassClocks after = passClocks(current);
+    if (after.local - before.local <= 1) {
+        return;
+    }
+    const MissedTimes missed =
+        missedTimes(days, conf, before.local, after.local, kMissedLinesShown, silent);
+    if (missed.total == 0) {
+        return;
+    }
+    const std::string cause(missedCauseText(missedCause(before, after, previous.hornTime)));
+    for (const MissedTime& time : missed.listed) {
+        std::vector<LogArgument> arguments = {{"Day", time.day},
+                                              {"Date", isoDateText(time.date)}};
+        if (time.specialDate) {
+            arguments.push_back({"Special", time.specialDate->text});
+        }
+        arguments.push_back({"Time", time.time});
+        arguments.push_back({"Cause", cause});
+        log.error("Missed horn time", arguments);
+    }
+    if (missed.total > missed.listed.size()) {
+        log.error(
+            "More missed horn times",
+            {{"Count", std::to_string(missed.total - missed.listed.size())}, {"Cause", cause}});
+    }
 }
 
 }  // namespace kolvo

@@ -1,18 +1,21 @@
 // Configured times that no pass of the schedule saw: which (day, time) pairs
-// fell in the local seconds the clock moved over between two passes, and why
-// the clock moved that far. Nothing here sounds the horn; a missed time is only
-// reported.
+// fell in the local seconds (see calendar.hpp) the clock moved over between two
+// passes, why the clock moved that far, and the error lines that report them.
+// Nothing here sounds the horn; a missed time is only reported. Dates that a
+// SilentDate names are neither sounded nor reported missed.
 #pragma once
 
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <ctime>
-#include <functional>
 #include <string_view>
 #include <vector>
 
+#include "common/local_clock.hpp"
 #include "config/config.hpp"
+#include "console/console_logger.hpp"
+#include "schedule/horn_days.hpp"
+#include "schedule/silent_dates.hpp"
 
 namespace kolvo {
 
@@ -26,19 +29,11 @@ enum class MissedCause {
 // The text of a cause as the log line shows it.
 std::string_view missedCauseText(MissedCause cause);
 
-// Whether a local date is silent: its configured times are neither sounded nor
-// reported missed. Empty: no date is silent.
-using SilentDate = std::function<bool(const std::chrono::year_month_day& date)>;
-
-// A local date and time of day as seconds since 1970-01-01 00:00:00 of the
-// same (local) calendar: differences between two of them are what a wall
-// clock on the wall shows, daylight-saving jumps included.
-std::int64_t localSeconds(const std::tm& fields);
-
 struct MissedTime {
     std::chrono::year_month_day date;  // local date of the missed moment
-    std::string_view day;              // the configured entries that name it
-    std::string_view time;
+    std::string day;                   // the configured entries that name it
+    std::string time;
+    const Holiday* specialDate = nullptr;  // on a special day: its entry's date that covers it
 };
 
 struct MissedTimes {
@@ -67,5 +62,31 @@ struct PassClocks {
 // requests (zero when it made none).
 MissedCause missedCause(const PassClocks& previous, const PassClocks& current,
                         std::chrono::nanoseconds previousHornTime);
+
+// At most this many "Missed horn time" lines for one gap; the rest as a count.
+inline constexpr std::size_t kMissedLinesShown = 10;
+
+// What the loop remembers of the previous pass.
+struct PassRecord {
+    LocalTime at;
+    std::chrono::nanoseconds steady{};    // the steady clock at the start of the pass
+    std::chrono::nanoseconds hornTime{};  // time spent in horn requests; zero when none
+};
+
+// When the local clock moved on by more than a second from `previous` to
+// `current`, logs one error line for each configured time that fell between
+// them, with the cause, and a count of those beyond kMissedLinesShown. A clock
+// that moved back, or by one second, logs nothing.
+// On a special day its own times are the ones missed, their lines naming the
+// special date ("Special"); holidays and silent special days report nothing.
+void reportMissedTimes(const HornDays& days, const config& conf, const ConsoleLogger& log,
+                       const PassRecord& previous, const PassRecord& current,
+                       const SilentDate& silent = {});
+
+// The missed times of `days`: with neither holidays nor special days those of
+// missedTimes(conf, ...) above, counted in closed form; otherwise each date in
+// the gap is asked for its own times (the work grows with the gap's days).
+MissedTimes missedTimes(const HornDays& days, const config& conf, std::int64_t after,
+                        std::int64_t before, std::size_t limit, const SilentDate& silent = {});
 
 }  // namespace kolvo

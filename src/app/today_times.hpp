@@ -8,6 +8,7 @@
 
 #include "common/local_clock.hpp"
 #include "console/console_logger.hpp"
+#include "schedule/calendar.hpp"
 #include "schedule/horn_days.hpp"
 
 namespace kolvo {

@@ -1,16 +1,42 @@
 #include "check/check_run.hpp"
 
-#include "app/schedule.hpp"
+#include <string>
+#include <utility>
+
 #include "check/document_keys.hpp"
 #include "check/findings.hpp"
-#include "check/load.hpp"
 #include "check/plan.hpp"
-#include "check/plan_report.hpp"
-#include "check/silent_dates.hpp"
-#include "check/timetable.hpp"
 #include "check/try_horn.hpp"
+#include "schedule/horn_days.hpp"
+#include "schedule/silent_dates.hpp"
+#include "schedule/timetable.hpp"
 
 namespace kolvo {
+namespace {
+
+struct LoadedConfig {
+    config conf;
+    std::string bytes;  // the file's bytes, as far as they were read
+    bool clean = true;  // read whole and decoded without an error
+    bool empty = true;  // nothing at all was loaded
+};
+
+// Reads and decodes `path` exactly as the program reads config.yaml, and logs
+// what the program logs: "yamlFile.Get", "Unmarshal", "Config loaded" and, for
+// a `holidays` key, "Holiday ignored" and "Holidays loaded", for a `special`
+// key "Special day ignored" and "Special days loaded".
+LoadedConfig loadConfig(const std::string& path, const ConsoleLogger& log) {
+    LoadedConfig loaded;
+    config& conf = loaded.conf;
+    ConfigFile file = conf.load(path, log);
+    loaded.bytes = std::move(file.bytes);
+    loaded.clean = file.clean;
+    loaded.empty = conf.Horn.empty() && conf.Times.empty() && conf.Days.empty() &&
+                   !conf.Holidays && !conf.Special;
+    return loaded;
+}
+
+}  // namespace
 
 int runCheck(const CheckOptions& options, const CheckSetup& setup) {
     const ConsoleLogger log(setup.logger);
@@ -33,8 +59,8 @@ int runCheck(const CheckOptions& options, const CheckSetup& setup) {
     PlanRequest request;
     request.now = setup.now;
     request.count = options.next;
-    request.silent = context.silent;
-    logPlan(log, planHorns(table, setup.zone, request), setup.now);
+    // Holidays and special days: each date with the times the program gives it.
+    logPlan(log, planHorns(HornDays(conf), setup.zone, request), setup.now);
     logWeekSummary(log, table);
 
     bool sounded = true;

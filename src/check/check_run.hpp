@@ -3,10 +3,10 @@
 
 #include <cstdint>
 
-#include "check/local_zone.hpp"
 #include "check/options.hpp"
 #include "console/console_logger.hpp"
 #include "horn/transport.hpp"
+#include "schedule/local_zone.hpp"
 
 namespace kolvo {
 

@@ -1,6 +1,6 @@
 #include "check/document_keys.hpp"
 
-#include "config/yaml_resolve.hpp"
+#include "config/config_decode.hpp"
 #include "config/yaml_tree.hpp"
 
 namespace kolvo {
@@ -19,13 +19,6 @@ const Node& resolved(const Document& doc, NodeId id) {
         id = doc.nodes[id].target;
     }
     return doc.nodes[id];
-}
-
-bool isMergeKey(const Document& doc, const Node& key) {
-    if (key.kind != NodeKind::kScalar || key.text != "<<") {
-        return false;
-    }
-    return key.plain || doc.tagOf(key) == std::string(yaml::kCoreTagPrefix) + "merge";
 }
 
 void mappingKeys(const Document& doc, const Node& mapping, int depth,

@@ -22,7 +22,7 @@ void findFaultyEntries(const std::vector<std::string>& entries,
                        const std::string& message, std::vector<Finding>& out) {
     for (const std::string& entry : entries) {
         if (const auto advice = advise(entry)) {
-            Finding finding{Severity::Error, message + quoted(entry), {{"Why", advice->why}}};
+            Finding finding{Severity::kError, message + quoted(entry), {{"Why", advice->why}}};
             if (advice->write) {
                 finding.arguments.push_back({"Write", *advice->write});
             }
@@ -40,7 +40,7 @@ std::vector<Finding> collectFindings(const CheckContext& context) {
 }
 
 void logFinding(const ConsoleLogger& log, const Finding& finding) {
-    if (finding.severity == Severity::Error) {
+    if (finding.severity == Severity::kError) {
         log.error(finding.message, finding.arguments);
     } else {
         log.info(finding.message, finding.arguments);
@@ -49,7 +49,7 @@ void logFinding(const ConsoleLogger& log, const Finding& finding) {
 
 bool hasErrors(const std::vector<Finding>& findings) {
     return std::any_of(findings.begin(), findings.end(),
-                       [](const Finding& f) { return f.severity == Severity::Error; });
+                       [](const Finding& f) { return f.severity == Severity::kError; });
 }
 
 }  // namespace kolvo

@@ -8,20 +8,20 @@
 #include <vector>
 
 #include "check/entry_advice.hpp"
-#include "check/local_zone.hpp"
 #include "check/plan.hpp"
 #include "config/config.hpp"
 #include "console/console_logger.hpp"
+#include "schedule/local_zone.hpp"
 
 namespace kolvo {
 
 enum class Severity {
-    Notice,  // worth knowing; the horn still sounds as configured
-    Error,   // a horn that the file seems to ask for will not sound
+    kNotice,  // worth knowing; the horn still sounds as configured
+    kError,   // a horn that the file seems to ask for will not sound
 };
 
 struct Finding {
-    Severity severity = Severity::Error;
+    Severity severity = Severity::kError;
     std::string message;
     std::vector<LogArgument> arguments;
 };
@@ -32,8 +32,8 @@ struct CheckContext {
     // The top-level keys as written in the file, in file order (merged ones included).
     std::vector<std::string> topLevelKeys;
     const LocalZone& zone;
-    std::int64_t now = 0;    // seconds since 1970-01-01 UTC
-    SilentCivilDate silent;  // dates on which nothing sounds; empty: none
+    std::int64_t now = 0;  // seconds since 1970-01-01 UTC
+    SilentDate silent;     // dates on which nothing sounds; empty: none
 };
 
 // One topic's checks: appends what it finds.

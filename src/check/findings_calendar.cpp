@@ -1,35 +1,36 @@
 // What the calendar does to the timetable: hours the clock skips or repeats
 // for daylight saving, and a coming week without any horn.
+#include <chrono>
 #include <set>
 
-#include "app/schedule.hpp"
-#include "check/civil_time.hpp"
 #include "check/findings.hpp"
-#include "check/timetable.hpp"
 #include "common/quote.hpp"
+#include "schedule/horn_days.hpp"
+#include "schedule/local_zone.hpp"
+#include "schedule/timetable.hpp"
 
 namespace kolvo {
 namespace {
 
 constexpr int kDaysInTwelveMonths = 366;
-constexpr int kDaysInWeek = 7;
 
-bool silentOn(const CheckContext& context, const CivilDate& date) {
+bool silentOn(const CheckContext& context, const std::chrono::year_month_day& date) {
     return context.silent && context.silent(date).has_value();
 }
 
-void findClockChanges(const CheckContext& context, const Timetable& table,
+void findClockChanges(const CheckContext& context, const HornDays& days,
                       std::vector<Finding>& out) {
-    const std::set<int> times(table.times.begin(), table.times.end());
-    const CivilDate today = CivilDate::of(context.zone.at(context.now));
+    const std::chrono::year_month_day today = dateOf(context.zone.at(context.now));
     for (int offset = 0; offset < kDaysInTwelveMonths; ++offset) {
-        const CivilDate date = today.plusDays(offset);
-        const int weekday = date.weekday();
-        if (table.daysNamed[static_cast<std::size_t>(weekday)] == 0 ||
-            steadyOffsetAround(date, context.zone) || silentOn(context, date)) {
+        const std::chrono::year_month_day date = plusDays(today, offset);
+        const DayTimes dayTimes = days.on(date);
+        if (dayTimes.seconds.empty() || steadyOffsetAround(date, context.zone) ||
+            silentOn(context, date)) {
             continue;
         }
-        const std::string day = std::string(weekdayName(weekday)) + " " + date.text();
+        // The date's own times (a special day's), each once.
+        const std::set<int> times(dayTimes.seconds.begin(), dayTimes.seconds.end());
+        const std::string day = weekdayDateText(date);
         for (const int second : times) {
             const std::size_t instants = instantsAt(date, second, context.zone).size();
             if (instants == 1) {
@@ -37,7 +38,7 @@ void findClockChanges(const CheckContext& context, const Timetable& table,
             }
             const bool skipped = instants == 0;
             out.push_back(
-                {Severity::Notice,
+                {Severity::kNotice,
                  std::string(skipped ? "Time falls in an hour the clock skips: "
                                      : "Time falls in an hour the clock repeats: ") +
                      quoted(secondOfDayText(second)),
@@ -65,34 +66,35 @@ std::string whyNoHorn(const config& conf, const Timetable& table) {
     return "none of its horn times occurs on the clock";
 }
 
-bool hornWithinWeek(const CheckContext& context, const Timetable& table,
-                    const SilentCivilDate& silent) {
+bool hornWithinWeek(const CheckContext& context, const HornDays& days, const SilentDate& silent) {
     const std::vector<PlannedHorn> next =
-        planHorns(table, context.zone, {context.now, 1, kDaysInWeek + 1, silent}).horns;
+        planHorns(days, context.zone, {context.now, 1, kDaysInWeek + 1, silent}).horns;
     return !next.empty() && next.front().at <= context.now + kDaysInWeek * kSecondsPerDay;
 }
 
-void findWeekWithoutHorn(const CheckContext& context, const Timetable& table,
-                         std::vector<Finding>& out) {
-    if (hornWithinWeek(context, table, context.silent)) {
+void findWeekWithoutHorn(const CheckContext& context, const HornDays& days,
+                         const Timetable& table, std::vector<Finding>& out) {
+    // Special days with times of their own count as horn days.
+    if (hornWithinWeek(context, days, context.silent)) {
         return;
     }
     const std::string message = "The horn does not sound in the next seven days";
-    if (context.silent && hornWithinWeek(context, table, {})) {
-        out.push_back({Severity::Notice,
+    if (hornWithinWeek(context, HornDays(table), {})) {
+        out.push_back({Severity::kNotice,
                        message,
                        {{"Why", std::string("every date with a horn time is silent")}}});
         return;
     }
-    out.push_back({Severity::Error, message, {{"Why", whyNoHorn(context.conf, table)}}});
+    out.push_back({Severity::kError, message, {{"Why", whyNoHorn(context.conf, table)}}});
 }
 
 }  // namespace
 
 void findCalendarProblems(const CheckContext& context, std::vector<Finding>& out) {
     const Timetable table = timetableOf(context.conf);
-    findClockChanges(context, table, out);
-    findWeekWithoutHorn(context, table, out);
+    const HornDays days(context.conf);
+    findClockChanges(context, days, out);
+    findWeekWithoutHorn(context, days, table, out);
 }
 
 }  // namespace kolvo

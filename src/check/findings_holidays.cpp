@@ -4,27 +4,21 @@
 #include <algorithm>
 #include <chrono>
 
-#include "app/schedule.hpp"
 #include "check/findings.hpp"
-#include "check/timetable.hpp"
 #include "common/quote.hpp"
 #include "config/holidays.hpp"
+#include "schedule/timetable.hpp"
 
 namespace kolvo {
 namespace {
 
-constexpr int kDaysInWeek = 7;
-
-// "Tuesday 2028-02-29"
-std::string dayAndDate(const CivilDate& date) {
-    return std::string(weekdayName(date.weekday())) + " " + date.text();
-}
+using std::chrono::year_month_day;
 
 // The next 29 February from `today` on.
-CivilDate nextLeapDay(const CivilDate& today) {
-    for (int year = today.year;; ++year) {
-        const CivilDate leapDay{year, 2, 29};
-        if (leapDay.calendarDate().ok() && !(leapDay < today)) {
+year_month_day nextLeapDay(const year_month_day& today) {
+    for (int year = static_cast<int>(today.year());; ++year) {
+        const year_month_day leapDay = std::chrono::year{year} / std::chrono::February / 29;
+        if (isLeapYear(year) && !(leapDay < today)) {
             return leapDay;
         }
     }
@@ -32,42 +26,42 @@ CivilDate nextLeapDay(const CivilDate& today) {
 
 // Why an entry from `first` to `last` silences no horn: none of these dates
 // (at most a week of them) is a horn day. Nothing when one is.
-std::optional<std::string> noHornDay(const Timetable& table, const CivilDate& first,
-                                     const CivilDate& last) {
-    CivilDate date = first;
+std::optional<std::string> noHornDay(const Timetable& table, const year_month_day& first,
+                                     const year_month_day& last) {
+    year_month_day date = first;
     int count = 0;
-    for (; count < kDaysInWeek && !(last < date); ++count, date = date.plusDays(1)) {
-        if (table.daysNamed[static_cast<std::size_t>(date.weekday())] > 0) {
+    for (; count < kDaysInWeek && !(last < date); ++count, date = plusDays(date, 1)) {
+        if (table.daysNamed[static_cast<std::size_t>(weekdayOf(date))] > 0) {
             return std::nullopt;
         }
     }
-    const std::string from(weekdayName(first.weekday()));
+    const std::string from(weekdayName(weekdayOf(first)));
     if (count == 1) {
         return "days names no " + from;
     }
     return "days names none of " + from + " to " +
-           std::string(weekdayName(date.plusDays(-1).weekday()));
+           std::string(weekdayName(weekdayOf(plusDays(date, -1))));
 }
 
 void findEntriesThatChangeNothing(const CheckContext& context, std::vector<Finding>& out) {
     const Timetable table = timetableOf(context.conf);
-    const CivilDate today = CivilDate::of(context.zone.at(context.now));
+    const year_month_day today = dateOf(context.zone.at(context.now));
     for (const Holiday& entry : parseHolidays(*context.conf.Holidays).entries) {
         const std::string shown = quoted(entry.text);
-        if (entry.form == HolidayForm::Yearly) {
+        if (entry.form == HolidayForm::kYearly) {
             if (entry.first.month() == std::chrono::February &&
                 entry.first.day() == std::chrono::day{29}) {
                 out.push_back(
-                    {Severity::Notice,
+                    {Severity::kNotice,
                      "Holiday is silent only in leap years: " + shown,
-                     {{"Date", dayAndDate(nextLeapDay(today))},
+                     {{"Date", weekdayDateText(nextLeapDay(today))},
                       {"Effect", std::string("in other years no day is silent for it")}}});
             }
             continue;
         }
-        const CivilDate last = CivilDate::of(entry.last);
+        const year_month_day last = entry.last;
         if (last < today) {
-            out.push_back({Severity::Notice,
+            out.push_back({Severity::kNotice,
                            "Holiday is past: " + shown,
                            {{"Effect", std::string("it silences no day to come")}}});
             continue;
@@ -76,9 +70,9 @@ void findEntriesThatChangeNothing(const CheckContext& context, std::vector<Findi
         if (!table.sounds()) {
             continue;
         }
-        const CivilDate first = std::max(CivilDate::of(entry.first), today);
+        const year_month_day first = std::max(entry.first, today);
         if (const std::optional<std::string> why = noHornDay(table, first, last)) {
-            out.push_back({Severity::Notice,
+            out.push_back({Severity::kNotice,
                            "Holiday falls on no horn day: " + shown,
                            {{"Why", *why}, {"Effect", std::string("it silences nothing")}}});
         }

@@ -25,7 +25,7 @@ bool hostTakenForScheme(const Url& url) {
 void findAddressProblems(const std::string& address, std::vector<Finding>& out) {
     const std::string shown = withoutPassword(address);
     if (address.empty()) {
-        out.push_back({Severity::Error,
+        out.push_back({Severity::kError,
                        "Horn address is empty",
                        {{"Why", std::string("url is missing under horn: nothing is sent")}}});
         return;
@@ -34,7 +34,7 @@ void findAddressProblems(const std::string& address, std::vector<Finding>& out) 
     if (!request) {
         // The very text the horn request logs.
         const std::string& text = request.error().text;
-        Finding finding{Severity::Error, "Horn address does not parse", {{"Error", text}}};
+        Finding finding{Severity::kError, "Horn address does not parse", {{"Error", text}}};
         const std::string_view trimmed = trimBlanks(address);
         if (trimmed.size() != address.size() && newRequest("GET", trimmed)) {
             finding.arguments.push_back({"Write", withoutPassword(trimmed)});
@@ -46,7 +46,7 @@ void findAddressProblems(const std::string& address, std::vector<Finding>& out) 
     }
     const Url& url = request.value().url;
     if (!isWebScheme(url.scheme)) {
-        Finding finding{Severity::Error,
+        Finding finding{Severity::kError,
                         "Horn address is not http or https",
                         {{"Address", shown}, {"Scheme", quoted(url.scheme)}}};
         if (hostTakenForScheme(url)) {
@@ -56,11 +56,11 @@ void findAddressProblems(const std::string& address, std::vector<Finding>& out) 
         return;
     }
     if (url.hostname().empty()) {
-        out.push_back({Severity::Error, "Horn address names no host", {{"Address", shown}}});
+        out.push_back({Severity::kError, "Horn address names no host", {{"Address", shown}}});
         return;
     }
     if (url.hasPassword) {
-        out.push_back({Severity::Notice,
+        out.push_back({Severity::kNotice,
                        "Horn address holds a password",
                        {{"Address", shown},
                         {"Why", std::string("not used: the horn is answered with username and "
@@ -77,13 +77,13 @@ void findHornProblems(const CheckContext& context, std::vector<Finding>& out) {
         return;
     }
     if (context.conf.horn(kHornUsername).empty()) {
-        out.push_back({Severity::Error,
+        out.push_back({Severity::kError,
                        "Horn user name is empty",
                        {{"Why", std::string("username is missing under horn: the horn refuses "
                                             "the request")}}});
     }
     if (context.conf.horn(kHornPassword).empty()) {
-        out.push_back({Severity::Notice,
+        out.push_back({Severity::kNotice,
                        "Horn password is empty",
                        {{"Why", std::string("right only for a horn account without a password")}}});
     }

@@ -7,13 +7,11 @@
 #include "check/name_match.hpp"
 #include "common/ascii.hpp"
 #include "common/quote.hpp"
+#include "config/config_decode.hpp"
 
 namespace kolvo {
 namespace {
 
-// The top-level keys the configuration reads. A new key is added here.
-constexpr std::array<std::string_view, 5> kTopLevelKeys = {"horn", "times", "days", "holidays",
-                                                           "special"};
 constexpr std::array<std::string_view, 3> kHornKeys = {kHornUrl, kHornUsername, kHornPassword};
 
 // Other words people write for a key, in lower case.
@@ -57,11 +55,11 @@ void unreadKey(const std::string& key, std::span<const std::string_view> known,
                const std::pair<std::string_view, std::string_view> (&aliases)[N],
                bool (*present)(const CheckContext&, std::string_view), const CheckContext& context,
                const std::string& message, std::vector<Finding>& out) {
-    Finding finding{Severity::Notice, message + quoted(key), {}};
+    Finding finding{Severity::kNotice, message + quoted(key), {}};
     if (const auto meant = meantKey(key, known, aliases)) {
         // Skipping it loses a setting only when the key it stands for is absent.
         if (!present(context, *meant)) {
-            finding.severity = Severity::Error;
+            finding.severity = Severity::kError;
         }
         finding.arguments.push_back({"Write", std::string(*meant)});
     } else {
@@ -85,12 +83,12 @@ void findKeyProblems(const CheckContext& context, std::vector<Finding>& out) {
     std::vector<std::string> seen;
     for (const std::string& key : context.topLevelKeys) {
         const bool known =
-            std::find(kTopLevelKeys.begin(), kTopLevelKeys.end(), key) != kTopLevelKeys.end();
+            std::find(kConfigRootKeys.begin(), kConfigRootKeys.end(), key) != kConfigRootKeys.end();
         if (known || std::find(seen.begin(), seen.end(), key) != seen.end()) {
             continue;
         }
         seen.push_back(key);
-        unreadKey(key, kTopLevelKeys, kTopLevelAliases, topLevelPresent, context,
+        unreadKey(key, kConfigRootKeys, kTopLevelAliases, topLevelPresent, context,
                   "Top-level key is not read: ", out);
     }
     for (const auto& [key, value] : context.conf.Horn) {

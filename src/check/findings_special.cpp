@@ -5,12 +5,11 @@
 #include <chrono>
 #include <limits>
 
-#include "app/schedule.hpp"
-#include "check/civil_time.hpp"
 #include "check/findings.hpp"
-#include "check/timetable.hpp"
 #include "common/quote.hpp"
 #include "config/special_days.hpp"
+#include "schedule/calendar.hpp"
+#include "schedule/timetable.hpp"
 
 namespace kolvo {
 namespace {
@@ -20,15 +19,6 @@ using std::chrono::year_month_day;
 // Later than any date an entry can name.
 constexpr year_month_day kEndOfTime =
     std::chrono::year{std::numeric_limits<short>::max()} / std::chrono::December / 31;
-
-year_month_day checkToday(const CheckContext& context) {
-    return CivilDate::of(context.zone.at(context.now)).calendarDate();
-}
-
-std::string checkDateText(const year_month_day& date) {
-    const CivilDate civil = CivilDate::of(date);
-    return std::string(weekdayName(civil.weekday())) + " " + civil.text();
-}
 
 // The first date from `from` to `until` in every year of a yearly entry.
 std::optional<year_month_day> nextYearly(const Holiday& yearly, const year_month_day& from,
@@ -46,8 +36,8 @@ std::optional<year_month_day> nextYearly(const Holiday& yearly, const year_month
 // The first date from `from` on that both entries cover.
 std::optional<year_month_day> firstSharedDate(const Holiday& a, const Holiday& b,
                                               const year_month_day& from) {
-    const bool aYearly = a.form == HolidayForm::Yearly;
-    const bool bYearly = b.form == HolidayForm::Yearly;
+    const bool aYearly = a.form == HolidayForm::kYearly;
+    const bool bYearly = b.form == HolidayForm::kYearly;
     if (aYearly && bYearly) {
         if (a.first.month() != b.first.month() || a.first.day() != b.first.day()) {
             return std::nullopt;
@@ -79,7 +69,7 @@ std::optional<year_month_day> firstSharedDate(const SpecialDay& a, const Special
 
 bool allPast(const SpecialDay& day, const year_month_day& today) {
     return std::all_of(day.dates.begin(), day.dates.end(), [&](const Holiday& date) {
-        return date.form != HolidayForm::Yearly && date.last < today;
+        return date.form != HolidayForm::kYearly && date.last < today;
     });
 }
 
@@ -90,7 +80,7 @@ std::vector<int> sorted(std::vector<int> seconds) {
 
 void findIgnoredEntries(const std::vector<IgnoredSpecialDay>& ignored, std::vector<Finding>& out) {
     for (const IgnoredSpecialDay& entry : ignored) {
-        out.push_back({Severity::Error,
+        out.push_back({Severity::kError,
                        "Special day entry is ignored: " + quoted(std::to_string(entry.number)),
                        {{"Dates", entry.dates}, {"Why", entry.error().text}}});
     }
@@ -98,29 +88,29 @@ void findIgnoredEntries(const std::vector<IgnoredSpecialDay>& ignored, std::vect
 
 void findEntriesThatChangeLess(const CheckContext& context, const std::vector<SpecialDay>& days,
                                std::vector<Finding>& out) {
-    const year_month_day today = checkToday(context);
+    const year_month_day today = dateOf(context.zone.at(context.now));
     const std::vector<int> rootTimes = sorted(timetableOf(context.conf).times);
     for (std::size_t j = 0; j < days.size(); ++j) {
         const SpecialDay& day = days[j];
         const std::string shown = quoted(day.datesText());
         if (allPast(day, today)) {
-            out.push_back({Severity::Notice,
+            out.push_back({Severity::kNotice,
                            "Special day is past: " + shown,
                            {{"Effect", std::string("it changes no day to come")}}});
             continue;
         }
         for (std::size_t i = 0; i < j; ++i) {
             if (const std::optional<year_month_day> date = firstSharedDate(days[i], day, today)) {
-                out.push_back({Severity::Notice,
+                out.push_back({Severity::kNotice,
                                "Special days overlap: " + shown,
-                               {{"Date", checkDateText(*date)},
+                               {{"Date", weekdayDateText(*date)},
                                 {"Why", "entry " + std::to_string(days[i].number) +
                                             " counts on that date"}}});
                 break;
             }
         }
         if (sorted(day.seconds) == rootTimes) {
-            out.push_back({Severity::Notice,
+            out.push_back({Severity::kNotice,
                            "Special day repeats times: " + shown,
                            {{"Effect", std::string("on a day under days it changes nothing")}}});
         }

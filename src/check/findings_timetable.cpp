@@ -6,8 +6,8 @@
 
 #include "check/entry_advice.hpp"
 #include "check/findings.hpp"
-#include "check/timetable.hpp"
 #include "common/quote.hpp"
+#include "schedule/timetable.hpp"
 
 namespace kolvo {
 namespace {
@@ -26,7 +26,7 @@ void findRepeats(const std::vector<std::string>& entries, Matchable matchable,
         const auto count = std::count(entries.begin(), entries.end(), entry);
         if (count > 1) {
             const std::string times = std::to_string(count) + " times";
-            out.push_back({Severity::Notice,
+            out.push_back({Severity::kNotice,
                            noun + " listed " + times + ": " + quoted(entry),
                            {{"Effect", "the horn sounds " + times + " " + effect}}});
         }

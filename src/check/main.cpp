@@ -1,7 +1,8 @@
 // kolvo-check: tells before the first horn whether config.yaml sounds the horn
 // when the user expects it, and with --try whether the horn accepts us.
-#include "check/arguments.hpp"
 #include "check/check_run.hpp"
+#include "check/options.hpp"
+#include "common/local_clock.hpp"
 #include "console/console_startup.hpp"
 #include "console/text_output.hpp"
 
@@ -20,6 +21,6 @@ int main(int argc, char** argv) {
         return kCheckClean;
     }
     // The "now" of the whole run: findings, plan and --try agree on it.
-    const std::int64_t now = epochSecondsNow();
+    const std::int64_t now = localTimeNow().epochSeconds;
     return runCheck(options, {machineZone(), now, processTransport(), programLoggerSettings()});
 }

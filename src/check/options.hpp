@@ -1,4 +1,5 @@
-// The check program's command line.
+// The check program's command line: its arguments as text (options_posix.cpp,
+// options_win32.cpp) and what they ask for.
 #pragma once
 
 #include <cstddef>
@@ -20,6 +21,11 @@ struct CheckOptions {
     bool tryHorn = false;
     bool help = false;
 };
+
+// The arguments after the program name as UTF-8 text, whatever the platform
+// hands over. On Windows they are read afresh as UTF-16 (the ANSI copies in
+// argv lose characters outside the code page).
+std::vector<std::string> commandLineArguments(int argc, char** argv);
 
 // Reads the arguments after the program name. "--" ends the options. The
 // error reads like: kolvo-check: unknown option "--bogus".

@@ -1,50 +1,88 @@
 #include "check/plan.hpp"
 
 #include <algorithm>
-#include <map>
+#include <string>
 
-#include "app/schedule.hpp"
+#include "schedule/calendar.hpp"
 
 namespace kolvo {
+namespace {
+
+// The longest weekday name: the dates stand in one column.
+constexpr std::size_t kWeekdayColumn = 9;
+
+LogArgument planRow(const PlannedHorn& horn, std::int64_t now) {
+    std::string when = secondOfDayText(horn.secondOfDay) + " (" + untilText(horn.at - now) + ")";
+    if (horn.requests > 1) {
+        when += ", " + std::to_string(horn.requests) + " requests";
+    }
+    if (horn.repeatedHour) {
+        when += ", hour repeated";
+    }
+    if (horn.special) {
+        when += ", special";
+    }
+    return {weekdayDateText(horn.date, kWeekdayColumn), when};
+}
+
+LogArgument silencedRow(const SilencedDate& silenced) {
+    return {weekdayDateText(silenced.date, kWeekdayColumn), "silent (" + silenced.cause + ")"};
+}
+
+// The horns of `seconds` (ascending, repeats kept) on `date` after `now`.
+std::vector<PlannedHorn> hornsOn(const std::chrono::year_month_day& date,
+                                 const std::vector<int>& seconds, const LocalZone& zone,
+                                 std::int64_t now, bool special) {
+    std::vector<PlannedHorn> horns;
+    for (auto it = seconds.begin(); it != seconds.end();) {
+        const int second = *it;
+        const auto next = std::upper_bound(it, seconds.end(), second);
+        const int requests = static_cast<int>(next - it);
+        it = next;
+        const std::vector<std::int64_t> instants = instantsAt(date, second, zone);
+        for (const std::int64_t at : instants) {
+            if (at > now) {
+                horns.push_back({at, date, second, requests, instants.size() > 1, special});
+            }
+        }
+    }
+    return horns;
+}
+
+}  // namespace
 
 Plan planHorns(const Timetable& table, const LocalZone& zone, const PlanRequest& request) {
+    return planHorns(HornDays(table), zone, request);
+}
+
+Plan planHorns(const HornDays& days, const LocalZone& zone, const PlanRequest& request) {
     Plan result;
     std::vector<PlannedHorn>& plan = result.horns;
     std::vector<SilencedDate>& silenced = result.silenced;
-    if (request.count == 0 || !table.sounds()) {
+    if (request.count == 0 || !days.canSound()) {
         return result;
     }
-    // Each time of day once, with the number of entries that name it.
-    std::map<int, int> timesNamed;
-    for (const int second : table.times) {
-        ++timesNamed[second];
-    }
-    const CivilDate today = CivilDate::of(zone.at(request.now));
+    const std::chrono::year_month_day today = dateOf(zone.at(request.now));
     // A horn planned since the last silenced date starts a new run of them.
     bool hornSinceSilence = false;
     // One day more than needed: around a change of offset a later date can
     // hold an earlier instant.
     int daysAfterFull = 0;
     for (int offset = 0; offset < request.days && daysAfterFull < 2; ++offset) {
-        const CivilDate date = today.plusDays(offset);
-        const int daysNamed = table.daysNamed[static_cast<std::size_t>(date.weekday())];
-        if (daysNamed == 0) {
-            continue;
-        }
-        std::vector<PlannedHorn> horns;
-        for (const auto& [second, named] : timesNamed) {
-            const std::vector<std::int64_t> instants = instantsAt(date, second, zone);
-            for (const std::int64_t at : instants) {
-                if (at > request.now) {
-                    horns.push_back({at, date, second, named * daysNamed, instants.size() > 1});
-                }
-            }
-        }
+        const std::chrono::year_month_day date = plusDays(today, offset);
+        const DayTimes times = days.on(date);
+        // A silent date counts when it silences a horn: the times it would have had.
+        const bool silentDay = times.seconds.empty();
+        std::optional<std::string> cause =
+            silentDay ? std::optional<std::string>(times.cause())
+                      : (request.silent ? request.silent(date) : std::nullopt);
+        const std::vector<PlannedHorn> horns =
+            hornsOn(date, silentDay ? times.silenced : times.seconds, zone, request.now,
+                    !silentDay && times.rule == DayRule::kSpecial);
         if (horns.empty()) {
             continue;
         }
-        if (std::optional<std::string> cause =
-                request.silent ? request.silent(date) : std::nullopt) {
+        if (cause) {
             if (hornSinceSilence || silenced.empty() || silenced.back().cause != *cause) {
                 silenced.push_back({date, std::move(*cause)});
             }
@@ -61,7 +99,7 @@ Plan planHorns(const Timetable& table, const LocalZone& zone, const PlanRequest&
               [](const PlannedHorn& a, const PlannedHorn& b) { return a.at < b.at; });
     if (plan.size() >= request.count) {
         plan.resize(request.count);
-        const CivilDate last = plan.back().date;
+        const std::chrono::year_month_day last = plan.back().date;
         std::erase_if(silenced, [&last](const SilencedDate& s) { return last < s.date; });
     } else if (silenced.size() > request.count) {
         silenced.resize(request.count);
@@ -89,12 +127,34 @@ std::string untilText(std::int64_t seconds) {
     return text;
 }
 
-std::string secondOfDayText(int secondOfDay) {
-    std::tm fields{};
-    fields.tm_hour = secondOfDay / 3600;
-    fields.tm_min = secondOfDay % 3600 / 60;
-    fields.tm_sec = secondOfDay % 60;
-    return timeOfDayText(fields);
+void logPlan(const ConsoleLogger& log, const Plan& plan, std::int64_t now) {
+    if (plan.horns.empty() && plan.silenced.empty()) {
+        return;
+    }
+    std::vector<LogArgument> rows;
+    rows.reserve(plan.horns.size() + plan.silenced.size());
+    auto silenced = plan.silenced.begin();
+    for (const PlannedHorn& horn : plan.horns) {
+        for (; silenced != plan.silenced.end() && silenced->date < horn.date; ++silenced) {
+            rows.push_back(silencedRow(*silenced));
+        }
+        rows.push_back(planRow(horn, now));
+    }
+    for (; silenced != plan.silenced.end(); ++silenced) {
+        rows.push_back(silencedRow(*silenced));
+    }
+    log.info("Next horn times", rows);
+}
+
+void logWeekSummary(const ConsoleLogger& log, const Timetable& table) {
+    const int requests = table.requestsPerWeek();
+    if (requests == 0) {
+        log.info("The horn never sounds");
+    } else if (requests == 1) {
+        log.info("The horn sounds once a week");
+    } else {
+        log.info("The horn sounds " + std::to_string(requests) + " times a week");
+    }
 }
 
 }  // namespace kolvo

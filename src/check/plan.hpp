@@ -1,45 +1,44 @@
 // The plan: when the horn will sound next, computed from the timetable, the
-// local zone and a given "now", the way the schedule's clock will read it.
+// local zone and a given "now", the way the schedule's clock will read it; and
+// the plan as the check shows it, then the horn requests of a week on one line.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "check/civil_time.hpp"
-#include "check/local_zone.hpp"
-#include "check/timetable.hpp"
+#include "console/console_logger.hpp"
+#include "schedule/horn_days.hpp"
+#include "schedule/local_zone.hpp"
+#include "schedule/silent_dates.hpp"
+#include "schedule/timetable.hpp"
 
 namespace kolvo {
-
-// What keeps a date silent whatever the timetable says: a short name of the
-// cause ("holiday 2026-12-25"), nothing on a date that sounds as the timetable
-// says. The timetable alone silences no date.
-using SilentCivilDate = std::function<std::optional<std::string>(const CivilDate&)>;
 
 struct PlanRequest {
     std::int64_t now = 0;    // seconds since 1970-01-01 UTC; only later instants count
     std::size_t count = 10;  // at most this many entries
     // Local dates looked at, today first: enough for a thousand weekly horns.
     int days = 7 * 1000 + 7;
-    SilentCivilDate silent;  // empty: no date is silent
+    SilentDate silent;  // dates silent besides those of the HornDays; empty: none
 };
 
 struct PlannedHorn {
-    std::int64_t at = 0;  // the instant, seconds since 1970-01-01 UTC
-    CivilDate date;       // the local date and time the clock reads then
+    std::int64_t at = 0;               // the instant, seconds since 1970-01-01 UTC
+    std::chrono::year_month_day date;  // the local date and time the clock reads then
     int secondOfDay = 0;
     int requests = 0;           // horn requests sent in that second (repeats in the lists)
     bool repeatedHour = false;  // the clock reads this time twice that day
+    bool special = false;       // one of a special day's own times
 };
 
 // A date on which the timetable has horn times after `now` but nothing sounds.
 struct SilencedDate {
-    CivilDate date;
-    std::string cause;  // what SilentCivilDate named
+    std::chrono::year_month_day date;
+    std::string cause;  // what SilentDate named
 };
 
 struct Plan {
@@ -51,14 +50,25 @@ struct Plan {
     std::vector<SilencedDate> silenced;
 };
 
-// The next horn instants after `now`, and the dates silenced before them.
+// The next horn instants after `now`, each date with the times HornDays gives
+// it (a special day its own), and the dates silenced before them: by a
+// holiday, a silent special day or `request.silent`.
+Plan planHorns(const HornDays& days, const LocalZone& zone, const PlanRequest& request);
+// The same for the timetable alone.
 Plan planHorns(const Timetable& table, const LocalZone& zone, const PlanRequest& request);
 
 // How far away an instant is, as the plan shows it: "in 40 s", "in 2 h 14 min",
 // "in 3 d 5 min" (whole units, zero units left out).
 std::string untilText(std::int64_t seconds);
 
-// HH:MM:SS of a second of the day.
-std::string secondOfDayText(int secondOfDay);
+// "Next horn times" with one argument per planned horn and per silenced date,
+// in date order (nothing when the plan is empty):
+//   "Wednesday 2026-12-16: 08:00:00 (in 2 h 14 min)"
+//   "Friday    2027-01-29: 08:00:00 (in 44 d 2 h 19 min), special"
+//   "Thursday  2026-12-24: silent (holiday 2026-12-24..2027-01-06)"
+void logPlan(const ConsoleLogger& log, const Plan& plan, std::int64_t now);
+
+// "The horn sounds 15 times a week" (once, never).
+void logWeekSummary(const ConsoleLogger& log, const Timetable& table);
 
 }  // namespace kolvo

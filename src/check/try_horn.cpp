@@ -6,7 +6,7 @@
 #include "check/try_diagnosis.hpp"
 #include "common/redact.hpp"
 #include "horn/curl_transport.hpp"
-#include "horn/sound_horn.hpp"
+#include "schedule/sound_horn.hpp"
 
 namespace kolvo {
 namespace {

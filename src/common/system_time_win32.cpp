@@ -1,12 +1,16 @@
 #include "common/system_time_win32.hpp"
 
+#include <chrono>
+
 namespace kolvo {
 namespace {
 
 int dayOfYear(int year, int month, int day) {  // month 1..12; result 0..365
-    static constexpr int kBefore[] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
-    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    return kBefore[month - 1] + day - 1 + (leap && month > 2 ? 1 : 0);
+    const std::chrono::year y{year};
+    const std::chrono::sys_days date{y / std::chrono::month{static_cast<unsigned>(month)} /
+                                     std::chrono::day{static_cast<unsigned>(day)}};
+    const std::chrono::sys_days newYear{y / std::chrono::January / 1};
+    return static_cast<int>((date - newYear).count());
 }
 
 }  // namespace

@@ -25,11 +25,11 @@ constexpr std::array<std::string_view, 6> kTargetNames = {
 };
 
 // Root keys of the record.
-constexpr std::string_view kKeyHorn = "horn";
-constexpr std::string_view kKeyTimes = "times";
-constexpr std::string_view kKeyDays = "days";
-constexpr std::string_view kKeyHolidays = "holidays";
-constexpr std::string_view kKeySpecial = "special";
+constexpr std::string_view kKeyHorn = kConfigRootKeys[0];
+constexpr std::string_view kKeyTimes = kConfigRootKeys[1];
+constexpr std::string_view kKeyDays = kConfigRootKeys[2];
+constexpr std::string_view kKeyHolidays = kConfigRootKeys[3];
+constexpr std::string_view kKeySpecial = kConfigRootKeys[4];
 // Keys of one `special` entry.
 constexpr std::string_view kKeySpecialDates = "dates";
 constexpr std::string_view kKeySpecialTimes = "times";
@@ -172,9 +172,7 @@ bool Decoder::isMapping(NodeId id) const {
 }
 
 bool Decoder::isMergeKey(NodeId id) const {
-    const Node& n = doc_.nodes[id];
-    return n.kind == NodeKind::kScalar && n.text == "<<" &&
-           (n.plain || doc_.tagOf(n) == std::string(yaml::kCoreTagPrefix) + "merge");
+    return kolvo::isMergeKey(doc_, doc_.nodes[id]);
 }
 
 // The scalar's value as text, after checking an explicit tag of one of YAML's
@@ -401,6 +399,11 @@ std::size_t expansionByteLimit(std::size_t inputSize) {
         return kMax;
     }
     return kExpansionByteFloor + kExpansionByteFactor * inputSize;
+}
+
+bool isMergeKey(const yaml::Document& doc, const yaml::Node& key) {
+    return key.kind == yaml::NodeKind::kScalar && key.text == "<<" &&
+           (key.plain || doc.tagOf(key) == std::string(yaml::kCoreTagPrefix) + "merge");
 }
 
 std::optional<Error> decodeConfig(std::string_view bytes, config& out) {

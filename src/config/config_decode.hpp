@@ -1,12 +1,14 @@
 // Decoding a configuration file's bytes into the config record.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <optional>
 #include <string_view>
 
 #include "common/error.hpp"
 #include "config/config.hpp"
+#include "config/yaml_tree.hpp"
 
 namespace kolvo {
 
@@ -29,6 +31,14 @@ std::size_t expansionByteLimit(std::size_t inputSize);
 
 // The error when memory runs out while decoding, whatever the reason.
 inline constexpr std::string_view kDecodeOutOfMemory = "yaml: out of memory";
+
+// The root keys the decoder reads into the record; every other root key is skipped.
+inline constexpr std::array<std::string_view, 5> kConfigRootKeys = {"horn", "times", "days",
+                                                                    "holidays", "special"};
+
+// Whether `key` is a merge key as the decoder takes it: a plain "<<", or one
+// tagged !!merge. A merge key is written in place, never an alias.
+bool isMergeKey(const yaml::Document& doc, const yaml::Node& key);
 
 // Decodes the first YAML document of `bytes` into `out`, which keeps what it
 // already holds where the document says nothing. Returns the decoding error:

@@ -1,6 +1,5 @@
 #include "config/holidays.hpp"
 
-#include <cstdio>
 #include <optional>
 
 #include "common/quote.hpp"
@@ -85,7 +84,7 @@ std::optional<std::string_view> readHoliday(std::string_view text, Holiday& entr
         if (!when.ok()) {
             return kNoSuchDate;
         }
-        entry.form = HolidayForm::Yearly;
+        entry.form = HolidayForm::kYearly;
         entry.first = entry.last = year{0} / when;
         return std::nullopt;
     }
@@ -106,7 +105,7 @@ std::optional<std::string_view> readHoliday(std::string_view text, Holiday& entr
     if (entry.last < entry.first) {
         return kEndsBeforeStart;
     }
-    entry.form = mark == std::string_view::npos ? HolidayForm::Date : HolidayForm::Range;
+    entry.form = mark == std::string_view::npos ? HolidayForm::kDate : HolidayForm::kRange;
     return std::nullopt;
 }
 
@@ -143,10 +142,10 @@ HolidayList parseHolidays(const std::vector<std::string>& texts) {
 
 bool covers(const Holiday& entry, const year_month_day& date) {
     switch (entry.form) {
-        case HolidayForm::Yearly:
+        case HolidayForm::kYearly:
             return date.month() == entry.first.month() && date.day() == entry.first.day();
-        case HolidayForm::Date:
-        case HolidayForm::Range:
+        case HolidayForm::kDate:
+        case HolidayForm::kRange:
             return entry.first <= date && date <= entry.last;
     }
     return false;
@@ -159,18 +158,6 @@ const Holiday* holidayOn(const std::vector<Holiday>& entries, const year_month_d
         }
     }
     return nullptr;
-}
-
-year_month_day dateOf(const std::tm& fields) {
-    return year{fields.tm_year + 1900} / month{static_cast<unsigned>(fields.tm_mon + 1)} /
-           day{static_cast<unsigned>(fields.tm_mday)};
-}
-
-std::string isoDateText(const year_month_day& date) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(date.year()),
-                  static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()));
-    return text;
 }
 
 }  // namespace kolvo

@@ -7,7 +7,6 @@
 #pragma once
 
 #include <chrono>
-#include <ctime>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,11 +16,11 @@
 
 namespace kolvo {
 
-enum class HolidayForm { Date, Range, Yearly };
+enum class HolidayForm { kDate, kRange, kYearly };
 
 struct Holiday {
     std::string text;  // the entry as written
-    HolidayForm form = HolidayForm::Date;
+    HolidayForm form = HolidayForm::kDate;
     // Date: both the date. Range: the first and the last date. Yearly: the month
     // and day in both, the year left 0.
     std::chrono::year_month_day first{};
@@ -53,11 +52,5 @@ bool covers(const Holiday& entry, const std::chrono::year_month_day& date);
 // The first of `entries` that covers `date`, or nullptr on a day that is no holiday.
 const Holiday* holidayOn(const std::vector<Holiday>& entries,
                          const std::chrono::year_month_day& date);
-
-// The date of a broken-down local time (tm_year, tm_mon, tm_mday).
-std::chrono::year_month_day dateOf(const std::tm& fields);
-
-// YYYY-MM-DD.
-std::string isoDateText(const std::chrono::year_month_day& date);
 
 }  // namespace kolvo

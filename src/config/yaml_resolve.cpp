@@ -1,6 +1,6 @@
 #include "config/yaml_resolve.hpp"
 
-#include <array>
+#include <chrono>
 
 #include "common/ascii.hpp"
 
@@ -139,10 +139,13 @@ class Cursor {
     std::size_t i_ = 0;
 };
 
-int daysIn(int year, int month) {
-    static constexpr std::array<int, 12> kDays = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    return month == 2 && leap ? 29 : kDays[static_cast<std::size_t>(month - 1)];
+// Whether the fields name a date of the calendar (29 February only in leap years).
+bool isCalendarDate(int year, int month, int day) {
+    return month >= 1 && day >= 1 &&
+           std::chrono::year_month_day{std::chrono::year{year},
+                                       std::chrono::month{static_cast<unsigned>(month)},
+                                       std::chrono::day{static_cast<unsigned>(day)}}
+               .ok();
 }
 
 // YAML 1.1 timestamps: 2001-12-14, or 2001-12-14t21:59:43.10-05:00 and its spaced
@@ -154,7 +157,7 @@ bool isTimestamp(std::string_view text) {
         !c.number(1, 2, day)) {
         return false;
     }
-    if (month < 1 || month > 12 || day < 1 || day > daysIn(year, month)) {
+    if (!isCalendarDate(year, month, day)) {
         return false;
     }
     if (c.done()) {  // the date alone takes two-digit month and day

@@ -2,28 +2,14 @@
 
 #include <algorithm>
 
-#include "common/clock_time.hpp"
+#include "schedule/calendar.hpp"
+#include "schedule/timetable.hpp"
 
 namespace kolvo {
 namespace {
 
 constexpr int kDaysInYearAhead = 366;
-constexpr std::int64_t kSecondsInDay = 86400;
 
-std::int64_t floorDiv(std::int64_t a, std::int64_t b) {
-    return a / b - ((a % b != 0) && ((a < 0) != (b < 0)) ? 1 : 0);
-}
-
-std::optional<unsigned> weekdayNamed(const std::string& text) {
-    static constexpr std::array<std::string_view, 7> names = {
-        "Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
-    for (unsigned day = 0; day < names.size(); ++day) {
-        if (text == names[day]) {
-            return day;
-        }
-    }
-    return std::nullopt;
-}
 
 }  // namespace
 
@@ -42,23 +28,20 @@ std::string DayTimes::cause() const {
     return {};
 }
 
-HornDays::HornDays(const config& conf)
-    : holidays_(conf.Holidays ? parseHolidays(*conf.Holidays).entries : std::vector<Holiday>{}),
-      special_(specialDaysOf(conf)) {
-    for (const std::string& day : conf.Days) {
-        const std::optional<unsigned> weekday = weekdayNamed(day);
-        if (!weekday) {
-            continue;
+HornDays::HornDays(const config& conf) : HornDays(timetableOf(conf)) {
+    holidays_ = holidaysOf(conf);
+    special_ = specialDaysOf(conf);
+}
+
+HornDays::HornDays(const Timetable& table) {
+    std::vector<int> times = table.times;
+    std::sort(times.begin(), times.end());
+    for (std::size_t weekday = 0; weekday < weekdayTimes_.size(); ++weekday) {
+        // Each time once for every `days` entry that names the weekday.
+        for (int named = 0; named < table.daysNamed[weekday]; ++named) {
+            weekdayTimes_[weekday].insert(weekdayTimes_[weekday].end(), times.begin(), times.end());
         }
-        std::vector<int>& times = weekdayTimes_[*weekday];
-        for (const std::string& time : conf.Times) {
-            if (const std::optional<int> second = clockTimeSeconds(time)) {
-                times.push_back(*second);
-            }
-        }
-    }
-    for (std::vector<int>& times : weekdayTimes_) {
-        std::sort(times.begin(), times.end());
+        std::sort(weekdayTimes_[weekday].begin(), weekdayTimes_[weekday].end());
     }
 }
 
@@ -71,12 +54,10 @@ DayTimes HornDays::on(const std::chrono::year_month_day& date) const {
         day.seconds = match->day->seconds;
         std::sort(day.seconds.begin(), day.seconds.end());
     } else {
-        const std::chrono::weekday weekday{std::chrono::sys_days{date}};
-        day.seconds = weekdayTimes_[weekday.c_encoding()];
+        day.seconds = weekdayTimes_[static_cast<std::size_t>(weekdayOf(date))];
     }
     if (day.rule == DayRule::kSpecial && day.seconds.empty()) {
-        const std::chrono::weekday weekday{std::chrono::sys_days{date}};
-        day.silenced = weekdayTimes_[weekday.c_encoding()];
+        day.silenced = weekdayTimes_[static_cast<std::size_t>(weekdayOf(date))];
     }
     // A holiday wins over everything else.
     if (const Holiday* holiday = holidayOn(holidays_, date)) {
@@ -93,9 +74,8 @@ bool HornDays::canSound() const {
 }
 
 bool HornDays::soundsWithin(const std::chrono::year_month_day& first, int count) const {
-    const std::chrono::sys_days start{first};
     for (int i = 0; i < count; ++i) {
-        if (!on(std::chrono::year_month_day{start + std::chrono::days{i}}).seconds.empty()) {
+        if (!on(plusDays(first, i)).seconds.empty()) {
             return true;
         }
     }
@@ -103,17 +83,20 @@ bool HornDays::soundsWithin(const std::chrono::year_month_day& first, int count)
 }
 
 HornMoments hornMomentsIn(const HornDays& days, std::int64_t first, std::int64_t last,
-                          std::size_t limit) {
+                          std::size_t limit, const SilentDate& silent) {
     HornMoments moments;
     if (last < first) {
         return moments;
     }
-    const std::int64_t firstDay = floorDiv(first, kSecondsInDay);
-    const std::int64_t lastDay = floorDiv(last, kSecondsInDay);
-    for (std::int64_t day = firstDay; day <= lastDay; ++day) {
-        const std::chrono::year_month_day date{std::chrono::sys_days{std::chrono::days{day}}};
+    const std::chrono::sys_days lastDate{dateOfLocalSecond(last)};
+    for (std::chrono::sys_days day{dateOfLocalSecond(first)}; day <= lastDate;
+         day += std::chrono::days{1}) {
+        const std::chrono::year_month_day date{day};
+        if (silent && silent(date)) {
+            continue;
+        }
         const DayTimes times = days.on(date);
-        const std::int64_t midnight = day * kSecondsInDay;
+        const std::int64_t midnight = localSeconds(date);
         for (const int second : times.seconds) {
             const std::int64_t moment = midnight + second;
             if (moment < first || moment > last) {

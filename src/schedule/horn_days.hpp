@@ -20,6 +20,8 @@
 #include "config/config.hpp"
 #include "config/holidays.hpp"
 #include "config/special_days.hpp"
+#include "schedule/silent_dates.hpp"
+#include "schedule/timetable.hpp"
 
 namespace kolvo {
 
@@ -51,6 +53,8 @@ struct DayTimes {
 class HornDays {
   public:
     explicit HornDays(const config& conf);
+    // The timetable alone: no holiday, no special day.
+    explicit HornDays(const Timetable& table);
 
     // The times of `date`. Takes time in the number of holiday and special
     // entries: a caller that asks every second keeps the answer for the day.
@@ -86,9 +90,9 @@ struct HornMoments {
 
 // The horn requests of `days` whose moment lies in the local seconds (seconds
 // since 1970-01-01 00:00:00 of the local calendar) `first` to `last`, both
-// included. Looks at each date in between once.
+// included, except on dates that `silent` names. Looks at each date in between once.
 HornMoments hornMomentsIn(const HornDays& days, std::int64_t first, std::int64_t last,
-                          std::size_t limit);
+                          std::size_t limit, const SilentDate& silent = {});
 
 // Whether a horn can sound in the coming year (the 366 dates from `today` on),
 // holidays and special days counted.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -127,21 +128,17 @@ TEST(MissedTimes, AThousandYearsAheadIsCountedNotWalked) {
 
 TEST(MissedTimes, SilentDatesAreNeitherListedNorCounted) {
     const config conf = timetable({"Monday", "Tuesday"}, {"08:00:00"});
-    const SilentDate silent = [](const year_month_day& date) {
-        return date == year_month_day{2024y / January / 8};
+    const SilentDate silent = [](const year_month_day& date) -> std::optional<std::string> {
+        if (date == year_month_day{2024y / January / 8}) {
+            return "closed";
+        }
+        return std::nullopt;
     };
     const MissedTimes missed =
         missedTimes(conf, local(2024, 1, 1, 9, 0, 0), local(2024, 1, 10, 0, 0, 0), 10, silent);
     EXPECT_EQ(listed(missed), (std::vector<std::string>{"Tuesday 2024-01-02 08:00:00",
                                                         "Tuesday 2024-01-09 08:00:00"}));
     EXPECT_EQ(missed.total, 2u);
-}
-
-TEST(MissedTimes, LocalSecondsCountTheCalendarNotTheInstant) {
-    for (const std::int64_t t : {std::int64_t{0}, local(2024, 2, 29, 23, 59, 59),
-                                 local(1969, 12, 31, 0, 0, 1), local(2038, 1, 19, 3, 14, 8)}) {
-        EXPECT_EQ(localSeconds(test::utcFields(t)), t);
-    }
 }
 
 struct CauseCase {

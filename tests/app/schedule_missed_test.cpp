@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/schedule.hpp"
+#include "app/missed_times.hpp"
+#include "app/schedule_loop.hpp"
 #include "support/capture_output.hpp"
 #include "support/fake_schedule_clock.hpp"
 #include "support/zone_rules.hpp"
@@ -190,8 +191,12 @@ TEST(ScheduleMissedTimes, ASilentDateIsNotReportedMissed) {
         clock.wall += 2 * 86'400 * kNs;
         return requested;
     };
-    const SilentDate mondays = [](const std::chrono::year_month_day& date) {
-        return std::chrono::weekday{std::chrono::sys_days{date}} == std::chrono::Monday;
+    const SilentDate mondays =
+        [](const std::chrono::year_month_day& date) -> std::optional<std::string> {
+        if (std::chrono::weekday{std::chrono::sys_days{date}} == std::chrono::Monday) {
+            return "Monday";
+        }
+        return std::nullopt;
     };
     const LoopRun run = runOn(clock, conf, {}, mondays);
     EXPECT_EQ(

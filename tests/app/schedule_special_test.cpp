@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "app/schedule.hpp"
-#include "config/holidays.hpp"
+#include "app/schedule_loop.hpp"
+#include "schedule/calendar.hpp"
 #include "console/console_startup.hpp"
 #include "support/capture_output.hpp"
 #include "support/fake_schedule_clock.hpp"

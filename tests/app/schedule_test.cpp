@@ -1,4 +1,4 @@
-#include "app/schedule.hpp"
+#include "app/schedule_loop.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "config/holidays.hpp"
 #include "console/console_startup.hpp"
+#include "schedule/calendar.hpp"
 #include "support/capture_output.hpp"
 #include "support/fake_schedule_clock.hpp"
 
@@ -24,10 +24,6 @@ using std::chrono::nanoseconds;
 using test::kNs;
 using test::StopLoop;
 using FakeClock = test::FakeScheduleClock;
-
-std::tm fieldsOf(std::int64_t epochSeconds) {
-    return test::utcFields(epochSeconds);
-}
 
 std::int64_t at(int y, unsigned m, unsigned d, int hh, int mm, int ss) {
     return test::utcSeconds(y, m, d, hh, mm, ss);
@@ -53,23 +49,6 @@ ConsoleLogger quietLogger() {
     LoggerSettings settings = defaultLoggerSettings();
     settings.level = kLevelOff;
     return ConsoleLogger(settings);
-}
-
-TEST(ScheduleText, TimeOfDayIsEightCharactersZeroPadded) {
-    EXPECT_EQ(timeOfDayText(fieldsOf(at(2024, 1, 1, 8, 0, 0))), "08:00:00");
-    EXPECT_EQ(timeOfDayText(fieldsOf(at(2024, 1, 1, 0, 0, 0))), "00:00:00");
-    EXPECT_EQ(timeOfDayText(fieldsOf(at(2024, 1, 1, 23, 59, 59))), "23:59:59");
-    EXPECT_EQ(timeOfDayText(fieldsOf(at(2024, 1, 1, 7, 5, 9))), "07:05:09");
-}
-
-TEST(ScheduleText, WeekdayNames) {
-    const std::vector<std::string> names = {"Sunday",   "Monday", "Tuesday", "Wednesday",
-                                            "Thursday", "Friday", "Saturday"};
-    for (int i = 0; i < 7; ++i) {
-        EXPECT_EQ(weekdayName(i), names[static_cast<std::size_t>(i)]);
-    }
-    EXPECT_EQ(weekdayName(7), "");
-    EXPECT_EQ(weekdayName(-1), "");
 }
 
 TEST(ScheduleWait, AimsJustPastTheNextSecond) {

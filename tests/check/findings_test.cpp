@@ -8,8 +8,8 @@
 
 #include "check/document_keys.hpp"
 #include "check/findings.hpp"
-#include "check/silent_dates.hpp"
 #include "config/config_decode.hpp"
+#include "schedule/silent_dates.hpp"
 #include "support/fake_zone.hpp"
 
 namespace kolvo {
@@ -44,7 +44,7 @@ std::optional<std::string> argument(const Finding& finding, const std::string& k
 std::string describe(const std::vector<Finding>& findings) {
     std::string text;
     for (const Finding& f : findings) {
-        text += (f.severity == Severity::Error ? "ERROR " : "NOTICE ") + f.message;
+        text += (f.severity == Severity::kError ? "ERROR " : "NOTICE ") + f.message;
         for (const LogArgument& a : f.arguments) {
             text += " | " + a.key + ": " + valueText(a.value);
         }
@@ -89,7 +89,7 @@ void expectEachNeverMatches(const std::vector<EntryCase>& cases, const std::stri
         SCOPED_TRACE(c.written);
         const std::vector<Finding> findings = findingsFor(makeYaml(c.written));
         const Finding f = only(findings, message + "\"" + c.written + "\"");
-        EXPECT_EQ(f.severity, Severity::Error);
+        EXPECT_EQ(f.severity, Severity::kError);
         EXPECT_EQ(argument(f, "Why"), c.why);
         EXPECT_EQ(argument(f, "Write"), c.write);
         EXPECT_EQ(findings.size(), 1u) << describe(findings);
@@ -152,41 +152,41 @@ TEST(Findings, KeysThatAreNotReadNameTheKeyMeant) {
     const std::vector<KeyCase> cases = {
         // The meant key is missing: its setting is lost.
         {horn + kCleanDays + "Times: ['08:00:00']\n", "Top-level key is not read: \"Times\"",
-         Severity::Error, "times"},
+         Severity::kError, "times"},
         {horn + kCleanTimes + "DAYS: [Monday]\n", "Top-level key is not read: \"DAYS\"",
-         Severity::Error, "days"},
+         Severity::kError, "days"},
         {horn + kCleanDays + "time: ['08:00:00']\n", "Top-level key is not read: \"time\"",
-         Severity::Error, "times"},
+         Severity::kError, "times"},
         {horn + kCleanDays + "tmies: ['08:00:00']\n", "Top-level key is not read: \"tmies\"",
-         Severity::Error, "times"},
+         Severity::kError, "times"},
         {"Horn:\n  url: http://h/x\n" + kCleanTimes + kCleanDays,
-         "Top-level key is not read: \"Horn\"", Severity::Error, "horn"},
+         "Top-level key is not read: \"Horn\"", Severity::kError, "horn"},
         {"horn:\n  URL: http://h/x\n  username: u\n  password: p\n" + kCleanTimes + kCleanDays,
-         "Horn key is not read: \"URL\"", Severity::Error, "url"},
+         "Horn key is not read: \"URL\"", Severity::kError, "url"},
         {"horn:\n  url: http://h/x\n  user: u\n  password: p\n" + kCleanTimes + kCleanDays,
-         "Horn key is not read: \"user\"", Severity::Error, "username"},
+         "Horn key is not read: \"user\"", Severity::kError, "username"},
         {"horn:\n  url: http://h/x\n  username: u\n  pass: p\n" + kCleanTimes + kCleanDays,
-         "Horn key is not read: \"pass\"", Severity::Error, "password"},
+         "Horn key is not read: \"pass\"", Severity::kError, "password"},
         // The meant key is there as well: nothing is lost.
         {horn + kCleanTimes + kCleanDays + "Times: ['09:00:00']\n",
-         "Top-level key is not read: \"Times\"", Severity::Notice, "times"},
+         "Top-level key is not read: \"Times\"", Severity::kNotice, "times"},
         {"horn:\n  url: http://h/x\n  URL: http://h/y\n  username: u\n  password: p\n" +
              kCleanTimes + kCleanDays,
-         "Horn key is not read: \"URL\"", Severity::Notice, "url"},
+         "Horn key is not read: \"URL\"", Severity::kNotice, "url"},
         {horn + kCleanTimes + kCleanDays + "notes: the yard horn\n",
-         "Top-level key is not read: \"notes\"", Severity::Notice, std::nullopt},
+         "Top-level key is not read: \"notes\"", Severity::kNotice, std::nullopt},
         {kCleanHorn + kCleanTimes + kCleanDays + "Holidays: [--12-25]\n",
-         "Top-level key is not read: \"Holidays\"", Severity::Error, "holidays"},
+         "Top-level key is not read: \"Holidays\"", Severity::kError, "holidays"},
         {kCleanHorn + kCleanTimes + kCleanDays + "holiday: [--12-25]\n",
-         "Top-level key is not read: \"holiday\"", Severity::Error, "holidays"},
+         "Top-level key is not read: \"holiday\"", Severity::kError, "holidays"},
         {kCleanHorn + kCleanTimes + kCleanDays + "vacations: [--12-25]\n",
-         "Top-level key is not read: \"vacations\"", Severity::Error, "holidays"},
+         "Top-level key is not read: \"vacations\"", Severity::kError, "holidays"},
         {kCleanHorn + kCleanTimes + kCleanDays + "holidays: [--12-25]\nholiday: [--12-26]\n",
-         "Top-level key is not read: \"holiday\"", Severity::Notice, "holidays"},
+         "Top-level key is not read: \"holiday\"", Severity::kNotice, "holidays"},
         {kCleanHorn + kCleanTimes + kCleanDays + "Special: [{dates: [--12-24], times: []}]\n",
-         "Top-level key is not read: \"Special\"", Severity::Error, "special"},
+         "Top-level key is not read: \"Special\"", Severity::kError, "special"},
         {kCleanHorn + kCleanTimes + kCleanDays + "special_days: []\nspecial: []\n",
-         "Top-level key is not read: \"special_days\"", Severity::Notice, "special"},
+         "Top-level key is not read: \"special_days\"", Severity::kNotice, "special"},
     };
     for (const KeyCase& c : cases) {
         SCOPED_TRACE(c.yaml);
@@ -226,7 +226,7 @@ TEST(Findings, TheAddressIsCheckedWithTheRequestsOwnParser) {
             findingsFor("horn:\n  url: '" + c.url + "'\n  username: u\n  password: p\n" +
                         kCleanTimes + kCleanDays);
         const Finding f = only(findings, c.message);
-        EXPECT_EQ(f.severity, Severity::Error);
+        EXPECT_EQ(f.severity, Severity::kError);
         EXPECT_EQ(argument(f, c.key), c.value);
         EXPECT_EQ(argument(f, "Write"), c.write);
         EXPECT_EQ(findings.size(), 1u) << describe(findings);
@@ -238,7 +238,7 @@ TEST(Findings, APasswordInTheAddressIsANoticeAndNeverShown) {
         findingsFor("horn:\n  url: http://admin:s3cret@h/x\n  username: u\n  password: p\n" +
                     kCleanTimes + kCleanDays);
     const Finding f = only(findings, "Horn address holds a password");
-    EXPECT_EQ(f.severity, Severity::Notice);
+    EXPECT_EQ(f.severity, Severity::kNotice);
     EXPECT_EQ(argument(f, "Address"), "http://admin:***@h/x");
     EXPECT_EQ(describe(findings).find("s3cret"), std::string::npos);
 }
@@ -248,11 +248,11 @@ TEST(Findings, EmptyCredentialsCountOnlyWithAnAddress) {
     EXPECT_EQ(only(findingsFor("horn:\n  url: http://h/x\n  password: p\n" + rest),
                    "Horn user name is empty")
                   .severity,
-              Severity::Error);
+              Severity::kError);
     EXPECT_EQ(only(findingsFor("horn:\n  url: http://h/x\n  username: u\n  password:\n" + rest),
                    "Horn password is empty")
                   .severity,
-              Severity::Notice);
+              Severity::kNotice);
     // Without an address the empty address is the one finding.
     EXPECT_EQ(describe(findingsFor("horn: {}\n" + rest)),
               "ERROR Horn address is empty | Why: url is missing under horn: nothing is sent\n");
@@ -263,7 +263,7 @@ TEST(Findings, RepeatedEntriesAreNoticesThatCountTheRequests) {
         kCleanHorn + "times: ['08:00:00', '12:00:00', '08:00:00', '8:00:00', '8:00:00']\n" +
         "days: [Monday, Friday, Monday, Monday]\n");
     const Finding time = only(findings, "Time listed 2 times: \"08:00:00\"");
-    EXPECT_EQ(time.severity, Severity::Notice);
+    EXPECT_EQ(time.severity, Severity::kNotice);
     EXPECT_EQ(argument(time, "Effect"), "the horn sounds 2 times in that second");
     const Finding day = only(findings, "Day listed 3 times: \"Monday\"");
     EXPECT_EQ(argument(day, "Effect"), "the horn sounds 3 times at each of its times that day");
@@ -282,7 +282,7 @@ TEST(Findings, AWeekWithoutAHornIsAnErrorThatSaysWhy) {
         SCOPED_TRACE(yaml);
         const Finding f =
             only(findingsFor(kCleanHorn + yaml), "The horn does not sound in the next seven days");
-        EXPECT_EQ(f.severity, Severity::Error);
+        EXPECT_EQ(f.severity, Severity::kError);
         EXPECT_EQ(argument(f, "Why"), why);
     }
 }
@@ -294,10 +294,10 @@ TEST(Findings, SilentDatesThatEmptyTheWeekMakeItANotice) {
     const FakeZone zone;
     const CheckContext everyDateSilent{
         conf, topLevelKeys(yaml), zone, kNow,
-        [](const CivilDate&) -> std::optional<std::string> { return "holiday"; }};
+        [](const std::chrono::year_month_day&) -> std::optional<std::string> { return "holiday"; }};
     const Finding f =
         only(collectFindings(everyDateSilent), "The horn does not sound in the next seven days");
-    EXPECT_EQ(f.severity, Severity::Notice);
+    EXPECT_EQ(f.severity, Severity::kNotice);
     EXPECT_EQ(argument(f, "Why"), "every date with a horn time is silent");
 }
 
@@ -309,7 +309,7 @@ TEST(Findings, HoursTheClockSkipsOrRepeatsOnHornDaysAreNoticesWithTheDate) {
     const std::vector<Finding> findings =
         findingsFor(kCleanHorn + "times: ['02:30:00', '08:00:00']\ndays: [Sunday, Monday]\n", zone);
     const Finding skipped = only(findings, "Time falls in an hour the clock skips: \"02:30:00\"");
-    EXPECT_EQ(skipped.severity, Severity::Notice);
+    EXPECT_EQ(skipped.severity, Severity::kNotice);
     EXPECT_EQ(argument(skipped, "Date"), "Sunday 2027-03-28");
     EXPECT_EQ(argument(skipped, "Effect"), "the horn does not sound at this time that day");
     const Finding repeated =
@@ -379,7 +379,7 @@ TEST(Findings, HolidaysThatChangeNothingAreNotices) {
         const std::vector<Finding> findings =
             findingsFor(kCleanHorn + kCleanTimes + kCleanDays + "holidays: ['" + c.entry + "']\n");
         const Finding f = only(findings, c.message + "\"" + c.entry + "\"");
-        EXPECT_EQ(f.severity, Severity::Notice);
+        EXPECT_EQ(f.severity, Severity::kNotice);
         EXPECT_EQ(argument(f, c.key), c.value);
         EXPECT_EQ(findings.size(), 1u) << describe(findings);
     }
@@ -424,7 +424,10 @@ TEST(Findings, SpecialDayEntriesAreCheckedForWhatTheyChange) {
          "NOTICE Special days overlap: \"--01-02\" | Date: Saturday 2027-01-02 | Why: entry 1 "
          "counts on that date\n"
          "NOTICE Special days overlap: \"2027-03-01, --02-29\" | Date: Tuesday 2028-02-29 | Why: "
-         "entry 4 counts on that date\n"},
+         "entry 4 counts on that date\n"
+         // The silent range covers the coming week.
+         "NOTICE The horn does not sound in the next seven days | Why: every date with a horn "
+         "time is silent\n"},
         // The times of `times` in another order are a repeat; one more or less is not.
         {"  - {dates: [2027-01-29], times: ['12:30:00', '08:00:00']}\n"
          "  - {dates: [2027-01-30], times: ['08:00:00', '12:30:00', '12:30:00']}\n",

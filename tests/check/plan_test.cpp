@@ -2,13 +2,14 @@
 // end of a week, around changes of the zone's offset, and how far away they are.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
-#include "app/schedule.hpp"
 #include "check/plan.hpp"
-#include "check/silent_dates.hpp"
 #include "config/config_decode.hpp"
+#include "schedule/calendar.hpp"
+#include "schedule/silent_dates.hpp"
 #include "support/fake_zone.hpp"
 
 namespace kolvo {
@@ -28,8 +29,8 @@ Timetable tableOf(std::vector<std::string> times, std::vector<std::string> days)
 std::vector<std::string> shown(const std::vector<PlannedHorn>& plan, std::int64_t now) {
     std::vector<std::string> lines;
     for (const PlannedHorn& h : plan) {
-        std::string line = std::string(weekdayName(h.date.weekday())) + " " + h.date.text() + " " +
-                           secondOfDayText(h.secondOfDay) + " " + untilText(h.at - now);
+        std::string line = weekdayDateText(h.date) + " " + secondOfDayText(h.secondOfDay) + " " +
+                           untilText(h.at - now);
         if (h.requests != 1) {
             line += " x" + std::to_string(h.requests);
         }
@@ -113,8 +114,7 @@ TEST(Plan, AroundAChangeOfOffsetAnHourIsSkippedOrServedTwice) {
 std::vector<std::string> silencedShown(const Plan& plan) {
     std::vector<std::string> lines;
     for (const SilencedDate& s : plan.silenced) {
-        lines.push_back(std::string(weekdayName(s.date.weekday())) + " " + s.date.text() + " " +
-                        s.cause);
+        lines.push_back(weekdayDateText(s.date) + " " + s.cause);
     }
     return lines;
 }
@@ -136,8 +136,8 @@ TEST(Plan, SilentDatesAreLeftOutAndNamed) {
     PlanRequest request;
     request.now = now;
     request.count = 2;
-    request.silent = [](const CivilDate& date) -> std::optional<std::string> {
-        if (date.month == 12 && date.day == 18) {
+    request.silent = [](const std::chrono::year_month_day& date) -> std::optional<std::string> {
+        if (date.month() == std::chrono::December && date.day() == std::chrono::day{18}) {
             return "closed";
         }
         return std::nullopt;
@@ -217,17 +217,6 @@ TEST(Plan, HowFarAwayIsShownInWholeUnits) {
     for (const auto& [seconds, text] : cases) {
         EXPECT_EQ(untilText(seconds), text) << seconds;
     }
-}
-
-TEST(Plan, AWeekCountsEveryPairOfMatchingEntries) {
-    EXPECT_EQ(tableOf({"08:00:00", "12:30:00", "15:45:00"},
-                      {"Monday", "Tuesday", "Wednesday", "Thursday", "Friday"})
-                  .requestsPerWeek(),
-              15);
-    EXPECT_EQ(
-        tableOf({"08:00:00", "08:00:00", "8:00"}, {"Monday", "Monday", "Sun"}).requestsPerWeek(),
-        4);
-    EXPECT_EQ(tableOf({"08:00:00"}, {}).requestsPerWeek(), 0);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "check/findings.hpp"
 #include "check/plan.hpp"
+#include "schedule/calendar.hpp"
 #include "support/fake_zone.hpp"
 #include "support/scoped_time_zone_posix.hpp"
 
@@ -57,7 +58,7 @@ TEST(PlanInARealZone, FollowsTheZonesDaylightSavingChanges) {
         request.count = 2;
         std::string next;
         for (const PlannedHorn& h : planHorns(timetableOf(conf), machineZone(), request).horns) {
-            next += (next.empty() ? "" : "|") + h.date.text() + " " +
+            next += (next.empty() ? "" : "|") + isoDateText(h.date) + " " +
                     secondOfDayText(h.secondOfDay) + " " + untilText(h.at - c.now);
         }
         EXPECT_EQ(next, c.nextTwo);

@@ -15,6 +15,13 @@ year_month_day ymd(int y, unsigned m, unsigned d) {
     return year{y} / month{m} / day{d};
 }
 
+// The date in failure messages.
+std::string dateText(const year_month_day& d) {
+    return std::to_string(static_cast<int>(d.year())) + "-" +
+           std::to_string(static_cast<unsigned>(d.month())) + "-" +
+           std::to_string(static_cast<unsigned>(d.day()));
+}
+
 TEST(HolidayEntry, ReadsTheThreeForms) {
     struct {
         const char* text;
@@ -22,12 +29,12 @@ TEST(HolidayEntry, ReadsTheThreeForms) {
         year_month_day first;
         year_month_day last;
     } cases[] = {
-        {"2026-12-25", HolidayForm::Date, ymd(2026, 12, 25), ymd(2026, 12, 25)},
-        {"2028-02-29", HolidayForm::Date, ymd(2028, 2, 29), ymd(2028, 2, 29)},
-        {"2026-12-24..2027-01-06", HolidayForm::Range, ymd(2026, 12, 24), ymd(2027, 1, 6)},
-        {"2026-05-01..2026-05-01", HolidayForm::Range, ymd(2026, 5, 1), ymd(2026, 5, 1)},
-        {"--12-25", HolidayForm::Yearly, ymd(0, 12, 25), ymd(0, 12, 25)},
-        {"--02-29", HolidayForm::Yearly, ymd(0, 2, 29), ymd(0, 2, 29)},
+        {"2026-12-25", HolidayForm::kDate, ymd(2026, 12, 25), ymd(2026, 12, 25)},
+        {"2028-02-29", HolidayForm::kDate, ymd(2028, 2, 29), ymd(2028, 2, 29)},
+        {"2026-12-24..2027-01-06", HolidayForm::kRange, ymd(2026, 12, 24), ymd(2027, 1, 6)},
+        {"2026-05-01..2026-05-01", HolidayForm::kRange, ymd(2026, 5, 1), ymd(2026, 5, 1)},
+        {"--12-25", HolidayForm::kYearly, ymd(0, 12, 25), ymd(0, 12, 25)},
+        {"--02-29", HolidayForm::kYearly, ymd(0, 2, 29), ymd(0, 2, 29)},
     };
     for (const auto& c : cases) {
         Result<Holiday> entry = parseHoliday(c.text);
@@ -103,11 +110,11 @@ TEST(HolidayCover, ARangeCoversBothEndsAndAcrossTheYearEnd) {
     Holiday h = parseHoliday("2026-12-24..2027-01-06").value();
     for (year_month_day d :
          {ymd(2026, 12, 24), ymd(2026, 12, 31), ymd(2027, 1, 1), ymd(2027, 1, 6)}) {
-        EXPECT_TRUE(covers(h, d)) << isoDateText(d);
+        EXPECT_TRUE(covers(h, d)) << dateText(d);
     }
     for (year_month_day d :
          {ymd(2026, 12, 23), ymd(2027, 1, 7), ymd(2025, 12, 25), ymd(2027, 12, 25)}) {
-        EXPECT_FALSE(covers(h, d)) << isoDateText(d);
+        EXPECT_FALSE(covers(h, d)) << dateText(d);
     }
 }
 
@@ -144,16 +151,6 @@ TEST(HolidayCover, TheFirstCoveringEntryAnswers) {
     EXPECT_EQ(h->text, "--12-25");
     EXPECT_EQ(holidayOn(list.entries, ymd(2027, 1, 7)), nullptr);
     EXPECT_EQ(holidayOn({}, ymd(2026, 12, 25)), nullptr);
-}
-
-TEST(HolidayDate, ComesFromTheBrokenDownLocalTime) {
-    std::tm fields{};
-    fields.tm_year = 126;
-    fields.tm_mon = 11;
-    fields.tm_mday = 31;
-    fields.tm_hour = 23;
-    EXPECT_EQ(dateOf(fields), ymd(2026, 12, 31));
-    EXPECT_EQ(isoDateText(ymd(2026, 1, 5)), "2026-01-05");
 }
 
 }  // namespace

@@ -18,6 +18,12 @@ year_month_day ymd(int y, unsigned m, unsigned d) {
     return year{y} / month{m} / day{d};
 }
 
+std::string shown(const year_month_day& date) {
+    return std::to_string(static_cast<int>(date.year())) + "-" +
+           std::to_string(static_cast<unsigned>(date.month())) + "-" +
+           std::to_string(static_cast<unsigned>(date.day()));
+}
+
 SpecialEntry entry(std::optional<List> dates, std::optional<List> times) {
     return SpecialEntry{std::move(dates), std::move(times)};
 }
@@ -111,9 +117,9 @@ TEST(SpecialDayEntry, TheFirstEntryCoveringADateMakesItSpecial) {
     };
     for (const Row& row : rows) {
         const std::optional<SpecialMatch> match = specialDayOn(days, row.date);
-        ASSERT_EQ(match.has_value(), row.number.has_value()) << isoDateText(row.date);
+        ASSERT_EQ(match.has_value(), row.number.has_value()) << shown(row.date);
         if (match) {
-            EXPECT_EQ(match->day->number, *row.number) << isoDateText(row.date);
+            EXPECT_EQ(match->day->number, *row.number) << shown(row.date);
             EXPECT_EQ(match->date->text, row.covering);
         }
     }

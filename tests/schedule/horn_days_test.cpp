@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "schedule/calendar.hpp"
+
 namespace kolvo {
 namespace {
 

@@ -8,7 +8,7 @@
 #include <iterator>
 #include <map>
 
-#include "check/local_zone.hpp"
+#include "schedule/local_zone.hpp"
 
 namespace kolvo::test {
 

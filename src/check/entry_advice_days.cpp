@@ -1,11 +1,10 @@
 #include <array>
 #include <utility>
 
-#include "app/schedule.hpp"
 #include "check/entry_advice.hpp"
 #include "check/name_match.hpp"
-#include "check/timetable.hpp"
 #include "common/ascii.hpp"
+#include "schedule/timetable.hpp"
 
 namespace kolvo {
 namespace {

@@ -2,9 +2,8 @@
 
 #include "check/entry_advice.hpp"
 #include "check/name_match.hpp"
-#include "check/plan.hpp"
-#include "check/timetable.hpp"
 #include "common/ascii.hpp"
+#include "schedule/timetable.hpp"
 
 namespace kolvo {
 namespace {

@@ -1,4 +1,4 @@
-#include "check/arguments.hpp"
+#include "check/options.hpp"
 
 namespace kolvo {
 

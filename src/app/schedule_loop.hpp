@@ -1,19 +1,16 @@
-// The schedule loop: once a second, compare the local time and weekday with the
-// configured lists and sound the horn at every match.
+// The schedule loop and the clock it runs on: once a second, compare the local
+// time and weekday with the configured lists and sound the horn at every match.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
-#include <ctime>
 #include <functional>
 #include <string>
-#include <string_view>
 
-#include "app/missed_times.hpp"
 #include "common/local_clock.hpp"
 #include "config/config.hpp"
 #include "console/console_logger.hpp"
-#include "schedule/horn_days.hpp"
+#include "schedule/silent_dates.hpp"
 
 namespace kolvo {
 
@@ -39,35 +36,6 @@ using HornAction =
 // boundary while the wall clock is slewed against the steady one (at most
 // 0.5 ms a second); an early wake is caught by the same-second guard anyway.
 inline constexpr std::chrono::nanoseconds kPassMargin = std::chrono::milliseconds(1);
-
-// HH:MM:SS of a broken-down time.
-std::string timeOfDayText(const std::tm& fields);
-// "Sunday" .. "Saturday" for tm_wday 0..6; empty text otherwise.
-std::string_view weekdayName(int wday);
-
-// One pass over the lists: days first, then times, the horn for every pair that matches.
-void schedulePass(const config& conf, const LocalTime& now, const ConsoleLogger& log,
-                  const HornAction& horn);
-
-// At most this many "Missed horn time" lines for one gap; the rest as a count.
-inline constexpr std::size_t kMissedLinesShown = 10;
-
-// What the loop remembers of the previous pass.
-struct PassRecord {
-    LocalTime at;
-    std::chrono::nanoseconds steady{};    // the steady clock at the start of the pass
-    std::chrono::nanoseconds hornTime{};  // time spent in horn requests; zero when none
-};
-
-// When the local clock moved on by more than a second from `previous` to
-// `current`, logs one error line for each configured time that fell between
-// them, with the cause, and a count of those beyond kMissedLinesShown. A clock
-// that moved back, or by one second, logs nothing.
-// On a special day the day's own times are the ones missed, each line naming
-// the special date; dates that `days` or `silent` keep silent report nothing.
-void reportMissedTimes(const HornDays& days, const config& conf, const ConsoleLogger& log,
-                       const PassRecord& previous, const PassRecord& current,
-                       const SilentDate& silent = {});
 
 // The wait from a point `nanosecond` into a second to just past the start of the next one.
 std::chrono::nanoseconds waitForNextSecond(std::int32_t nanosecond);

@@ -2,7 +2,7 @@
 // After windows.h, which it needs.
 #include <shellapi.h>
 
-#include "check/arguments.hpp"
+#include "check/options.hpp"
 
 namespace kolvo {
 namespace {

@@ -1,43 +1,34 @@
-#include "check/timetable.hpp"
+#include "schedule/timetable.hpp"
 
+#include <cstdio>
 #include <numeric>
 
-#include "app/schedule.hpp"
+#include "common/clock_time.hpp"
 
 namespace kolvo {
-namespace {
 
-// Two digits at text[at], at most `highest`.
-std::optional<int> twoDigits(std::string_view text, std::size_t at, int highest) {
-    const char tens = text[at];
-    const char ones = text[at + 1];
-    if (tens < '0' || tens > '9' || ones < '0' || ones > '9') {
-        return std::nullopt;
-    }
-    const int value = (tens - '0') * 10 + (ones - '0');
-    if (value > highest) {
-        return std::nullopt;
-    }
-    return value;
+std::string timeOfDayText(const std::tm& fields) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d", fields.tm_hour, fields.tm_min,
+                  fields.tm_sec);
+    return text;
 }
 
-}  // namespace
+std::string secondOfDayText(int secondOfDay) {
+    std::tm fields{};
+    fields.tm_hour = secondOfDay / 3600;
+    fields.tm_min = secondOfDay % 3600 / 60;
+    fields.tm_sec = secondOfDay % 60;
+    return timeOfDayText(fields);
+}
 
 std::optional<int> matchableTime(std::string_view text) {
-    if (text.size() != 8 || text[2] != ':' || text[5] != ':') {
-        return std::nullopt;
-    }
-    const auto hours = twoDigits(text, 0, 23);
-    const auto minutes = twoDigits(text, 3, 59);
-    const auto seconds = twoDigits(text, 6, 59);
-    if (!hours || !minutes || !seconds) {
-        return std::nullopt;
-    }
-    return *hours * 3600 + *minutes * 60 + *seconds;
+    // The same rule reads the times of special days when the file is loaded.
+    return clockTimeSeconds(text);
 }
 
 std::optional<int> matchableDay(std::string_view text) {
-    for (int day = 0; day < 7; ++day) {
+    for (int day = 0; day < kDaysInWeek; ++day) {
         if (text == weekdayName(day)) {
             return day;
         }

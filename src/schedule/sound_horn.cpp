@@ -1,4 +1,4 @@
-#include "horn/sound_horn.hpp"
+#include "schedule/sound_horn.hpp"
 
 #include "common/quote.hpp"
 #include "common/redact.hpp"

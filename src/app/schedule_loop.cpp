@@ -1,0 +1,99 @@
+#include "app/schedule_loop.hpp"
+
+#include <optional>
+
+#include "app/missed_times.hpp"
+#include "app/today_times.hpp"
+#include "schedule/horn_days.hpp"
+#include "schedule/sound_horn.hpp"
+#include "schedule/timetable.hpp"
+
+namespace kolvo {
+
+namespace {
+
+class SystemScheduleClock : public ScheduleClock {
+  public:
+    LocalTime now() override { return localTimeNow(); }
+    std::chrono::nanoseconds steady() override { return steadyNow(); }
+    void sleep(std::chrono::nanoseconds duration) override { sleepFor(duration); }
+};
+
+// One pass over the day's times, with the time its horn requests took: the
+// horn once for every request the date has in this second.
+PassRecord servePass(const config& conf, const DayTimes& today, const LocalTime& now,
+                     const ConsoleLogger& log, ScheduleClock& clock, const HornAction& horn) {
+    PassRecord record{now, clock.steady(), {}};
+    const int second = now.fields.tm_hour * 3600 + now.fields.tm_min * 60 + now.fields.tm_sec;
+    const std::size_t requests = today.requestsAt(second);
+    if (requests == 0) {
+        return record;
+    }
+    const std::string ctime = timeOfDayText(now.fields);
+    for (std::size_t i = 0; i < requests; ++i) {
+        const std::chrono::nanoseconds start = clock.steady();
+        horn(conf, ctime, log);
+        record.hornTime += clock.steady() - start;
+    }
+    return record;
+}
+
+}  // namespace
+
+ScheduleClock& systemScheduleClock() {
+    static SystemScheduleClock clock;
+    return clock;
+}
+
+std::chrono::nanoseconds waitForNextSecond(std::int32_t nanosecond) {
+    constexpr std::int32_t kSecond = 1'000'000'000;
+    if (nanosecond < 0 || nanosecond >= kSecond) {
+        nanosecond = 0;
+    }
+    return std::chrono::nanoseconds(kSecond - nanosecond) + kPassMargin;
+}
+
+void runEverySecond(ScheduleClock& clock, const std::function<void(const LocalTime&)>& pass) {
+    bool first = true;
+    std::int64_t lastSecond = 0;
+    for (;;) {
+        const LocalTime now = clock.now();
+        if (!first && now.epochSeconds == lastSecond) {
+            // Woke early (or the clock stepped back within the second): this
+            // second has had its pass.
+            clock.sleep(waitForNextSecond(now.nanosecond));
+            continue;
+        }
+        first = false;
+        lastSecond = now.epochSeconds;
+        pass(now);
+        // The wait is taken from the wall clock but slept on the steady one, so
+        // it never exceeds a second and a bit whatever the wall clock does meanwhile.
+        clock.sleep(waitForNextSecond(clock.now().nanosecond));
+    }
+}
+
+void runSchedule(const config& conf, const ConsoleLogger& log, ScheduleClock& clock,
+                 const HornAction& horn, const SilentDate& silent) {
+    // Holidays, special days and the timetable, resolved once for each date.
+    const HornDays days(conf);
+    TodayTimes today(days);
+    std::optional<PassRecord> previous;
+    runEverySecond(clock, [&](const LocalTime& now) {
+        // The horn first: reporting what was missed must not make this time late.
+        const PassRecord current = servePass(conf, today.at(now, log), now, log, clock, horn);
+        if (previous) {
+            reportMissedTimes(days, conf, log, *previous, current, silent);
+        }
+        previous = current;
+    });
+}
+
+void runSchedule(const config& conf, const ConsoleLogger& log) {
+    runSchedule(conf, log, systemScheduleClock(),
+                [](const config& c, const std::string& ctime, const ConsoleLogger& l) {
+                    soundHorn(c, ctime, l);
+                });
+}
+
+}  // namespace kolvo
