@@ -186,8 +186,7 @@ void reportMissedTimes(const HornDays& days, const config& conf, const ConsoleLo
     }
     const std::string cause(missedCauseText(missedCause(before, after, previous.hornTime)));
     for (const MissedTime& time : missed.listed) {
-        std::vector<LogArgument> arguments = {{"Day", time.day},
-                                              {"Date", isoDateText(time.date)}};
+        std::vector<LogArgument> arguments = {{"Day", time.day}, {"Date", isoDateText(time.date)}};
         if (time.specialDate) {
             arguments.push_back({"Special", time.specialDate->text});
         }

@@ -31,8 +31,8 @@ LoadedConfig loadConfig(const std::string& path, const ConsoleLogger& log) {
     ConfigFile file = conf.load(path, log);
     loaded.bytes = std::move(file.bytes);
     loaded.clean = file.clean;
-    loaded.empty = conf.Horn.empty() && conf.Times.empty() && conf.Days.empty() &&
-                   !conf.Holidays && !conf.Special;
+    loaded.empty = conf.Horn.empty() && conf.Times.empty() && conf.Days.empty() && !conf.Holidays &&
+                   !conf.Special;
     return loaded;
 }
 

@@ -72,8 +72,8 @@ bool hornWithinWeek(const CheckContext& context, const HornDays& days, const Sil
     return !next.empty() && next.front().at <= context.now + kDaysInWeek * kSecondsPerDay;
 }
 
-void findWeekWithoutHorn(const CheckContext& context, const HornDays& days,
-                         const Timetable& table, std::vector<Finding>& out) {
+void findWeekWithoutHorn(const CheckContext& context, const HornDays& days, const Timetable& table,
+                         std::vector<Finding>& out) {
     // Special days with times of their own count as horn days.
     if (hornWithinWeek(context, days, context.silent)) {
         return;

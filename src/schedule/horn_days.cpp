@@ -10,7 +10,6 @@ namespace {
 
 constexpr int kDaysInYearAhead = 366;
 
-
 }  // namespace
 
 std::size_t DayTimes::requestsAt(int secondOfDay) const {

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "app/schedule_loop.hpp"
-#include "schedule/calendar.hpp"
 #include "console/console_startup.hpp"
+#include "schedule/calendar.hpp"
 #include "support/capture_output.hpp"
 #include "support/fake_schedule_clock.hpp"
 

@@ -108,6 +108,29 @@ TEST_F(CheckRun, HolidaysShowAsTheProgramLoadsThemAndThePlanNamesTheDatesItSkips
         "2026-12-16 05:00:00 INFO  The horn sounds 4 times a week \n");
 }
 
+TEST_F(CheckRun, SpecialDaysShowTheirOwnTimesInThePlanInDateOrder) {
+    // Today Wednesday 2026-12-16 is special, Thursday is a special day though
+    // days names no Thursday, the next Monday is silent; --next 2 counts the
+    // special times like any other.
+    EXPECT_EQ(run(kClean + "special:\n"
+                           "  - {dates: [2026-12-16, 2026-12-17], times: ['09:15:00']}\n"
+                           "  - {dates: [2026-12-21], times: []}\n"),
+              kCheckClean);
+    EXPECT_EQ(
+        text(),
+        "2026-12-16 05:00:00 INFO  Config loaded\n"
+        "                      ├ Times: [08:00:00 12:30:00]\n"
+        "                      ├ Days: [Monday Wednesday]\n"
+        "                      └ API URL: http://192.168.1.50/api/horn\n"
+        "2026-12-16 05:00:00 INFO  Special days loaded\n"
+        "                      ├ 2026-12-16, 2026-12-17: [09:15:00]\n"
+        "                      └ 2026-12-21: silent\n"
+        "2026-12-16 05:00:00 INFO  Next horn times\n"
+        "                      ├ Wednesday 2026-12-16: 09:15:00 (in 4 h 15 min), special\n"
+        "                      └ Thursday  2026-12-17: 09:15:00 (in 1 d 4 h 15 min), special\n"
+        "2026-12-16 05:00:00 INFO  The horn sounds 4 times a week \n");
+}
+
 TEST_F(CheckRun, ExitStatusFollowsTheWorstOutcome) {
     struct Case {
         std::optional<std::string> yaml;
