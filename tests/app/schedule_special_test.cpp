@@ -5,39 +5,18 @@
 #include <string>
 #include <vector>
 
-#include "app/schedule_loop.hpp"
-#include "console/console_startup.hpp"
-#include "schedule/calendar.hpp"
-#include "support/capture_output.hpp"
-#include "support/fake_schedule_clock.hpp"
+#include "support/schedule_run.hpp"
 
 namespace kolvo {
 namespace {
 
 using test::kNs;
-using test::StopLoop;
 using List = std::vector<std::string>;
 
 constexpr std::int64_t kDay = 86400;
 
-// One line per entry, without colour, whatever its length.
-LoggerSettings wideSettings(test::CaptureOutput& out) {
-    LoggerSettings settings = defaultLoggerSettings();
-    settings.level = kLevelTrace;
-    settings.output = &out;
-    settings.consoleWidth = [] { return 300; };
-    settings.maxWidth = 300;
-    return settings;
-}
-
-struct SpecialRun {
-    std::vector<std::string> sounded;  // "YYYY-MM-DD HH:MM:SS" of each horn call
-    std::vector<std::string> lines;    // the lines logged, past the time stamp
-};
-
 // Times 08:00:00 and 12:00:00 on Monday to Friday, with the given special entries and holidays.
-SpecialRun runSchool(std::vector<SpecialEntry> special, std::int64_t start, std::int64_t seconds,
-                     List holidays = {}) {
+config school(std::vector<SpecialEntry> special, List holidays = {}) {
     config conf;
     conf.Days = {"Monday", "Tuesday", "Wednesday", "Thursday", "Friday"};
     conf.Times = {"08:00:00", "12:00:00"};
@@ -45,22 +24,12 @@ SpecialRun runSchool(std::vector<SpecialEntry> special, std::int64_t start, std:
     if (!holidays.empty()) {
         conf.Holidays = std::move(holidays);
     }
-    test::FakeScheduleClock clock(start * kNs + 2'000'000, seconds * kNs);
-    ScopedConsoleDecisions plain{ConsoleDecisions{false, false, false}};
-    test::CaptureOutput out;
-    const ConsoleLogger log(wideSettings(out));
-    SpecialRun run;
-    try {
-        runSchedule(
-            conf, log, clock, [&](const config&, const std::string& ctime, const ConsoleLogger&) {
-                run.sounded.push_back(isoDateText(dateOf(clock.now().fields)) + " " + ctime);
-            });
-    } catch (const StopLoop&) {
-    }
-    for (const std::string& write : out.writes()) {
-        run.lines.push_back(write.substr(20));
-    }
-    return run;
+    return conf;
+}
+
+test::ScheduleRun runSchool(std::vector<SpecialEntry> special, std::int64_t start,
+                            std::int64_t seconds, List holidays = {}) {
+    return test::runScheduleOver(school(std::move(special), std::move(holidays)), start, seconds);
 }
 
 std::int64_t at(int y, unsigned m, unsigned d, int hh = 0, int mm = 0, int ss = 0) {
@@ -69,7 +38,7 @@ std::int64_t at(int y, unsigned m, unsigned d, int hh = 0, int mm = 0, int ss = 
 
 TEST(ScheduleSpecialDays, ASpecialWeekdaySoundsItsOwnTimesAndNoneOfTheOthers) {
     // Thursday 2027-01-28 to Saturday 2027-01-30; the Friday is special.
-    const SpecialRun run =
+    const test::ScheduleRun run =
         runSchool({{List{"2027-01-29"}, List{"10:00:00", "08:30:00"}}}, at(2027, 1, 28), 3 * kDay);
     EXPECT_EQ(run.sounded, (List{"2027-01-28 08:00:00", "2027-01-28 12:00:00",
                                  "2027-01-29 08:30:00", "2027-01-29 10:00:00"}));
@@ -79,7 +48,7 @@ TEST(ScheduleSpecialDays, ASpecialWeekdaySoundsItsOwnTimesAndNoneOfTheOthers) {
 }
 
 TEST(ScheduleSpecialDays, ASpecialSaturdaySoundsThoughDaysNamesNoSaturday) {
-    const SpecialRun run =
+    const test::ScheduleRun run =
         runSchool({{List{"2027-01-30"}, List{"09:00:00"}}}, at(2027, 1, 30), 2 * kDay);
     EXPECT_EQ(run.sounded, (List{"2027-01-30 09:00:00"}));
 }
@@ -87,7 +56,7 @@ TEST(ScheduleSpecialDays, ASpecialSaturdaySoundsThoughDaysNamesNoSaturday) {
 TEST(ScheduleSpecialDays, ARangeAcrossAMonthEndAndAYearlyDate) {
     // Friday 2027-02-26 to Tuesday 2027-03-02: the exam range covers the Friday
     // to the Monday, a yearly silent date the Tuesday.
-    const SpecialRun run =
+    const test::ScheduleRun run =
         runSchool({{List{"2027-02-26..2027-03-01"}, List{"08:30:00"}}, {List{"--03-02"}, List{}}},
                   at(2027, 2, 26), 5 * kDay);
     EXPECT_EQ(run.sounded, (List{"2027-02-26 08:30:00", "2027-02-27 08:30:00",
@@ -99,8 +68,9 @@ TEST(ScheduleSpecialDays, ARangeAcrossAMonthEndAndAYearlyDate) {
 }
 
 TEST(ScheduleSpecialDays, AHolidayWinsOverASpecialDay) {
-    const SpecialRun run = runSchool({{List{"2027-12-24"}, List{"09:00:00"}}}, at(2027, 12, 24),
-                                     kDay - 10, {"2027-12-24..2027-12-31"});
+    const test::ScheduleRun run =
+        runSchool({{List{"2027-12-24"}, List{"09:00:00"}}}, at(2027, 12, 24), kDay - 10,
+                  {"2027-12-24..2027-12-31"});
     EXPECT_TRUE(run.sounded.empty());
     EXPECT_EQ(run.lines, (List{"INFO  Holiday: the horn stays silent today Date: 2027-12-24 "
                                "Holiday: 2027-12-24..2027-12-31\n"}));
@@ -109,9 +79,9 @@ TEST(ScheduleSpecialDays, AHolidayWinsOverASpecialDay) {
 TEST(ScheduleSpecialDays, ASpecialDayStartsAtMidnightWhileRunning) {
     // Thursday 23:59:58 into the special Friday: its line comes at the first
     // pass of the day; its 00:00:01 sounds, the Thursday's time at 23:59:59 too.
-    const SpecialRun run = runSchool({{List{"2027-01-29"}, List{"00:00:01", "00:00:00"}},
-                                      {List{"2027-01-28"}, List{"23:59:59"}}},
-                                     at(2027, 1, 28, 23, 59, 58), 5);
+    const test::ScheduleRun run = runSchool({{List{"2027-01-29"}, List{"00:00:01", "00:00:00"}},
+                                             {List{"2027-01-28"}, List{"23:59:59"}}},
+                                            at(2027, 1, 28, 23, 59, 58), 5);
     EXPECT_EQ(run.sounded,
               (List{"2027-01-28 23:59:59", "2027-01-29 00:00:00", "2027-01-29 00:00:01"}));
     ASSERT_EQ(run.lines.size(), 2u);
@@ -120,7 +90,7 @@ TEST(ScheduleSpecialDays, ASpecialDayStartsAtMidnightWhileRunning) {
 }
 
 TEST(ScheduleSpecialDays, StartingOnASpecialDaySaysSoAtOnceAndOnlyOnce) {
-    const SpecialRun run =
+    const test::ScheduleRun run =
         runSchool({{List{"2027-01-29"}, List{"12:00:05"}}}, at(2027, 1, 29, 12, 0, 0), 10);
     EXPECT_EQ(run.sounded, (List{"2027-01-29 12:00:05"}));
     EXPECT_EQ(run.lines.size(), 1u);
@@ -134,27 +104,20 @@ TEST(ScheduleSpecialDays, MissedTimesOnASpecialDayAreItsOwn) {
     conf.Times = {"08:00:00"};
     conf.Special = std::vector<SpecialEntry>{{List{"2027-01-29"}, List{"09:00:00", "09:30:00"}},
                                              {List{"2027-01-30"}, List{}}};
-    test::FakeScheduleClock clock(at(2027, 1, 29, 7) * kNs + 2'000'000, 2 * kNs);
-    bool jumped = false;
-    clock.onSleep = [&](std::int64_t requested) {
-        if (!jumped) {
-            jumped = true;
-            clock.wall += 3 * kDay * kNs;  // to Monday 07:00:01
-        }
-        return requested;
-    };
-    ScopedConsoleDecisions plain{ConsoleDecisions{false, false, false}};
-    test::CaptureOutput out;
-    const ConsoleLogger log(wideSettings(out));
-    try {
-        runSchedule(conf, log, clock,
-                    [](const config&, const std::string&, const ConsoleLogger&) {});
-    } catch (const StopLoop&) {
-    }
+    const test::ScheduleRun run =
+        test::runScheduleOver(conf, at(2027, 1, 29, 7), 2, [](test::FakeScheduleClock& clock) {
+            clock.onSleep = [&clock, jumped = false](std::int64_t requested) mutable {
+                if (!jumped) {
+                    jumped = true;
+                    clock.wall += 3 * kDay * kNs;  // to Monday 07:00:01
+                }
+                return requested;
+            };
+        });
     List missed;
-    for (const std::string& write : out.writes()) {
-        if (write.find("Missed") != std::string::npos) {
-            missed.push_back(write.substr(20));
+    for (const std::string& line : run.lines) {
+        if (line.find("Missed") != std::string::npos) {
+            missed.push_back(line);
         }
     }
     const std::string cause =
