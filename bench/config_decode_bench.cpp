@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "config/config_decode.hpp"
+#include "config/config.hpp"
 
 namespace {
 

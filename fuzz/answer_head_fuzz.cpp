@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "horn/answer_head.hpp"
+#include "support/answer_head_lines.hpp"
 
 namespace {
 
@@ -20,7 +21,7 @@ void check(bool property) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string_view bytes(reinterpret_cast<const char*>(data), size);
     kolvo::AnswerHead head;
-    head.takeLines(bytes);
+    kolvo::test::takeLines(head, bytes);
 
     if (head.fault()) {
         // A rejected head is never taken as complete.

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "config/config_decode.hpp"
+#include "config/config.hpp"
 
 namespace {
 

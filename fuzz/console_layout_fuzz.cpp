@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "console/console_logger.hpp"
+#include "console/console_markup.hpp"
 #include "console/console_startup.hpp"
 #include "console/display_width.hpp"
 #include "console/text_style.hpp"

@@ -3,6 +3,7 @@
 #include "console/banner.hpp"
 #include "console/console_logger.hpp"
 #include "console/console_startup.hpp"
+#include "schedule/config_lines.hpp"
 
 // The start-up sequence; command-line arguments are not read.
 int main() {
@@ -13,7 +14,7 @@ int main() {
     printBanner();
     ConsoleLogger log(programLoggerSettings());
     config conf;
-    conf.getConf(log);
+    logConfigLoad(conf, conf.getConf(), log);
     log.info("Kolvo system activated!");
     runSchedule(conf, log);
 }

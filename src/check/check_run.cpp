@@ -7,6 +7,7 @@
 #include "check/findings.hpp"
 #include "check/plan.hpp"
 #include "check/try_horn.hpp"
+#include "schedule/config_lines.hpp"
 #include "schedule/horn_days.hpp"
 #include "schedule/silent_dates.hpp"
 #include "schedule/timetable.hpp"
@@ -28,9 +29,10 @@ struct LoadedConfig {
 LoadedConfig loadConfig(const std::string& path, const ConsoleLogger& log) {
     LoadedConfig loaded;
     config& conf = loaded.conf;
-    ConfigFile file = conf.load(path, log);
+    ConfigFile file = conf.load(path);
+    logConfigLoad(conf, file, log);
     loaded.bytes = std::move(file.bytes);
-    loaded.clean = file.clean;
+    loaded.clean = file.clean();
     loaded.empty = conf.Horn.empty() && conf.Times.empty() && conf.Days.empty() && !conf.Holidays &&
                    !conf.Special;
     return loaded;
@@ -66,7 +68,7 @@ int runCheck(const CheckOptions& options, const CheckSetup& setup) {
     bool sounded = true;
     if (options.tryHorn) {
         const std::string ctime = timeOfDayText(setup.zone.at(setup.now));
-        sounded = tryHorn(conf, ctime, proxyForHorn(conf), log, setup.transport);
+        sounded = tryHorn(conf, ctime, log, setup.transport);
     }
 
     if (!loaded.clean) {

@@ -1,6 +1,6 @@
 #include "check/document_keys.hpp"
 
-#include "config/config_decode.hpp"
+#include "config/config.hpp"
 #include "config/yaml_tree.hpp"
 
 namespace kolvo {

@@ -22,6 +22,25 @@ bool hostTakenForScheme(const Url& url) {
     return !url.opaque.empty() && isAsciiDigit(url.opaque.front());
 }
 
+// "http://admin:1234/5678@10.0.0.5/horn": a password holding "/", "?" or "#"
+// ends the address's user information there, so "admin" is the host and
+// "1234" the port; an "@" after it followed by what reads as a host of its
+// own (a dotted name or address, or one with a port) tells.
+bool passwordCutShort(const Url& url) {
+    if (url.hasUserInfo || url.port().empty()) {
+        return false;
+    }
+    const std::string rest = url.path + "?" + url.rawQuery + "#" + url.fragment;
+    for (std::size_t at = rest.find('@'); at != std::string::npos; at = rest.find('@', at + 1)) {
+        const std::string_view after = std::string_view(rest).substr(at + 1);
+        if (after.substr(0, after.find_first_of("/?#@")).find_first_of(".:[") !=
+            std::string_view::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void findAddressProblems(const std::string& address, std::vector<Finding>& out) {
     const std::string shown = withoutPassword(address);
     if (address.empty()) {
@@ -30,13 +49,13 @@ void findAddressProblems(const std::string& address, std::vector<Finding>& out) 
                        {{"Why", std::string("url is missing under horn: nothing is sent")}}});
         return;
     }
-    Result<HttpRequest> request = newRequest("GET", address);
+    Result<HttpRequest> request = newRequest(address);
     if (!request) {
         // The very text the horn request logs.
         const std::string& text = request.error().text;
         Finding finding{Severity::kError, "Horn address does not parse", {{"Error", text}}};
         const std::string_view trimmed = trimBlanks(address);
-        if (trimmed.size() != address.size() && newRequest("GET", trimmed)) {
+        if (trimmed.size() != address.size() && newRequest(trimmed)) {
             finding.arguments.push_back({"Write", withoutPassword(trimmed)});
         } else if (text.ends_with(kNoColonReason) && address.find("://") == std::string::npos) {
             finding.arguments.push_back({"Write", "http://" + shown});
@@ -58,6 +77,13 @@ void findAddressProblems(const std::string& address, std::vector<Finding>& out) 
     if (url.hostname().empty()) {
         out.push_back({Severity::kError, "Horn address names no host", {{"Address", shown}}});
         return;
+    }
+    if (passwordCutShort(url)) {
+        out.push_back({Severity::kError,
+                       "Horn address goes to host " + quoted(url.hostname()),
+                       {{"Address", shown},
+                        {"Why", std::string("the user information ends at the first /, ? or #: in "
+                                            "a password write them %2F, %3F and %23")}}});
     }
     if (url.hasPassword) {
         out.push_back({Severity::kNotice,

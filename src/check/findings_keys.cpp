@@ -7,7 +7,7 @@
 #include "check/name_match.hpp"
 #include "common/ascii.hpp"
 #include "common/quote.hpp"
-#include "config/config_decode.hpp"
+#include "config/config.hpp"
 
 namespace kolvo {
 namespace {

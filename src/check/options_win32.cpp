@@ -3,23 +3,9 @@
 #include <shellapi.h>
 
 #include "check/options.hpp"
+#include "common/utf16_win32.hpp"
 
 namespace kolvo {
-namespace {
-
-std::string utf8FromUtf16(const wchar_t* text) {
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-    if (size <= 1) {
-        return {};
-    }
-    std::string out(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), size, nullptr, nullptr);
-    out.resize(static_cast<std::size_t>(size - 1));
-    return out;
-}
-
-}  // namespace
-
 std::vector<std::string> commandLineArguments(int argc, char** argv) {
     std::vector<std::string> arguments;
     int count = 0;

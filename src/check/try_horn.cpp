@@ -4,6 +4,7 @@
 
 #include "check/name_match.hpp"
 #include "check/try_diagnosis.hpp"
+#include "common/quote.hpp"
 #include "common/redact.hpp"
 #include "horn/curl_transport.hpp"
 #include "schedule/sound_horn.hpp"
@@ -18,21 +19,24 @@ class WatchingTransport : public Transport {
   public:
     explicit WatchingTransport(Transport& next) : next_(next) {}
 
-    Result<HttpResponse> roundTrip(const HttpRequest& request, std::size_t bodyLimit) override {
+    Exchanged roundTrip(const HttpRequest& request, std::size_t bodyLimit) override {
         SeenExchange seen;
+        seen.url = request.url;
+        seen.proxy = next_.proxyFor(request.url);
         for (const auto& [name, value] : request.headers) {
             seen.withCredentials = seen.withCredentials || unicodeLower(name) == "authorization";
         }
-        Result<HttpResponse> result = next_.roundTrip(request, bodyLimit);
+        Exchanged result = next_.roundTrip(request, bodyLimit);
         if (result) {
             seen.status = result.value().statusCode;
             seen.challenges = result.value().headerValues("WWW-Authenticate");
-        } else {
-            seen.failure = result.error().text;
+            seen.location = result.value().header("Location");
         }
         exchanges.push_back(std::move(seen));
         return result;
     }
+
+    std::string proxyFor(const Url& url) const override { return next_.proxyFor(url); }
 
     std::vector<SeenExchange> exchanges;
 
@@ -42,31 +46,30 @@ class WatchingTransport : public Transport {
 
 }  // namespace
 
-bool tryHorn(const config& conf, const std::string& ctime, const std::string& proxy,
-             const ConsoleLogger& log, Transport& transport) {
+bool tryHorn(const config& conf, const std::string& ctime, const ConsoleLogger& log,
+             Transport& transport) {
     log.info("Trying the horn: one request now");
     WatchingTransport watching(transport);
-    soundHorn(conf, ctime, log, watching);
+    const std::optional<RequestFailure> failure = soundHorn(conf, ctime, log, watching);
 
-    const TryFacts facts{conf.horn(kHornUrl), std::move(watching.exchanges), proxy};
+    TryFacts facts{conf.horn(kHornUrl), std::move(watching.exchanges), std::nullopt};
+    if (failure) {
+        facts.failure = failure->kind;
+    }
     const std::optional<Diagnosis> diagnosis = diagnoseTry(facts);
     if (!diagnosis) {
         return true;
     }
-    std::vector<LogArgument> arguments{{"What to do", diagnosis->remedy}};
+    // The cause and remedy escape the device text they quote already; the
+    // whole line goes through the same function once more, whatever a later
+    // rule quotes.
+    std::vector<LogArgument> arguments{{"What to do", visibleControls(diagnosis->remedy)}};
     if (diagnosis->concernsProxy) {
-        arguments.push_back({"Proxy", proxy});
+        arguments.push_back(
+            {"Proxy", visibleControls(withoutPassword(facts.exchanges.back().proxy))});
     }
-    log.info("Likely cause: " + diagnosis->cause, arguments);
+    log.info("Likely cause: " + visibleControls(diagnosis->cause), arguments);
     return false;
-}
-
-std::string proxyForHorn(const config& conf) {
-    Result<Url> url = parseUrl(conf.horn(kHornUrl));
-    if (!url) {
-        return {};
-    }
-    return withoutPassword(proxyFor(url.value(), TransportEnvironment::fromProcess()));
 }
 
 }  // namespace kolvo

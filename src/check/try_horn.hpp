@@ -12,13 +12,9 @@ namespace kolvo {
 
 // Sounds the horn once through `transport` (the process-wide one in the
 // program) and logs the outcome; `ctime` is the time of day the request logs.
-// `proxy` is the proxy the request goes through, empty for none. True when the
-// horn answered 200.
-bool tryHorn(const config& conf, const std::string& ctime, const std::string& proxy,
-             const ConsoleLogger& log, Transport& transport);
-
-// The proxy that the process-wide transport uses for the url setting, with any
-// password in it masked; empty for none or an address that does not parse.
-std::string proxyForHorn(const config& conf);
+// The proxy a failure concerns is the one the transport chose for the
+// exchange. True when the horn answered 200.
+bool tryHorn(const config& conf, const std::string& ctime, const ConsoleLogger& log,
+             Transport& transport);
 
 }  // namespace kolvo

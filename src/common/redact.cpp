@@ -28,23 +28,37 @@ bool beginsWord(std::string_view text, std::size_t at) {
 }
 
 // A host as an address that parses has it: a name or an IPv4 address without
-// ":", or an IPv6 literal in brackets, then nothing or ":" and digits.
+// ":", or an IPv6 literal in brackets, then nothing or ":" and digits. An
+// empty name ("", ":80", "[]") is no host: such an address does not parse.
 bool wellFormedHost(std::string_view host) {
     std::string_view port;
     if (!host.empty() && host.front() == '[') {
         const std::size_t close = host.find(']');
-        if (close == npos)
+        if (close == npos || close == 1)
             return false;
         port = host.substr(close + 1);
     } else {
         const std::size_t colon = host.find(':');
-        if (host.substr(0, colon).find_first_of("[]") != npos)
+        if (colon == 0 || host.empty() || host.substr(0, colon).find_first_of("[]") != npos)
             return false;
         port = colon == npos ? std::string_view() : host.substr(colon);
     }
     if (port.empty())
         return true;
     return port.front() == ':' && std::all_of(port.begin() + 1, port.end(), isAsciiDigit);
+}
+
+// Whether the rest of an address holds an "@" followed by what reads as a
+// host of its own: a dotted name or address, or one with a port, or an IPv6
+// literal ("/5678@10.0.0.5:1/horn", not "/horn@x?q=a@b").
+bool addressAfterAt(std::string_view rest) {
+    for (std::size_t at = rest.find('@'); at != npos; at = rest.find('@', at + 1)) {
+        const std::string_view after = rest.substr(at + 1);
+        const std::string_view host = after.substr(0, after.find_first_of("/?#@"));
+        if (wellFormedHost(host) && host.find_first_of(".:[") != npos)
+            return true;
+    }
+    return false;
 }
 
 // What the address beginning at `start` holds: the password to hide, as
@@ -105,12 +119,11 @@ std::optional<Found> passwordAt(std::string_view whole, std::size_t start) {
                     return Found{0, 0, authorityEnd};
                 return Found{pos + colon + 1, pos + at, authorityEnd};
             }
-            // "host:port" and later in the same word an "@": as likely a
-            // password holding a "/", "?" or "#" as a path holding an "@", so
-            // taken for a password.
+            // "user:1234/5678@10.0.0.5": a password of digits cut short by
+            // its "/" reads as a port; hidden when an address follows its "@".
             const std::size_t wordEnd = std::min(text.find_first_of(kWordEnd, pos), text.size());
             if (authority.find(':') == npos ||
-                text.substr(authorityEnd, wordEnd - authorityEnd).find('@') == npos) {
+                !addressAfterAt(text.substr(authorityEnd, wordEnd - authorityEnd))) {
                 return Found{0, 0, authorityEnd};
             }
         }

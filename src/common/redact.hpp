@@ -10,9 +10,12 @@ namespace kolvo {
 // replaced by "***": an address alone, or a message that quotes addresses (the
 // HTTP library's text about a proxy, our own error texts). Works on the text
 // alone, so an address that does not parse is covered too:
-// - an address whose host part parses: the password of its user information,
-//   when there is one (an empty password shows as it is);
-// - otherwise, after the scheme and its "//" (if any), a ":" followed later by
+// - an address whose host part parses, with a host: the password of its user
+//   information, when there is one (an empty password shows as it is); also
+//   "user:1234/5678@10.0.0.5", where the digits before the "/" read as a port
+//   and the "@" is followed by what reads as an address of its own;
+// - otherwise (also an empty or unusable host: "http:///u:p@h", "http://@/",
+//   "http://:80/"), after the scheme and its "//" (if any), a ":" followed later by
 //   an "@" marks a password up to the last "@" of the text, since a password
 //   may hold "/", "?", "#" and blanks ("user:password@host" without a scheme
 //   counts too). This errs towards hiding.

@@ -1,14 +1,19 @@
-// The decoded configuration record.
+// The configuration record, how it is loaded from a file and how its bytes
+// are decoded (config_decode.cpp).
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
-namespace kolvo {
+#include "common/error.hpp"
+#include "config/yaml_tree.hpp"
 
-class ConsoleLogger;
+namespace kolvo {
 
 // Keys of the horn settings that the program reads.
 inline constexpr const char* kHornUrl = "url";
@@ -16,9 +21,14 @@ inline constexpr const char* kHornUsername = "username";
 inline constexpr const char* kHornPassword = "password";
 
 // What reading a configuration file came to, beside the record it filled.
+// Loading writes nothing: its caller logs these (schedule/config_lines.hpp).
 struct ConfigFile {
-    std::string bytes;  // the file's bytes, as far as they were read
-    bool clean = true;  // read whole and decoded without an error
+    std::string bytes;                 // the file's bytes, as far as they were read
+    std::optional<Error> readError;    // the file could not be read (whole)
+    std::optional<Error> decodeError;  // the bytes did not decode (whole)
+
+    // Read whole and decoded without an error.
+    bool clean() const { return !readError && !decodeError; }
 };
 
 // One entry of `special` as written (special_days.hpp reads it): dates on which
@@ -40,20 +50,50 @@ struct config {
     // Dates with horn times of their own; absent when the file has no `special` key.
     std::optional<std::vector<SpecialEntry>> Special;
 
-    // Reads config.yaml from the working directory, logs the outcome through
-    // `log` and fills this record as far as it could. Never fails.
-    config& getConf(const ConsoleLogger& log);
+    // Reads config.yaml from the working directory and fills this record as
+    // far as it could. Never fails; returns what went wrong.
+    ConfigFile getConf();
 
-    // Reads the file at `path` the way getConf reads config.yaml, with the same
-    // lines: "yamlFile.Get" and "Unmarshal" on a failure, "Config loaded", and
-    // with a `holidays` key "Holiday ignored" for each entry that does not count
-    // and "Holidays loaded", with a `special` key "Special day ignored" for each
-    // entry that cannot be used and "Special days loaded". Fills this record as
-    // far as it could. Never fails.
-    ConfigFile load(const std::string& path, const ConsoleLogger& log);
+    // Reads the file at `path` the way getConf reads config.yaml. Fills this
+    // record as far as it could. Never fails; returns what went wrong.
+    ConfigFile load(const std::string& path);
 
     // The value of a horn key, empty text when the key is absent.
     std::string horn(const std::string& key) const;
 };
+
+// Guard against documents that expand without bound through aliases ("billion
+// laughs"): every node visited while decoding counts as one step, and steps taken
+// inside an alias's expansion are alias steps. Decoding stops with "document
+// contains excessive aliasing" once the alias steps exceed both this floor and the
+// number of nodes in the document, i.e. aliases may at most double the work of a
+// document beyond small ones; the same fault ends alias chains that nest deeper
+// than yaml::kMaxNesting. Work and memory thus stay linear in the input's size.
+inline constexpr std::size_t kAliasStepFloor = 10000;
+
+// The same fault once the text a document stores (every scalar decoded into the
+// record, each alias's expansion counted again) exceeds the floor plus this many
+// times the input's size: a file without aliases stays far below it, while a few
+// thousand aliases of one long string cannot expand a file into gigabytes.
+inline constexpr std::size_t kExpansionByteFloor = std::size_t{4} << 20;
+inline constexpr std::size_t kExpansionByteFactor = 16;
+std::size_t expansionByteLimit(std::size_t inputSize);
+
+// The error when memory runs out while decoding, whatever the reason.
+inline constexpr std::string_view kDecodeOutOfMemory = "yaml: out of memory";
+
+// The root keys the decoder reads into the record; every other root key is skipped.
+inline constexpr std::array<std::string_view, 5> kConfigRootKeys = {"horn", "times", "days",
+                                                                    "holidays", "special"};
+
+// Whether `key` is a merge key as the decoder takes it: a plain "<<", or one
+// tagged !!merge. A merge key is written in place, never an alias.
+bool isMergeKey(const yaml::Document& doc, const yaml::Node& key);
+
+// Decodes the first YAML document of `bytes` into `out`, which keeps what it
+// already holds where the document says nothing. Returns the decoding error:
+// a syntax fault (nothing stored), the list of type problems (everything that
+// fits stored) or a decoding fault (what was stored before it kept). Never throws.
+std::optional<Error> decodeConfig(std::string_view bytes, config& out);
 
 }  // namespace kolvo

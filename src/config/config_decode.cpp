@@ -1,4 +1,4 @@
-#include "config/config_decode.hpp"
+#include "config/config.hpp"
 
 #include <array>
 #include <limits>
@@ -48,10 +48,6 @@ struct ScalarValue {
     std::optional<std::string> bytes;  // decoded from Base64; else the node's text is the value
 };
 
-bool isNullText(std::string_view t) {
-    return t.empty() || t == "~" || t == "null" || t == "Null" || t == "NULL";
-}
-
 bool isScalarTypeName(std::string_view name) {
     return name == "str" || name == "int" || name == "float" || name == "bool" || name == "null" ||
            name == "timestamp";
@@ -85,6 +81,8 @@ class Decoder {
     void step();
     void countBytes(std::size_t bytes);
     ScalarValue scalar(const Node& n) const;
+    // The node's text or name as a fault quotes it: masked for a secret value.
+    std::string quoted(const std::string& text) const { return secretValue_ ? "***" : text; }
     bool isNull(const Node& n) const { return n.kind == NodeKind::kScalar && scalar(n).null; }
     bool isMergeKey(NodeId id) const;
     bool isMapping(NodeId id) const;
@@ -98,6 +96,7 @@ class Decoder {
     std::size_t aliasSteps_ = 0;
     std::size_t aliasDepth_ = 0;
     std::size_t depth_ = 0;
+    bool secretValue_ = false;  // decoding the horn's password
 };
 
 void Decoder::step() {
@@ -124,7 +123,7 @@ bool Decoder::visit(NodeId id, Body&& body) {
     if (n.kind == NodeKind::kAlias) {
         // Every cycle of aliases passes through one that stands inside its target.
         if (n.insideTarget) {
-            throw Fault{"anchor '" + n.text + "' value contains itself"};
+            throw Fault{"anchor '" + quoted(n.text) + "' value contains itself"};
         }
         ++aliasDepth_;
         bool good = visit(n.target, body);
@@ -179,7 +178,7 @@ bool Decoder::isMergeKey(NodeId id) const {
 // scalar types against the text.
 ScalarValue Decoder::scalar(const Node& n) const {
     if (n.tag == 0) {
-        return {n.plain && isNullText(n.text), std::nullopt};
+        return {n.plain && yaml::inferType(n.text) == "null", std::nullopt};
     }
     std::string_view tag = doc_.tagOf(n);
     if (tag.substr(0, yaml::kCoreTagPrefix.size()) != yaml::kCoreTagPrefix) {
@@ -198,8 +197,8 @@ ScalarValue Decoder::scalar(const Node& n) const {
     }
     std::string_view inferred = yaml::inferType(n.text);
     if (inferred != name && !(name == "float" && inferred == "int")) {
-        throw Fault{"cannot decode !!" + std::string(inferred) + " `" + n.text + "` as a !!" +
-                    std::string(name)};
+        throw Fault{"cannot decode !!" + std::string(inferred) + " `" + quoted(n.text) +
+                    "` as a !!" + std::string(name)};
     }
     return {name == "null", std::nullopt};
 }
@@ -322,7 +321,14 @@ bool Decoder::textMap(NodeId id, std::map<std::string, std::string>& out) {
             }
             std::string k;
             std::string v;
-            if (text(key, k) && text(value, v)) {
+            if (!text(key, k)) {
+                return;
+            }
+            // A fault in the password's value must not show the password.
+            secretValue_ = k == kHornPassword;
+            const bool good = text(value, v);
+            secretValue_ = false;
+            if (good) {
                 out.insert_or_assign(std::move(k), std::move(v));
             }
         });
@@ -367,7 +373,8 @@ bool Decoder::special(NodeId id, SpecialEntry& out) {
 
 // Parses and decodes; decoding faults and type problems become the error text.
 std::optional<Error> decodeDocument(std::string_view bytes, config& out) {
-    Result<yaml::Document> parsed = yaml::parseFirstDocument(bytes);
+    Result<yaml::Document> parsed =
+        yaml::parseFirstDocument(bytes, {kKeyHorn, std::string_view(kHornPassword)});
     if (!parsed) {
         return parsed.error();
     }

@@ -70,7 +70,7 @@ Error parserError(const yaml_parser_t& parser, std::string_view bytes) {
 
 class Parser {
   public:
-    explicit Parser(std::string_view bytes) : bytes_(bytes) {
+    Parser(std::string_view bytes, SecretKey secret) : bytes_(bytes), secret_(secret) {
         yaml_parser_initialize(&parser_);
         // One byte per read: libyaml checks every byte it has been given for
         // encoding faults, so handing it the whole input would let bytes far past
@@ -91,8 +91,12 @@ class Parser {
     // Adds a node under the open collection (or as the root) and returns its id.
     NodeId add(Node node, const yaml_char_t* anchor);
     std::uint32_t tagIndex(const yaml_char_t* tag);
+    // Whether a node added now would be the value of a secret key.
+    bool atSecretValue() const;
 
     std::string_view bytes_;
+    SecretKey secret_;
+    std::string rootKey_;  // the key of the root's entry being read
     std::size_t fed_ = 0;  // bytes handed to libyaml so far
     yaml_parser_t parser_;
     Document doc_;
@@ -117,8 +121,24 @@ int Parser::readOneByte(void* self, unsigned char* buffer, size_t size, size_t* 
     return 1;
 }
 
+bool Parser::atSecretValue() const {
+    if (secret_.key.empty() || open_.size() < 2 || rootKey_ != secret_.section) {
+        return false;
+    }
+    const Node& parent = doc_.nodes[open_.back()];
+    if (parent.kind != NodeKind::kMapping || parent.count % 2 == 0) {
+        return false;  // not a mapping value
+    }
+    const Node& key = doc_.nodes[parent.last];
+    return key.kind == NodeKind::kScalar && key.text == secret_.key;
+}
+
 NodeId Parser::add(Node node, const yaml_char_t* anchor) {
     auto id = static_cast<NodeId>(doc_.nodes.size());
+    if (open_.size() == 1 && doc_.nodes[open_[0]].kind == NodeKind::kMapping &&
+        doc_.nodes[open_[0]].count % 2 == 0) {
+        rootKey_ = node.kind == NodeKind::kScalar ? node.text : std::string();
+    }
     doc_.nodes.push_back(std::move(node));
     if (open_.empty()) {
         doc_.root = id;
@@ -173,7 +193,8 @@ Result<Document> Parser::run() {
                 std::string name = text(ev.data.alias.anchor);
                 auto found = anchors_.find(name);
                 if (found == anchors_.end()) {
-                    return syntaxError(line, "unknown anchor '" + name + "' referenced");
+                    const std::string shown = atSecretValue() ? "***" : name;
+                    return syntaxError(line, "unknown anchor '" + shown + "' referenced");
                 }
                 Node n;
                 n.kind = NodeKind::kAlias;
@@ -231,8 +252,8 @@ Result<Document> Parser::run() {
 
 }  // namespace
 
-Result<Document> parseFirstDocument(std::string_view bytes) {
-    return Parser(bytes).run();
+Result<Document> parseFirstDocument(std::string_view bytes, SecretKey secret) {
+    return Parser(bytes, secret).run();
 }
 
 }  // namespace kolvo::yaml

@@ -71,6 +71,13 @@ struct Document {
 // gives the error "yaml: line N: <problem>" (the line left out where unknown).
 // Anchors are registered when their node starts, so an alias inside its own
 // anchored node points at that node, and is marked `insideTarget`.
-Result<Document> parseFirstDocument(std::string_view bytes);
+// A secret is the value of the key `secret.key` anywhere under the root's
+// entry `secret.section`: an alias written there is not named in a fault
+// ("unknown anchor '***' referenced"), since its name may be the secret itself.
+struct SecretKey {
+    std::string_view section;
+    std::string_view key;
+};
+Result<Document> parseFirstDocument(std::string_view bytes, SecretKey secret = {});
 
 }  // namespace kolvo::yaml

@@ -8,6 +8,7 @@
 #include "console/big_text.hpp"
 #include "console/display_width.hpp"
 #include "console/print_centered.hpp"
+#include "console/standard_output.hpp"
 #include "console/styled_letter.hpp"
 #include "console/text_style.hpp"
 

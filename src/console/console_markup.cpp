@@ -1,11 +1,13 @@
 // The colour markup pass: <name>body</> pieces in printed text.
+#include "console/console_markup.hpp"
+
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "common/ascii.hpp"
 
-#include "console/console_startup.hpp"
+#include "console/console_decisions.hpp"
 #include "console/markup_tables.hpp"
 #include "console/text_style.hpp"
 

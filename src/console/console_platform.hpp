@@ -2,7 +2,6 @@
 #pragma once
 
 #include <optional>
-#include <string_view>
 
 #include "console/console_rules.hpp"
 
@@ -21,13 +20,5 @@ std::optional<WindowsVersion> windowsVersionNumbers();
 // Switches on the console's own handling of escape sequences. Returns whether
 // a console took the new mode; failures are otherwise ignored.
 bool switchConsoleEscapeMode();
-
-// Readies standard output for writeStandardOutput; called once, before the
-// first write.
-void prepareStandardOutput();
-
-// Writes the whole text to standard output on the calling thread, waiting as
-// long as the console does. A broken or closed output loses the rest.
-void writeStandardOutput(std::string_view text);
 
 }  // namespace kolvo

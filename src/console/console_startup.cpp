@@ -8,13 +8,10 @@
 
 #include "console/console_platform.hpp"
 #include "console/console_rules.hpp"
-#include "console/text_output.hpp"
+#include "console/standard_output.hpp"
 
 namespace kolvo {
 namespace {
-
-ConsoleDecisions gStarted;
-const ConsoleDecisions* gInForce = &gStarted;
 
 std::optional<std::string> readProcVersion() {
     std::ifstream file("/proc/version", std::ios::binary);
@@ -87,25 +84,12 @@ const ConsoleDecisions& startConsole() {
     std::call_once(once, [] {
         TextOutput& output = standardOutput();  // readies standard output first
         std::string debugLines;
-        gStarted = takeDecisions(debugLines);
+        adoptStartUpDecisions(takeDecisions(debugLines));
         if (!debugLines.empty()) {
             output.write(debugLines);
         }
     });
-    return gStarted;
-}
-
-const ConsoleDecisions& consoleDecisions() {
-    return *gInForce;
-}
-
-ScopedConsoleDecisions::ScopedConsoleDecisions(ConsoleDecisions decisions)
-    : saved_(decisions), previous_(gInForce) {
-    gInForce = &saved_;
-}
-
-ScopedConsoleDecisions::~ScopedConsoleDecisions() {
-    gInForce = previous_;
+    return startUpDecisions();
 }
 
 }  // namespace kolvo

@@ -1,16 +1,14 @@
 #include "console/display_width.hpp"
 
-#include <unictype.h>
 #include <unigbrk.h>
 #include <unistr.h>
-#include <uniwidth.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
+#include "console/console_decisions.hpp"
 #include "console/console_platform.hpp"
-#include "console/console_startup.hpp"
 #include "console/east_asian_width.hpp"
 #include "console/text_style.hpp"
 
@@ -73,24 +71,6 @@ int lineWidth(std::string_view line, bool eastAsian) {
 }
 
 }  // namespace
-
-int codePointWidth(char32_t codePoint, bool eastAsian) {
-    if (codePoint < 0x20 || (codePoint >= 0x7F && codePoint <= 0x9F) || codePoint == 0xAD) {
-        return 0;
-    }
-    const ucs4_t uc = codePoint;
-    if (uc_is_general_category(uc, UC_CATEGORY_Mn) || uc_is_general_category(uc, UC_CATEGORY_Me)) {
-        return 0;
-    }
-    const int width = uc_width(uc, "UTF-8");
-    if (width <= 0) {
-        return 0;
-    }
-    if (width >= 2) {
-        return 2;
-    }
-    return eastAsian && isEastAsianAmbiguous(codePoint) ? 2 : 1;
-}
 
 int displayWidth(std::string_view text) {
     const bool eastAsian = consoleDecisions().eastAsian;

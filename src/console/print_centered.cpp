@@ -5,14 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "console/console_markup.hpp"
 #include "console/display_width.hpp"
-#include "console/text_style.hpp"
 
 namespace kolvo {
-
-void printCentered(std::string_view text) {
-    printCentered(text, standardOutput(), [] { return consoleWidth(); });
-}
 
 void printCentered(std::string_view text, TextOutput& output, const std::function<int()>& width) {
     // With one more line feed the last piece is always empty; a text that

@@ -8,10 +8,9 @@
 
 namespace kolvo {
 
-// Writes `text` and one more line feed, every line behind the one indent that
-// centres the widest line in the console, in a single write.
-void printCentered(std::string_view text);
-// The same to `output`, centred in the width `width()` returns.
+// Writes `text` and one more line feed to `output`, every line behind the one
+// indent that centres the widest line in the width `width()` returns, in a
+// single write.
 void printCentered(std::string_view text, TextOutput& output, const std::function<int()>& width);
 
 }  // namespace kolvo

@@ -1,7 +1,7 @@
 #include "console/text_style.hpp"
 
 #include "common/ascii.hpp"
-#include "console/console_startup.hpp"
+#include "console/console_decisions.hpp"
 
 namespace kolvo {
 namespace {

@@ -17,9 +17,6 @@ inline constexpr std::string_view kSgrReset = "\x1b[0m";
 std::string colouredText(int colour, std::string_view text);
 // Per-line treatment, then the whole enclosed once more.
 std::string styledText(const TextStyle& style, std::string_view text);
-// The colour markup pass: <red>x</> rendered with colour on, tags removed with
-// colour off; text without "</>" unchanged.
-std::string renderMarkup(std::string_view text);
 
 // The parameter text of a style: its numbers joined by semicolons ("1;32").
 std::string styleParameters(const TextStyle& style);

@@ -79,15 +79,6 @@ void AnswerHead::take(std::string_view line) {
                          std::string(trimBlanks(line.substr(colon + 1))));
 }
 
-void AnswerHead::takeLines(std::string_view text) {
-    while (!text.empty()) {
-        const std::size_t end = text.find('\n');
-        const std::size_t length = end == std::string_view::npos ? text.size() : end + 1;
-        take(text.substr(0, length));
-        text.remove_prefix(length);
-    }
-}
-
 std::string AnswerHead::statusText() const {
     if (http2_)
         return statusTextFromCode(statusCode_);

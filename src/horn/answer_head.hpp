@@ -24,8 +24,6 @@ class AnswerHead {
     // Takes one line, its line end ("\r\n" or "\n") included or not. Lines
     // after the end of the final head (trailers) are passed over.
     void take(std::string_view line);
-    // Takes every line of `text`, split after each line feed.
-    void takeLines(std::string_view text);
 
     // The final head has ended (a status of 101 or 200 and above).
     bool complete() const { return complete_; }

@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "common/quote.hpp"
-#include "horn/curl_transport.hpp"
 #include "horn/curl_transport_platform.hpp"
 
 namespace kolvo::curl_exchange {
@@ -48,6 +47,40 @@ std::string failureText(CURLcode code, const char* errorBuffer, long osError) {
         }
     }
     return text;
+}
+
+// What kind of failure curl's result stands for, before any answer head came.
+FailureKind failureKind(CURLcode code, const RunEnd& end, std::string_view text) {
+    if (end.connectStatus >= 300)
+        return FailureKind::kProxyTunnelRefused;
+    switch (code) {
+        case CURLE_COULDNT_CONNECT:
+            return platform::isConnectionRefused(end.osError) ? FailureKind::kRefused
+                                                              : FailureKind::kUnreachable;
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_RESOLVE_PROXY:
+            return FailureKind::kUnresolved;
+        case CURLE_OPERATION_TIMEDOUT:
+            // curl's own bound on connecting, behind ours (see configure).
+            return FailureKind::kConnectTimeout;
+        case CURLE_PEER_FAILED_VERIFICATION:
+            return platform::certificateForAnotherName(end.verifyResult, text)
+                       ? FailureKind::kCertificateName
+                       : FailureKind::kUntrustedCertificate;
+        case CURLE_SSL_CACERT_BADFILE:
+        case CURLE_SSL_CERTPROBLEM:
+        case CURLE_SSL_ISSUER_ERROR:
+        case CURLE_SSL_CRL_BADFILE:
+            return FailureKind::kUntrustedCertificate;
+        case CURLE_SSL_CONNECT_ERROR:
+            return FailureKind::kTlsFailed;
+        case CURLE_GOT_NOTHING:
+        case CURLE_RECV_ERROR:
+        case CURLE_SEND_ERROR:
+            return FailureKind::kClosedWithoutAnswer;
+        default:
+            return FailureKind::kOther;
+    }
 }
 
 }  // namespace
@@ -105,41 +138,43 @@ std::optional<Slist> fieldList(const HttpRequest& request) {
 }
 
 // Why a request cannot go on the wire, if it cannot.
-std::optional<Error> checkRequest(const HttpRequest& request) {
+std::optional<RequestFailure> checkRequest(const HttpRequest& request) {
     const Url& url = request.url;
     // The client refuses these before any hop too; the transport is also
     // used directly, so it does not rely on that.
     if (url.scheme != "http" && url.scheme != "https")
-        return Error{"unsupported protocol scheme " + quoted(url.scheme)};
+        return RequestFailure{"unsupported protocol scheme " + quoted(url.scheme)};
     if (url.host.empty())
-        return Error{"no host in request URL"};
+        return RequestFailure{"no host in request URL"};
     if (!validFieldText(url.host) || !validFieldText(url.requestTarget()))
-        return Error{"invalid characters in request URL"};
+        return RequestFailure{"invalid characters in request URL"};
     for (const auto& [name, value] : request.headers) {
         if (!validFieldName(name))
-            return Error{"invalid header field name " + quoted(name)};
+            return RequestFailure{"invalid header field name " + quoted(name)};
         if (!validFieldText(value))
-            return Error{"invalid header field value for " + quoted(name)};
+            return RequestFailure{"invalid header field value for " + quoted(name)};
     }
     if (request.deadline && request.deadline->passed())
-        return Error{request.deadline->expiredText()};
+        return RequestFailure{request.deadline->expiredText(), FailureKind::kDeadline};
     return std::nullopt;
 }
 
 // The answer once the transfer has ended: once the final head is in, its
 // status decides, whatever happened to the body.
-Result<HttpResponse> makeAnswer(Transfer& transfer, const RunEnd& end) {
+Exchanged makeAnswer(Transfer& transfer, const RunEnd& end) {
     Exchange& ex = transfer.ex;
     if (ex.head.fault())
-        return Error{*ex.head.fault()};
+        return RequestFailure{*ex.head.fault()};
     const bool clean = end.outcome == CURLE_OK;
     if (!ex.head.complete() && !clean) {
         if (!end.outcome)
-            return Error{end.stopText};
+            return end.stopped;
         // curl's bound on one header line.
         if (*end.outcome == CURLE_OUT_OF_MEMORY)
-            return Error{answerHeadTooLargeText()};
-        return Error{failureText(*end.outcome, transfer.errorBuffer, end.osError)};
+            return RequestFailure{answerHeadTooLargeText()};
+        std::string text = failureText(*end.outcome, transfer.errorBuffer, end.osError);
+        const FailureKind kind = failureKind(*end.outcome, end, text);
+        return RequestFailure{std::move(text), kind};
     }
     HttpResponse response;
     response.statusCode = ex.head.statusCode();

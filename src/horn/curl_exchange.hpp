@@ -9,15 +9,20 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "common/error.hpp"
+#include "common/version.hpp"
 #include "horn/answer_head.hpp"
 #include "horn/http_message.hpp"
+#include "horn/transport.hpp"
 
 namespace kolvo::curl_exchange {
 
 using Clock = std::chrono::steady_clock;
+
+// The "User-Agent" product text.
+inline constexpr std::string_view kUserAgent = kProductToken;
 
 // What one exchange learns from curl's callbacks.
 struct Exchange {
@@ -51,19 +56,21 @@ struct Transfer {
     char errorBuffer[CURL_ERROR_SIZE] = {};
 };
 
-// How a transfer ended: curl's result, or our own bound's text.
+// How a transfer ended: curl's result, or our own bound's failure.
 struct RunEnd {
     std::optional<CURLcode> outcome;
-    std::string stopText;
+    RequestFailure stopped;
     long osError = 0;
+    long verifyResult = 0;                       // the TLS library's certificate verdict
+    long connectStatus = 0;                      // the proxy's answer to CONNECT, 0 when none came
     curl_socket_t keptSocket = CURL_SOCKET_BAD;  // the connection kept for reuse
 };
 
 // Why a request cannot go on the wire, if it cannot.
-std::optional<Error> checkRequest(const HttpRequest& request);
+std::optional<RequestFailure> checkRequest(const HttpRequest& request);
 
 // The answer once the transfer has ended: once the final head is in, its
 // status decides, whatever happened to the body.
-Result<HttpResponse> makeAnswer(Transfer& transfer, const RunEnd& end);
+Exchanged makeAnswer(Transfer& transfer, const RunEnd& end);
 
 }  // namespace kolvo::curl_exchange

@@ -39,10 +39,10 @@ curl_off_t timeInfo(CURL* easy, CURLINFO info) {
     return value;
 }
 
-// The end of the phase an exchange is in, and what is said when it passes.
+// The end of the phase an exchange is in, and the failure when it passes.
 struct Bound {
     Clock::time_point at;
-    std::string text;
+    RequestFailure failure;
 };
 
 }  // namespace
@@ -69,9 +69,10 @@ struct CurlTransport::State {
 
     ~State();
 
-    Result<HttpResponse> exchange(const HttpRequest& request, std::size_t bodyLimit);
+    Exchanged exchange(const HttpRequest& request, std::size_t bodyLimit);
 
-    std::optional<Error> setUp();
+    const TransportEnvironment& settings();
+    std::optional<RequestFailure> setUp();
     void configure(const HttpRequest& request, Transfer& transfer);
     RunEnd runUntilDone(const HttpRequest& request, Transfer& transfer);
     Bound phaseBound(Exchange& ex, Clock::time_point start, Clock::time_point now);
@@ -123,15 +124,20 @@ void CurlTransport::State::watchIdle() {
     }
 }
 
-std::optional<Error> CurlTransport::State::setUp() {
+const TransportEnvironment& CurlTransport::State::settings() {
     if (!environment)
         environment = TransportEnvironment::fromProcess();
+    return *environment;
+}
+
+std::optional<RequestFailure> CurlTransport::State::setUp() {
+    settings();
     if (!multi) {
         globalInit();
         multi = curl_multi_init();
         easy = curl_easy_init();
         if (!multi || !easy)
-            return Error{"cannot set up the HTTP client"};
+            return RequestFailure{"cannot set up the HTTP client"};
         curl_multi_setopt(multi, CURLMOPT_MAXCONNECTS, kMaxIdleConnections);
     }
     curl_easy_reset(easy);
@@ -141,7 +147,7 @@ std::optional<Error> CurlTransport::State::setUp() {
 void CurlTransport::State::configure(const HttpRequest& request, Transfer& transfer) {
     const Url& url = request.url;
     const bool https = url.scheme == "https";
-    const std::string proxy = proxyFor(url, *environment);
+    const std::string proxy = kolvo::proxyFor(url, *environment);
     const std::string origin = url.scheme + "://" + url.host;
 
     // The URL curl connects to carries no user information (curl would turn
@@ -158,11 +164,6 @@ void CurlTransport::State::configure(const HttpRequest& request, Transfer& trans
     curl_easy_setopt(easy, CURLOPT_HTTPAUTH, CURLAUTH_NONE);
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer.errorBuffer);
-    if (request.method == "HEAD") {
-        curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
-    } else if (request.method != "GET" && !request.method.empty()) {
-        curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.method.c_str());
-    }
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer.fields.get());
     // Decoding of gzip answers needs the option set; our own field replaces
     // the one it would add.
@@ -204,13 +205,15 @@ void CurlTransport::State::configure(const HttpRequest& request, Transfer& trans
 Bound CurlTransport::State::phaseBound(Exchange& ex, Clock::time_point start,
                                        Clock::time_point now) {
     if (ex.head.complete()) {
-        return {ex.headDoneAt + limits.answerBody,
-                "timeout reading the answer body (" + durationText(limits.answerBody) + ")"};
+        // The answer is given once its head is in (makeAnswer), so this
+        // bound only ends the read of the body: no failure of it is seen.
+        return {ex.headDoneAt + limits.answerBody, {}};
     }
     const curl_off_t ready = timeInfo(easy, CURLINFO_PRETRANSFER_TIME_T);
     if (ready > 0) {
         return {start + std::chrono::microseconds(ready) + limits.answerHead,
-                "timeout awaiting the answer's head (" + durationText(limits.answerHead) + ")"};
+                {"timeout awaiting the answer's head (" + durationText(limits.answerHead) + ")",
+                 FailureKind::kAnswerHeadTimeout}};
     }
     // curl reports the connection only once TLS (and a proxy's tunnel) is
     // done as well, so the end of connecting is seen on the sockets themselves.
@@ -223,9 +226,11 @@ Bound CurlTransport::State::phaseBound(Exchange& ex, Clock::time_point start,
         }
     }
     if (ex.tcpUp)
-        return {*ex.tcpUp + limits.tlsHandshake, "TLS handshake timeout"};
+        return {*ex.tcpUp + limits.tlsHandshake,
+                {"TLS handshake timeout", FailureKind::kTlsHandshakeTimeout}};
     return {start + limits.connect,
-            "timeout connecting to the horn (" + durationText(limits.connect) + ")"};
+            {"timeout connecting to the horn (" + durationText(limits.connect) + ")",
+             FailureKind::kConnectTimeout}};
 }
 
 RunEnd CurlTransport::State::runUntilDone(const HttpRequest& request, Transfer& transfer) {
@@ -233,14 +238,14 @@ RunEnd CurlTransport::State::runUntilDone(const HttpRequest& request, Transfer& 
     RunEnd end;
     const Clock::time_point start = Clock::now();
     if (curl_multi_add_handle(multi, easy) != CURLM_OK) {
-        end.stopText = "cannot start the request";
+        end.stopped = {"cannot start the request"};
         return end;
     }
     for (;;) {
         int running = 0;
         CURLMcode mc = curl_multi_perform(multi, &running);
         if (mc != CURLM_OK) {
-            end.stopText = curl_multi_strerror(mc);
+            end.stopped = {curl_multi_strerror(mc)};
             break;
         }
         int queued = 0;
@@ -255,20 +260,23 @@ RunEnd CurlTransport::State::runUntilDone(const HttpRequest& request, Transfer& 
         const Clock::time_point now = Clock::now();
         Bound bound = phaseBound(ex, start, now);
         if (request.deadline && request.deadline->at < bound.at)
-            bound = {request.deadline->at, request.deadline->expiredText()};
+            bound = {request.deadline->at,
+                     {request.deadline->expiredText(), FailureKind::kDeadline}};
         if (now >= bound.at) {
-            end.stopText = bound.text;
+            end.stopped = std::move(bound.failure);
             break;
         }
         auto wait = std::chrono::ceil<std::chrono::milliseconds>(bound.at - now);
         wait = std::clamp(wait, std::chrono::milliseconds(1), std::chrono::milliseconds(1000));
         mc = curl_multi_poll(multi, nullptr, 0, static_cast<int>(wait.count()), nullptr);
         if (mc != CURLM_OK) {
-            end.stopText = curl_multi_strerror(mc);
+            end.stopped = {curl_multi_strerror(mc)};
             break;
         }
     }
     curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &end.osError);
+    curl_easy_getinfo(easy, CURLINFO_SSL_VERIFYRESULT, &end.verifyResult);
+    curl_easy_getinfo(easy, CURLINFO_HTTP_CONNECTCODE, &end.connectStatus);
     if (end.outcome == CURLE_OK)
         curl_easy_getinfo(easy, CURLINFO_ACTIVESOCKET, &end.keptSocket);
     // Taking the handle out in mid-transfer closes its connection.
@@ -299,13 +307,17 @@ CurlTransport::CurlTransport(TransportEnvironment environment, TransportLimits l
 
 CurlTransport::~CurlTransport() = default;
 
-Result<HttpResponse> CurlTransport::roundTrip(const HttpRequest& request, std::size_t bodyLimit) {
+Exchanged CurlTransport::roundTrip(const HttpRequest& request, std::size_t bodyLimit) {
     std::lock_guard lock(state_->mutex);
     return state_->exchange(request, bodyLimit);
 }
 
-Result<HttpResponse> CurlTransport::State::exchange(const HttpRequest& request,
-                                                    std::size_t bodyLimit) {
+std::string CurlTransport::proxyFor(const Url& url) const {
+    std::lock_guard lock(state_->mutex);
+    return kolvo::proxyFor(url, state_->settings());
+}
+
+Exchanged CurlTransport::State::exchange(const HttpRequest& request, std::size_t bodyLimit) {
     if (auto refused = curl_exchange::checkRequest(request))
         return *refused;
     if (auto failed = setUp())
@@ -313,7 +325,7 @@ Result<HttpResponse> CurlTransport::State::exchange(const HttpRequest& request,
     Transfer transfer;
     std::optional<curl_exchange::Slist> fields = curl_exchange::fieldList(request);
     if (!fields)
-        return Error{"out of memory"};
+        return RequestFailure{"out of memory"};
     transfer.fields = std::move(*fields);
     transfer.ex.bodyLimit = std::min(bodyLimit, limits.answerBodyBytes);
     configure(request, transfer);

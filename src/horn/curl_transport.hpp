@@ -17,7 +17,6 @@
 #include <string>
 #include <string_view>
 
-#include "common/version.hpp"
 #include "horn/proxy_choice.hpp"
 #include "horn/transport.hpp"
 #include "horn/url.hpp"
@@ -55,9 +54,6 @@ struct TransportLimits {
     std::chrono::milliseconds idleConnection{90'000};
 };
 
-// The "User-Agent" product text.
-inline constexpr std::string_view kUserAgent = kProductToken;
-
 class CurlTransport final : public Transport {
   public:
     // Reads the process's environment at the first request.
@@ -69,11 +65,16 @@ class CurlTransport final : public Transport {
     CurlTransport(const CurlTransport&) = delete;
     CurlTransport& operator=(const CurlTransport&) = delete;
 
-    Result<HttpResponse> roundTrip(const HttpRequest& request, std::size_t bodyLimit) override;
+    Exchanged roundTrip(const HttpRequest& request, std::size_t bodyLimit) override;
+    // The choice of proxy_choice.hpp over the environment the transport uses.
+    std::string proxyFor(const Url& url) const override;
 
   private:
     struct State;
     std::unique_ptr<State> state_;
 };
+
+// The one transport of the process: connection pool, proxies, TLS, HTTP/2.
+Transport& processTransport();
 
 }  // namespace kolvo

@@ -4,6 +4,7 @@
 #include <curl/curl.h>
 
 #include <string>
+#include <string_view>
 
 namespace kolvo::platform {
 
@@ -13,6 +14,12 @@ void readTrustEnvironment(std::string& caFile, std::string& caDirectory);
 
 // Whether an operating-system socket error code means the peer refused the connection.
 bool isConnectionRefused(long osError);
+
+// Whether a failed certificate check (CURLE_PEER_FAILED_VERIFICATION) was
+// about the name the certificate is for, rather than who issued it, from the
+// TLS library's verdict (CURLINFO_SSL_VERIFYRESULT) or, where the library
+// gives none, its failure text.
+bool certificateForAnotherName(long verifyResult, std::string_view failureText);
 
 // Whether a socket has finished connecting to its peer.
 bool socketConnected(curl_socket_t socket);

@@ -177,9 +177,20 @@ Result<DigestChallenge> parseDigestParameters(std::string_view text) {
     }
 }
 
+std::optional<DigestHash> digestHashFor(std::string_view algorithm) {
+    if (algorithm.empty()) {
+        return DigestHash::kMd5;
+    }
+    for (const DigestAlgorithm& known : kDigestAlgorithms) {
+        if (known.name == algorithm) {
+            return known.hash;
+        }
+    }
+    return std::nullopt;
+}
+
 bool isUsableDigestChallenge(const DigestChallenge& challenge) {
-    const std::string& a = challenge.algorithm;
-    if (!(a.empty() || a == "MD5" || a == "SHA-256" || a == "SHA-512" || a == "SHA-512-256")) {
+    if (!digestHashFor(challenge.algorithm)) {
         return false;
     }
     if (!challenge.qop) {

@@ -1,6 +1,7 @@
 // Reading "WWW-Authenticate: Digest ..." challenges and choosing the one to answer.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,6 +22,25 @@ struct DigestChallenge {
     bool stale = false;               // read, not used
     std::string charset;              // read, not used
 };
+
+enum class DigestHash { kMd5, kSha256, kSha512, kSha512_256 };
+
+// The algorithms the layer answers, as a challenge names them; a challenge
+// that names none means MD5. The "-sess" forms are not answered.
+struct DigestAlgorithm {
+    std::string_view name;
+    DigestHash hash;
+};
+inline constexpr std::array<DigestAlgorithm, 4> kDigestAlgorithms{{
+    {"MD5", DigestHash::kMd5},
+    {"SHA-256", DigestHash::kSha256},
+    {"SHA-512", DigestHash::kSha512},
+    {"SHA-512-256", DigestHash::kSha512_256},
+}};
+
+// The hash a challenge's algorithm names; empty text means MD5. Nothing for
+// names this layer does not answer.
+std::optional<DigestHash> digestHashFor(std::string_view algorithm);
 
 // The label the reader puts before its reasons.
 inline constexpr std::string_view kDigestErrorLabel = "digest: ";

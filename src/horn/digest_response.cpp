@@ -52,22 +52,6 @@ DigestHash hashOf(const DigestChallenge& challenge) {
 
 }  // namespace
 
-std::optional<DigestHash> digestHashFor(std::string_view algorithm) {
-    if (algorithm.empty() || algorithm == "MD5") {
-        return DigestHash::kMd5;
-    }
-    if (algorithm == "SHA-256") {
-        return DigestHash::kSha256;
-    }
-    if (algorithm == "SHA-512") {
-        return DigestHash::kSha512;
-    }
-    if (algorithm == "SHA-512-256") {
-        return DigestHash::kSha512_256;
-    }
-    return std::nullopt;
-}
-
 std::string hexDigest(DigestHash hash, std::string_view data) {
     ensureCryptoReady();
     const int algo = gcryptAlgorithm(hash);

@@ -10,12 +10,6 @@
 
 namespace kolvo {
 
-enum class DigestHash { kMd5, kSha256, kSha512, kSha512_256 };
-
-// The hash a challenge's algorithm names; empty text means MD5. Nothing for
-// names this layer does not answer (the -sess forms among them).
-std::optional<DigestHash> digestHashFor(std::string_view algorithm);
-
 // The hash of `data` in lower-case hexadecimal.
 std::string hexDigest(DigestHash hash, std::string_view data);
 

@@ -38,7 +38,7 @@ DigestTransport::DigestTransport(std::string username, std::string password, con
 
 HttpRequest DigestTransport::authorized(const HttpRequest& request, Remembered& entry) {
     ++entry.count;
-    DigestAnswerInput input{username_,   password_,  request.method, request.url.requestTarget(),
+    DigestAnswerInput input{username_,   password_,  "GET", request.url.requestTarget(),
                             entry.count, newCnonce()};
     HttpRequest copy = request;
     copy.setHeader("Authorization", digestAuthorization(entry.challenge, input));
@@ -53,14 +53,14 @@ void DigestTransport::remember(const DigestChallengeSearch& search) {
     }
 }
 
-Result<HttpResponse> DigestTransport::roundTrip(const HttpRequest& request, std::size_t bodyLimit) {
+Exchanged DigestTransport::roundTrip(const HttpRequest& request, std::size_t bodyLimit) {
     if (request.url.origin() != hornOrigin_) {
         // Not the horn: no credentials, and a challenge is not ours to answer.
         return next_.roundTrip(request, bodyLimit);
     }
     const std::size_t drainLimit = std::max(bodyLimit, kDrainLimit);
 
-    Result<HttpResponse> first = Error{};
+    Exchanged first = RequestFailure{};
     if (memory_) {
         first = next_.roundTrip(authorized(request, *memory_), drainLimit);
     } else {
@@ -79,17 +79,21 @@ Result<HttpResponse> DigestTransport::roundTrip(const HttpRequest& request, std:
     remember(search);
     if (!search.usable) {
         if (search.failure) {
-            return *search.failure;
+            return RequestFailure{search.failure->text};
         }
         return limitedTo(std::move(first.value()), bodyLimit);
     }
 
-    Result<HttpResponse> second = next_.roundTrip(authorized(request, *memory_), bodyLimit);
+    Exchanged second = next_.roundTrip(authorized(request, *memory_), bodyLimit);
     if (second && second.value().statusCode == 401) {
         // Not answered again, but what the horn now asks for replaces what it asked before.
         remember(findDigestChallenge(second.value().headerValues("WWW-Authenticate")));
     }
     return second;
+}
+
+std::string DigestTransport::proxyFor(const Url& url) const {
+    return next_.proxyFor(url);
 }
 
 }  // namespace kolvo

@@ -19,7 +19,8 @@ class DigestTransport : public Transport {
   public:
     // `horn` is the configured address; only its origin is answered.
     DigestTransport(std::string username, std::string password, const Url& horn, Transport& next);
-    Result<HttpResponse> roundTrip(const HttpRequest& request, std::size_t bodyLimit) override;
+    Exchanged roundTrip(const HttpRequest& request, std::size_t bodyLimit) override;
+    std::string proxyFor(const Url& url) const override;
 
   private:
     std::string username_;

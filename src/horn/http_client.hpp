@@ -1,5 +1,5 @@
-// The HTTP client of one horn request: follows redirects itself, every hop
-// through the transport it was given (the Digest layer).
+// The HTTP client of one horn request (a GET): follows redirects itself, every
+// hop through the transport it was given (the Digest layer).
 #pragma once
 
 #include <chrono>
@@ -28,12 +28,12 @@ inline constexpr std::chrono::milliseconds kRequestTimeLimit{60'000};
 // logged.
 struct ClientOutcome {
     std::optional<HttpResponse> response;
-    std::optional<Error> error;  // text reads: Get "<url>": <cause>
+    std::optional<RequestFailure> error;  // text reads: Get "<url>": <cause>
 };
 
-// Builds a request from a method ("" is GET) and a URL text; the error is the
-// URL parser's. An empty port (host followed by ":" alone) is dropped.
-Result<HttpRequest> newRequest(std::string_view method, std::string_view urlText);
+// Builds the GET request of a URL text; the error is the URL parser's. An
+// empty port (host followed by ":" alone) is dropped.
+Result<HttpRequest> newRequest(std::string_view urlText);
 
 class HttpClient {
   public:

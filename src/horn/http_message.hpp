@@ -27,8 +27,8 @@ struct RequestDeadline {
     std::string expiredText() const;
 };
 
+// A GET request, the only method a horn request uses.
 struct HttpRequest {
-    std::string method = "GET";
     Url url;
     // The request's own fields (Authorization, Referer), in any order; the
     // transport puts them on the wire sorted by name between User-Agent and

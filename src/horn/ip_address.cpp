@@ -4,7 +4,6 @@
 #include <string>
 
 #include "common/ascii.hpp"
-#include "horn/ip_address_platform.hpp"
 
 namespace kolvo {
 
@@ -72,19 +71,102 @@ std::optional<IpAddress> parseOldIpv4(std::string_view text) {
     return mapped(bytes);
 }
 
+// Four decimal numbers of 0 to 255 with dots, without leading zeros.
+std::optional<std::array<std::uint8_t, 4>> parseDottedQuad(std::string_view text) {
+    std::array<std::uint8_t, 4> bytes{};
+    for (std::size_t i = 0; i < 4; ++i) {
+        const std::size_t dot = text.find('.');
+        if ((dot == std::string_view::npos) != (i == 3))
+            return std::nullopt;
+        const std::string_view part = text.substr(0, dot);
+        if (part.empty() || part.size() > 3 || (part.size() > 1 && part[0] == '0') ||
+            !std::all_of(part.begin(), part.end(), isAsciiDigit))
+            return std::nullopt;
+        unsigned value = 0;
+        for (char c : part)
+            value = value * 10 + static_cast<unsigned>(c - '0');
+        if (value > 255)
+            return std::nullopt;
+        bytes[i] = static_cast<std::uint8_t>(value);
+        text.remove_prefix(dot == std::string_view::npos ? text.size() : dot + 1);
+    }
+    return bytes;
+}
+
+// One group of an IPv6 text: one to four hexadecimal digits.
+std::optional<std::uint16_t> hexGroup(std::string_view group) {
+    if (group.empty() || group.size() > 4)
+        return std::nullopt;
+    unsigned value = 0;
+    for (char c : group) {
+        const int digit = hexDigitValue(c);
+        if (digit < 0)
+            return std::nullopt;
+        value = value * 16 + static_cast<unsigned>(digit);
+    }
+    return static_cast<std::uint16_t>(value);
+}
+
+// Eight groups with colons, a run of zero groups written "::" at most once,
+// the last two groups also as a dotted quad (RFC 4291, section 2.2).
+std::optional<IpAddress> parseIpv6(std::string_view text) {
+    IpAddress ip;
+    std::size_t filled = 0;
+    std::optional<std::size_t> gap;  // where "::" stands, in bytes
+    if (text.starts_with("::")) {
+        gap = 0;
+        text.remove_prefix(2);
+    } else if (text.starts_with(":")) {
+        return std::nullopt;
+    }
+    while (!text.empty()) {
+        const std::size_t colon = text.find(':');
+        const std::string_view group = text.substr(0, colon);
+        if (colon == std::string_view::npos && group.find('.') != std::string_view::npos) {
+            const auto quad = parseDottedQuad(group);
+            if (!quad || filled + 4 > 16)
+                return std::nullopt;
+            std::copy(quad->begin(), quad->end(), ip.bytes.begin() + filled);
+            filled += 4;
+            break;
+        }
+        const auto value = hexGroup(group);
+        if (!value || filled + 2 > 16)
+            return std::nullopt;
+        ip.bytes[filled++] = static_cast<std::uint8_t>(*value >> 8);
+        ip.bytes[filled++] = static_cast<std::uint8_t>(*value & 0xff);
+        if (colon == std::string_view::npos)
+            break;
+        text.remove_prefix(colon + 1);
+        if (text.starts_with(":")) {
+            if (gap)
+                return std::nullopt;
+            gap = filled;
+            text.remove_prefix(1);
+        } else if (text.empty()) {
+            return std::nullopt;  // a lone ":" at the end
+        }
+    }
+    if (!gap)
+        return filled == 16 ? std::optional(ip) : std::nullopt;
+    if (filled == 16)
+        return std::nullopt;  // "::" stands for at least one group
+    // The groups after "::" move to the end; zeros fill the gap.
+    std::copy_backward(ip.bytes.begin() + *gap, ip.bytes.begin() + filled, ip.bytes.end());
+    std::fill(ip.bytes.begin() + *gap, ip.bytes.begin() + *gap + (16 - filled), 0);
+    return ip;
+}
+
 }  // namespace
 
 std::optional<IpAddress> parseIpAddress(std::string_view text) {
-    std::array<std::uint8_t, 4> v4{};
-    if (platform::parseAddressText(false, std::string(text), v4.data()))
-        return mapped(v4);
+    if (const auto quad = parseDottedQuad(text))
+        return mapped(*quad);
     if (auto zone = text.find('%'); zone != std::string_view::npos)
         text = text.substr(0, zone);
-    IpAddress ip;
-    if (text.find(':') == std::string_view::npos ||
-        !platform::parseAddressText(true, std::string(text), ip.bytes.data()))
+    if (text.find(':') == std::string_view::npos)
         return std::nullopt;
-    return ip;
+    return parseIpv6(text);
 }
 
 std::optional<IpAddress> parseHostAddress(std::string_view text) {

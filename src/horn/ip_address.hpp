@@ -14,8 +14,9 @@ struct IpAddress {
     bool v4 = false;
 };
 
-// The standard text forms: IPv4 as four decimal numbers with dots, IPv6 as
-// written in brackets-free form (a zone after "%" is dropped). Nothing else.
+// The standard text forms: IPv4 as four decimal numbers with dots (no
+// leading zeros), IPv6 as written in brackets-free form (a zone after "%" is
+// dropped). Nothing else.
 std::optional<IpAddress> parseIpAddress(std::string_view text);
 
 // What the system resolver takes as a numeric host: the standard forms and

@@ -3,11 +3,41 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 #include "common/error.hpp"
 #include "horn/http_message.hpp"
 
 namespace kolvo {
+
+// What kind of failure kept a request from its final answer. Set where the
+// failure arises (the transport from its library's result codes and its own
+// timers, the client for redirects and the request's deadline); callers
+// choose on it, the text is for people.
+enum class FailureKind {
+    kRefused,               // nothing listens on the port (or the proxy's)
+    kUnresolved,            // the host name (or the proxy's) is unknown
+    kUnreachable,           // connecting failed otherwise: no route to the network
+    kConnectTimeout,        // no connection within TransportLimits::connect
+    kTlsHandshakeTimeout,   // TLS not done within TransportLimits::tlsHandshake
+    kTlsFailed,             // the TLS handshake failed: no TLS on that port, nothing in common
+    kAnswerHeadTimeout,     // no answer head within TransportLimits::answerHead
+    kCertificateName,       // the certificate names another host
+    kUntrustedCertificate,  // the certificate is not from a trusted authority
+    kClosedWithoutAnswer,   // the connection ended before an answer head
+    kProxyTunnelRefused,    // the proxy answered CONNECT with a refusal
+    kTooManyRedirects,      // kMaxRequestsPerChain requests, all redirects
+    kDeadline,              // the whole request's deadline passed
+    kOther,
+};
+
+struct RequestFailure {
+    std::string text;
+    FailureKind kind = FailureKind::kOther;
+};
+
+// One exchange's answer, or why none came.
+using Exchanged = Result<HttpResponse, RequestFailure>;
 
 class Transport {
   public:
@@ -20,10 +50,10 @@ class Transport {
     // request's deadline, if it has one.
     // A failure's text is the cause alone ("connection refused", ...); the
     // client wraps it as Get "<url>": <cause>.
-    virtual Result<HttpResponse> roundTrip(const HttpRequest& request, std::size_t bodyLimit) = 0;
+    virtual Exchanged roundTrip(const HttpRequest& request, std::size_t bodyLimit) = 0;
+    // The proxy an exchange to `url` goes through, as its variable gives it;
+    // empty for a direct connection.
+    virtual std::string proxyFor(const Url& url) const = 0;
 };
-
-// The one transport of the process: connection pool, proxies, TLS, HTTP/2.
-Transport& processTransport();
 
 }  // namespace kolvo

@@ -534,6 +534,10 @@ std::string Url::toString() const {
 }
 
 std::string Url::redacted() const {
+    // Without a host, what reads as user information lies in the path or
+    // further on ("http:///admin:pw@h/"): masked as a text that does not parse.
+    if (hostname().empty())
+        return withoutPassword(write(*this, true));
     return write(*this, true);
 }
 

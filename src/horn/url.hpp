@@ -41,7 +41,8 @@ struct Url {
     std::string requestTarget() const;
     // The URL written out.
     std::string toString() const;
-    // The URL written out with the password of any user information replaced by "***".
+    // The URL written out with the password of any user information replaced
+    // by "***"; without a host, masked as withoutPassword masks any text.
     std::string redacted() const;
 };
 

@@ -2,18 +2,19 @@
 
 #include "common/quote.hpp"
 #include "common/redact.hpp"
+#include "horn/curl_transport.hpp"
 #include "horn/digest_transport.hpp"
 #include "horn/http_client.hpp"
 
 namespace kolvo {
 
-void soundHorn(const config& conf, const std::string& ctime, const ConsoleLogger& log,
-               Transport& transport) {
+std::optional<RequestFailure> soundHorn(const config& conf, const std::string& ctime,
+                                        const ConsoleLogger& log, Transport& transport) {
     const std::string url = conf.horn(kHornUrl);
-    Result<HttpRequest> req = newRequest("GET", url);
+    Result<HttpRequest> req = newRequest(url);
     if (!req) {
         log.error(req.error().text);
-        return;
+        return std::nullopt;
     }
     DigestTransport digest(conf.horn(kHornUsername), conf.horn(kHornPassword), req.value().url,
                            transport);
@@ -24,7 +25,7 @@ void soundHorn(const config& conf, const std::string& ctime, const ConsoleLogger
         log.error(outcome.error->text);
     }
     if (!outcome.response) {
-        return;
+        return outcome.error;
     }
     const HttpResponse& resp = *outcome.response;
     // The device's own text: its control characters must not act on the console.
@@ -37,6 +38,7 @@ void soundHorn(const config& conf, const std::string& ctime, const ConsoleLogger
     } else {
         log.error("HTTP request failed: " + statusText);
     }
+    return outcome.error;
 }
 
 void soundHorn(const config& conf, const std::string& ctime, const ConsoleLogger& log) {

@@ -1,6 +1,7 @@
 // One horn request: GET the configured URL through the Digest layer, log the outcome.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "config/config.hpp"
@@ -10,8 +11,9 @@
 namespace kolvo {
 
 void soundHorn(const config& conf, const std::string& ctime, const ConsoleLogger& log);
-// The same over a given transport (tests).
-void soundHorn(const config& conf, const std::string& ctime, const ConsoleLogger& log,
-               Transport& transport);
+// The same over a given transport (tests, kolvo-check); gives back the logged
+// failure of the request, if one came from the client.
+std::optional<RequestFailure> soundHorn(const config& conf, const std::string& ctime,
+                                        const ConsoleLogger& log, Transport& transport);
 
 }  // namespace kolvo

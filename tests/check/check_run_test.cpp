@@ -173,7 +173,7 @@ TEST_F(CheckRun, TryAnswersTheChallengeAndExitsZeroOn200) {
 }
 
 TEST_F(CheckRun, TryWithAWrongPasswordShowsTheLineAndTheCauseAndExitsOne) {
-    transport_.otherwise = [](const HttpRequest&) -> Result<HttpResponse> {
+    transport_.otherwise = [](const HttpRequest&) -> Exchanged {
         return fakeAnswer(401, "401 Unauthorized", {{"WWW-Authenticate", kChallenge}});
     };
     EXPECT_EQ(run(kClean, true), kCheckFindings);
@@ -186,7 +186,8 @@ TEST_F(CheckRun, TryWithAWrongPasswordShowsTheLineAndTheCauseAndExitsOne) {
 
 TEST_F(CheckRun, TryThatGetsNoAnswerExitsOne) {
     transport_.answers.push_back(
-        Error{"Failed to connect to 192.168.1.50 port 80 after 0 ms: connection refused"});
+        RequestFailure{"Failed to connect to 192.168.1.50 port 80 after 0 ms: connection refused",
+                       FailureKind::kRefused});
     EXPECT_EQ(run(kClean, true), kCheckFindings);
     EXPECT_TRUE(shows("Likely cause: the horn's address answered, but nothing")) << text();
 }

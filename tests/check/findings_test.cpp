@@ -8,7 +8,7 @@
 
 #include "check/document_keys.hpp"
 #include "check/findings.hpp"
-#include "config/config_decode.hpp"
+#include "config/config.hpp"
 #include "schedule/silent_dates.hpp"
 #include "support/fake_zone.hpp"
 
@@ -219,6 +219,13 @@ TEST(Findings, TheAddressIsCheckedWithTheRequestsOwnParser) {
          "\"horn.local\"", "http://horn.local:8080/api/horn"},
         {"http:///api/horn", "Horn address names no host", "Address", "http:///api/horn",
          std::nullopt},
+        {"http:///admin:Hunter2@127.0.0.1:8080/horn", "Horn address names no host", "Address",
+         "http:///admin:***@127.0.0.1:8080/horn", std::nullopt},
+        {"http://@/admin:PW@127.0.0.1/horn", "Horn address names no host", "Address",
+         "http://@/admin:***@127.0.0.1/horn", std::nullopt},
+        // A password holding "/" ends the user information: the host is "admin".
+        {"http://admin:1234/5678@127.0.0.1:1/horn", "Horn address goes to host \"admin\"",
+         "Address", "http://admin:***@127.0.0.1:1/horn", std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.url);
@@ -230,6 +237,16 @@ TEST(Findings, TheAddressIsCheckedWithTheRequestsOwnParser) {
         EXPECT_EQ(argument(f, c.key), c.value);
         EXPECT_EQ(argument(f, "Write"), c.write);
         EXPECT_EQ(findings.size(), 1u) << describe(findings);
+    }
+}
+
+TEST(Findings, AnAtInThePathOfAnAddressWithAHostIsNoFinding) {
+    for (const char* url : {"http://127.0.0.1:40633/horn@x?q=a@b", "http://h:8080/a@b"}) {
+        SCOPED_TRACE(url);
+        const std::vector<Finding> findings =
+            findingsFor(std::string("horn:\n  url: '") + url + "'\n  username: u\n  password: p\n" +
+                        kCleanTimes + kCleanDays);
+        EXPECT_TRUE(findings.empty()) << describe(findings);
     }
 }
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "check/plan.hpp"
-#include "config/config_decode.hpp"
+#include "config/config.hpp"
 #include "schedule/calendar.hpp"
 #include "schedule/silent_dates.hpp"
 #include "support/fake_zone.hpp"

@@ -69,31 +69,36 @@ TEST_P(VisibleControlsTest, WritesControlCharactersVisiblyAndLeavesTheRest) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, VisibleControlsTest,
-    ::testing::Values(QuoteCase{"StatusTextsAsTheyWere", "418 I'm a teapot", "418 I'm a teapot"},
-                      QuoteCase{"QuotesAndBackslashesStay", R"(500 "a\b")", R"(500 "a\b")"},
-                      QuoteCase{"Escape", "500 Oops\x1b[2J\x1b]0;owned\x07 done"sv,
-                                R"(500 Oops\x1b[2J\x1b]0;owned\a done)"},
-                      QuoteCase{"NamedControls", "\a\b\f\n\r\t\v", R"(\a\b\f\n\r\t\v)"},
-                      QuoteCase{"OtherC0AndDelete", "\x00\x01\x1f\x7f"sv, R"(\x00\x01\x1f\x7f)"},
-                      QuoteCase{"C1Controls", "a\xc2\x80\xc2\x85\xc2\x9b\xc2\x9fz",
-                                R"(a\u0080\u0085\u009b\u009fz)"},
-                      QuoteCase{"PrintableUtf8",
-                                "h\xc3\xa9llo \xce\xa9 \xe6\x97\xa5 \xf0\x9f\x98\x80",
-                                "h\xc3\xa9llo \xce\xa9 \xe6\x97\xa5 \xf0\x9f\x98\x80"},
-                      // Not control characters: left for the console to show.
-                      QuoteCase{"OtherUnprintablesStay",
-                                "a\xc2\xa0"
-                                "b\xe2\x80\x8b"
-                                "c",
-                                "a\xc2\xa0"
-                                "b\xe2\x80\x8b"
-                                "c"},
-                      // A lone 0x9B is a control sequence introducer to an 8-bit terminal.
-                      QuoteCase{"InvalidBytes",
-                                "a\x9b"
-                                "2J\xff\xc3(",
-                                R"(a\x9b2J\xff\xc3()"},
-                      QuoteCase{"Empty", "", ""}),
+    ::testing::Values(
+        QuoteCase{"StatusTextsAsTheyWere", "418 I'm a teapot", "418 I'm a teapot"},
+        QuoteCase{"QuotesAndBackslashesStay", R"(500 "a\b")", R"(500 "a\b")"},
+        QuoteCase{"Escape", "500 Oops\x1b[2J\x1b]0;owned\x07 done"sv,
+                  R"(500 Oops\x1b[2J\x1b]0;owned\a done)"},
+        QuoteCase{"NamedControls", "\a\b\f\n\r\t\v", R"(\a\b\f\n\r\t\v)"},
+        QuoteCase{"TitleClearAndColourInAChallenge",
+                  "\x1b]0;pwned\a\x1b[2J\x1b[31mBasic realm=\"x\"",
+                  R"(\x1b]0;pwned\a\x1b[2J\x1b[31mBasic realm="x")"},
+        QuoteCase{"BlinkInADigestScheme", "digest\x1b[5m", R"(digest\x1b[5m)"},
+        QuoteCase{"EscapesInALocation", "http:/x\x1b[2J\r\n", R"(http:/x\x1b[2J\r\n)"},
+        QuoteCase{"OtherC0AndDelete", "\x00\x01\x1f\x7f"sv, R"(\x00\x01\x1f\x7f)"},
+        QuoteCase{"C1Controls", "a\xc2\x80\xc2\x85\xc2\x9b\xc2\x9fz",
+                  R"(a\u0080\u0085\u009b\u009fz)"},
+        QuoteCase{"PrintableUtf8", "h\xc3\xa9llo \xce\xa9 \xe6\x97\xa5 \xf0\x9f\x98\x80",
+                  "h\xc3\xa9llo \xce\xa9 \xe6\x97\xa5 \xf0\x9f\x98\x80"},
+        // Not control characters: left for the console to show.
+        QuoteCase{"OtherUnprintablesStay",
+                  "a\xc2\xa0"
+                  "b\xe2\x80\x8b"
+                  "c",
+                  "a\xc2\xa0"
+                  "b\xe2\x80\x8b"
+                  "c"},
+        // A lone 0x9B is a control sequence introducer to an 8-bit terminal.
+        QuoteCase{"InvalidBytes",
+                  "a\x9b"
+                  "2J\xff\xc3(",
+                  R"(a\x9b2J\xff\xc3()"},
+        QuoteCase{"Empty", "", ""}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 }  // namespace

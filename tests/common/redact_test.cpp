@@ -46,6 +46,22 @@ TEST(WithoutPassword, HidesThePasswordOfAnAddressHoweverItIsWritten) {
         {"ftp://puser:ppass1@127.0.0.1:18020", "ftp://puser:***@127.0.0.1:18020"},
         {"socks9://puser:ppass1@127.0.0.1:18020", "socks9://puser:***@127.0.0.1:18020"},
         {"http://puser:ppass1@127.0.0.1:99999", "http://puser:***@127.0.0.1:99999"},
+        // An empty or unusable host: the address does not parse, and the text rule hides.
+        {"http:///admin:Hunter2@127.0.0.1:8080/horn", "http:///admin:***@127.0.0.1:8080/horn"},
+        {"https:///admin:Hunter2@127.0.0.1/horn", "https:///admin:***@127.0.0.1/horn"},
+        {"http:////admin:Hunter2@127.0.0.1/horn", "http:////admin:***@127.0.0.1/horn"},
+        {"http://@/admin:PW@127.0.0.1/horn", "http://@/admin:***@127.0.0.1/horn"},
+        {"http://#admin:PW@127.0.0.1/horn", "http://#admin:***@127.0.0.1/horn"},
+        {"http://?admin:PW@127.0.0.1/horn", "http://?admin:***@127.0.0.1/horn"},
+        {"http://:80/admin:PW@127.0.0.1/horn", "http://:***@127.0.0.1/horn"},
+        {"http://[]/admin:PW@127.0.0.1/horn", "http://[]/admin:***@127.0.0.1/horn"},
+        // An address that parses with a host and holds no password shows unchanged.
+        {"http://127.0.0.1:40633/horn@x?q=a@b", "http://127.0.0.1:40633/horn@x?q=a@b"},
+        {"http://127.0.0.1:40633/a@b/c?d#e@f", "http://127.0.0.1:40633/a@b/c?d#e@f"},
+        // ... and one that parses with a host and a password masks only its own.
+        {"http://u:p@127.0.0.1:40633/horn@x?q=a@b.lan",
+         "http://u:***@127.0.0.1:40633/horn@x?q=a@b.lan"},
+        {"http://admin:1234/5678@127.0.0.1:1/horn", "http://admin:***@127.0.0.1:1/horn"},
         {"", ""},
     };
     for (const auto& c : cases) {
@@ -68,6 +84,10 @@ TEST(WithoutPassword, HidesPasswordsOfAddressesQuotedInAMessage) {
          "Uses proxy env variable HTTP_PROXY=http://p:***@h:1 (x)"},
         {R"(Get "http:admin:secret1@127.0.0.1:8080/horn": no host in request URL)",
          R"(Get "http:admin:***@127.0.0.1:8080/horn": no host in request URL)"},
+        {R"(Get "http:///admin:Hunter2@127.0.0.1:8080/horn": no host in request URL)",
+         R"(Get "http:///admin:***@127.0.0.1:8080/horn": no host in request URL)"},
+        {R"(Get "http://@/admin:PW@127.0.0.1/horn": no host in request URL)",
+         R"(Get "http://@/admin:***@127.0.0.1/horn": no host in request URL)"},
         {R"(Get "http://a:b@h/" and "http://c:d@i/")",
          R"(Get "http://a:***@h/" and "http://c:***@i/")"},
         // An address in quotes reaches its closing quote, so what follows stays readable.

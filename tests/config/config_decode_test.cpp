@@ -1,6 +1,6 @@
 // Decoding configuration files: one fixture per case under data/, with the record
 // and the error text it must give.
-#include "config/config_decode.hpp"
+#include "config/config.hpp"
 
 #include <gtest/gtest.h>
 
@@ -200,12 +200,12 @@ const Case kCases[] = {
      {{"url", "http://horn.local/play"}},
      {"08:00:00"},
      {},
-     "yaml: cannot decode !!str `s3cret` as a !!int"},
+     "yaml: cannot decode !!str `***` as a !!int"},
     {"fault_keeps_earlier.yaml",
      {{"url", "http://horn.local/play"}, {"username", "admin"}},
      {"08:00:00"},
      {},
-     "yaml: cannot decode !!str `s3cret` as a !!bool"},
+     "yaml: cannot decode !!str `***` as a !!bool"},
     {"bad_base64.yaml",
      {{"url", "u"}},
      {"08:00:00"},
@@ -441,6 +441,37 @@ TEST(Decode, ExplicitScalarTagsMustFitTheirValue) {
     EXPECT_EQ(decode("horn:\n  k: !!binary |\n    aGVs\n    bG8=\n").record.horn("k"), "hello");
     // A tag on a root key is checked like any other.
     EXPECT_EQ(decode("!!int times: [a]").error, "yaml: cannot decode !!str `times` as a !!int");
+}
+
+TEST(Decode, FaultTextsNeverQuoteTheHornPassword) {
+    struct {
+        const char* yaml;
+        const char* error;
+    } cases[] = {
+        {"times: [a]\nhorn:\n  url: u\n  password: *Hunter2\n",
+         "yaml: line 4: unknown anchor '***' referenced"},
+        {"horn: {password: !!int Sekr3t}", "yaml: cannot decode !!str `***` as a !!int"},
+        {"horn: {password: !!bool Sekr3t}", "yaml: cannot decode !!str `***` as a !!bool"},
+        {"horn: {password: !!float Sekr3t}", "yaml: cannot decode !!str `***` as a !!float"},
+        {"horn: {password: !!timestamp Sekr3t}",
+         "yaml: cannot decode !!str `***` as a !!timestamp"},
+        {"horn: {password: !!null Sekr3t}", "yaml: cannot decode !!str `***` as a !!null"},
+        // However the password reaches the horn's settings.
+        {"horn: {<<: {password: *Hunter2}}", "yaml: line 1: unknown anchor '***' referenced"},
+        {"base: &b {password: !!int Sekr3t}\nhorn: {<<: *b}",
+         "yaml: cannot decode !!str `***` as a !!int"},
+        {"horn: &p {password: *p}", "yaml: anchor '***' value contains itself"},
+        // Everything else is quoted as before.
+        {"horn: {username: !!int Sekr3t}", "yaml: cannot decode !!str `Sekr3t` as a !!int"},
+        {"horn: {username: *Hunter2}", "yaml: line 1: unknown anchor 'Hunter2' referenced"},
+        {"other: {password: *Hunter2}", "yaml: line 1: unknown anchor 'Hunter2' referenced"},
+        {"password: *Hunter2", "yaml: line 1: unknown anchor 'Hunter2' referenced"},
+        {"horn: {*Hunter2: x}", "yaml: line 1: unknown anchor 'Hunter2' referenced"},
+        {"horn: {password: x, url: !!int Sekr3t}", "yaml: cannot decode !!str `Sekr3t` as a !!int"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(decode(c.yaml).error, c.error) << c.yaml;
+    }
 }
 
 TEST(Decode, MergeKeysFollowTheirPrecedence) {

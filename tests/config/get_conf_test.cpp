@@ -11,6 +11,7 @@
 #include "config/config.hpp"
 #include "console/console_logger.hpp"
 #include "console/console_startup.hpp"
+#include "schedule/config_lines.hpp"
 #include "support/capture_output.hpp"
 
 namespace kolvo {
@@ -60,7 +61,7 @@ class GetConf : public testing::Test {
         }
         Capture out;
         ConsoleLogger log(fixedSettings(&out));
-        conf.getConf(log);
+        logConfigLoad(conf, conf.getConf(), log);
         return out.text();
     }
 

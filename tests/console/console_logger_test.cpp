@@ -289,13 +289,11 @@ TEST_F(ColouredLineTest, KeyPartHoldsItsTrailingSpaceValueIsPlain) {
         << text;
 }
 
-TEST_F(ColouredLineTest, KeyStylesOverrideTheLevelStyle) {
+TEST_F(ColouredLineTest, EveryKeyTakesTheStyleOfItsLinesLevel) {
     const std::string text =
         written(kLevelInfo, "m", {{"error", "x"}, {"caller", "y"}, {"k", "z"}});
-    const std::string redBold = "\x1b[31;1m\x1b[31;1m";
-    const std::string greyBold = "\x1b[90;1m\x1b[90;1m";
-    EXPECT_NE(text.find(redBold + "error: " + kResets + "x"), std::string::npos) << text;
-    EXPECT_NE(text.find(greyBold + "caller: " + kResets + "y"), std::string::npos) << text;
+    EXPECT_NE(text.find(kGreen2 + "error: " + kResets + "x"), std::string::npos) << text;
+    EXPECT_NE(text.find(kGreen2 + "caller: " + kResets + "y"), std::string::npos) << text;
     EXPECT_NE(text.find(kGreen2 + "k: " + kResets + "z"), std::string::npos) << text;
 }
 
@@ -319,8 +317,8 @@ TEST(LoggerLevelTest, LinesBelowTheLevelAndLevelZeroWriteNothing) {
         int level;
         int lines;  // of one info and one error call
     };
-    for (const Case c : {Case{kLevelOff, 0}, Case{kLevelTrace, 2}, Case{kLevelInfo, 2},
-                         Case{kLevelWarn, 1}, Case{kLevelError, 1}, Case{6, 0}}) {
+    for (const Case c : {Case{kLevelOff, 0}, Case{kLevelTrace, 2}, Case{kLevelInfo, 2}, Case{4, 1},
+                         Case{kLevelError, 1}, Case{6, 0}}) {
         CaptureOutput out;
         LoggerSettings settings = testSettings(out);
         settings.level = c.level;
@@ -341,11 +339,8 @@ TEST(LoggerSettingsTest, Defaults) {
     EXPECT_TRUE(defaults.showTime);
     EXPECT_EQ(defaults.maxWidth, 80);
     EXPECT_EQ(defaults.output, nullptr);
-    EXPECT_EQ(defaults.keyStyles, (std::map<std::string, TextStyle>{
-                                      {"error", {31, 1}}, {"err", {31, 1}}, {"caller", {90, 1}}}));
     const LoggerSettings program = programLoggerSettings();
     EXPECT_EQ(program.level, kLevelTrace);
-    EXPECT_EQ(program.keyStyles, defaults.keyStyles);
 }
 
 TEST(LoggerClockTest, RealClockStampIsNineteenCharacters) {

@@ -1,10 +1,11 @@
+#include "console/console_markup.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "console/console_startup.hpp"
 #include "console/markup_tables.hpp"
-#include "console/text_style.hpp"
 
 namespace kolvo {
 namespace {

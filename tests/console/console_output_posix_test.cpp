@@ -13,7 +13,8 @@
 
 #include "console/console_startup.hpp"
 #include "console/display_width.hpp"
-#include "console/text_output.hpp"
+#include "console/standard_output.hpp"
+#include "support/drain_standard_output.hpp"
 
 namespace kolvo {
 namespace {
@@ -27,7 +28,7 @@ class RedirectedStdout {
         dup2(fd, STDOUT_FILENO);
     }
     ~RedirectedStdout() {
-        drainStandardOutput();  // what was written goes to `fd`, not to the old output
+        test::drainStandardOutput();  // what was written goes to `fd`, not to the old output
         std::fflush(stdout);
         dup2(saved_, STDOUT_FILENO);
         close(saved_);
@@ -122,7 +123,7 @@ TEST(StandardOutputTest, WriteToAClosedDescriptorIsSwallowed) {
     std::fflush(stdout);
     close(STDOUT_FILENO);
     standardOutput().write("nowhere\n");
-    EXPECT_TRUE(drainStandardOutput());
+    EXPECT_TRUE(test::drainStandardOutput());
     dup2(saved, STDOUT_FILENO);
     close(saved);
     SUCCEED();
@@ -166,7 +167,7 @@ TEST(StandardOutputTest, NormalExitGivesUpOnAPipeNobodyReads) {
             for (int i = 0; i < 200; ++i) {  // far more than the pipe holds
                 standardOutput().write(line + "\n");
             }
-            std::exit(drainStandardOutput(std::chrono::milliseconds(100)) ? 1 : 0);
+            std::exit(test::drainStandardOutput(std::chrono::milliseconds(100)) ? 1 : 0);
         },
         ::testing::ExitedWithCode(0), "");
 }

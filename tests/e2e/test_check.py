@@ -3,11 +3,17 @@ a file, and --try against the demo horn on loopback."""
 import datetime
 import os
 import re
+import select
+import shutil
+import socket
+import ssl
 import subprocess
 import tempfile
 import unittest
 
 from horn_sim import HornSim, sim_path
+from scripted_device import ScriptedDevice, answer
+from test_horn_https import make_certificates
 from kolvo_e2e import ANSI, check_command, clean_environment, free_port, log_entries, \
     strip_ansi, yaml_quote
 
@@ -141,6 +147,15 @@ class CommandLine(unittest.TestCase):
         for row, day in zip(plan.arguments, (day1, day2)):
             self.assertRegex(row, rf"^\w+ +{day}: 07:15:00 \(in( \d+ (d|h|min|s))+\), special$")
 
+    def test_an_address_without_a_host_never_shows_its_password(self):
+        for url in ("http:///admin:Hunter2@127.0.0.1:8080/horn",
+                    "http://#admin:Hunter2@127.0.0.1:8080/horn",
+                    "http://?admin:Hunter2@127.0.0.1:8080/horn"):
+            with self.subTest(url=url):
+                run = CheckRun(horn_config(url), args=["--try"])
+                self.assertNotIn(b"Hunter2", run.raw)
+                self.assertEqual(run.status, 1, run)
+
     def test_no_color_leaves_out_every_escape_sequence(self):
         coloured = CheckRun(horn_config("http://192.168.1.50/api/horn"))
         plain = CheckRun(horn_config("http://192.168.1.50/api/horn"), env={"NO_COLOR": "1"})
@@ -191,6 +206,96 @@ class TryAgainstTheDemoHorn(unittest.TestCase):
         self.assertIn(("INFO", "Likely cause: the horn's address answered, but nothing listens "
                                "on that port: wrong port, horn service down, or a firewall "
                                "rejecting"), run.messages())
+
+
+class TryAgainstAHostileDevice(unittest.TestCase):
+    """Device text on kolvo-check's lines is written with visible escapes."""
+
+    CHALLENGES = [
+        ("\x1b]0;pwned\x07\x1b[2J\x1b[31mBasic realm=\"x\"",
+         r"the horn asks for \x1b]0;pwned\a\x1b[2J\x1b[31mBasic authentication, which Kolvo "
+         r"does not speak"),
+        ('Digest realm="h", nonce="n", qop="\x1b[2Jauth-x"',
+         r'the horn asks for Digest with qop "\x1b[2Jauth-x", which Kolvo does not speak'),
+        ('digest\x1b[5m realm="h", nonce="n"',
+         r"the horn asks for digest\x1b[5m authentication, which Kolvo does not speak"),
+    ]
+
+    def test_escapes_in_a_challenge_are_shown_not_obeyed(self):
+        for challenge, cause in self.CHALLENGES:
+            with self.subTest(challenge=challenge):
+                unauthorized = answer("401 Unauthorized", [("WWW-Authenticate", challenge)])
+                with ScriptedDevice([unauthorized]) as dev:
+                    run = CheckRun(horn_config(dev.url + "/horn"), args=["--try"],
+                                   env={"NO_COLOR": "1"})
+                self.assertEqual(run.status, 1, run)
+                self.assertNotIn(b"\x1b", run.raw)
+                self.assertNotIn(b"\x07", run.raw)
+                self.assertIn(("INFO", "Likely cause: " + cause), run.messages())
+
+
+@unittest.skipIf(shutil.which("openssl") is None, "needs openssl")
+class TryAgainstACertificateKolvoRefuses(unittest.TestCase):
+    """The kind of a certificate failure, as the transport sets it, picks the cause."""
+
+    def run_against(self, host, env):
+        with tempfile.TemporaryDirectory(prefix="kolvo-check-tls-") as folder:
+            make_certificates(folder)
+            tls = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
+            tls.load_cert_chain(os.path.join(folder, "server.pem"), os.path.join(folder, "server.key"))
+            with ScriptedDevice([answer("200 OK")], host=host, tls=tls) as dev:
+                env = {k: v.replace("{folder}", folder) for k, v in env.items()}
+                run = CheckRun(horn_config(dev.https_url + "/horn"), args=["--try"], env=env)
+        self.assertEqual(run.status, 1, run)
+        return [m for _, m in run.messages() if m.startswith("Likely cause")]
+
+    def test_an_authority_this_machine_does_not_trust(self):
+        self.assertEqual(self.run_against("127.0.0.1", {}),
+                         ["Likely cause: the horn's HTTPS certificate is not from an authority "
+                          "this machine trusts"])
+
+    def test_a_certificate_made_for_another_name(self):
+        # Trusted, but made for localhost and 127.0.0.1, not 127.0.0.2.
+        self.assertEqual(self.run_against("127.0.0.2", {"SSL_CERT_FILE": "{folder}/ca.pem"}),
+                         ["Likely cause: the certificate was made for another name"])
+
+
+def silent_port():
+    """A loopback port whose listener accepts no connection and answers nothing:
+    its backlog is full, so new connection attempts are dropped unanswered.
+    Returns the port and the sockets to close afterwards."""
+    listener = socket.socket()
+    listener.bind(("127.0.0.1", 0))
+    listener.listen(0)
+    port = listener.getsockname()[1]
+    held = [listener]
+    for _ in range(16):
+        s = socket.socket()
+        s.setblocking(False)
+        s.connect_ex(("127.0.0.1", port))
+        held.append(s)
+        _, writable, _ = select.select([], [s], [], 0.5)
+        if not writable:
+            return port, held  # this attempt got no answer: the backlog is full
+    raise AssertionError("the listener kept accepting connections")
+
+
+class TryAgainstAHornThatNeverAnswers(unittest.TestCase):
+    def test_the_cause_names_the_connect_timeout_and_its_limit(self):
+        port, held = silent_port()
+        try:
+            run = CheckRun(horn_config(f"http://127.0.0.1:{port}/api/horn"), args=["--try"])
+        finally:
+            for s in held:
+                s.close()
+        self.assertEqual(run.status, 1, run)
+        self.assertIn(("ERROR", f'Get "http://127.0.0.1:{port}/api/horn": timeout connecting '
+                                f'to the horn (30 s)'), run.messages())
+        cause = [m for _, m in run.messages() if m.startswith("Likely cause")]
+        self.assertEqual(cause, ["Likely cause: no answer to the connection within 30 s (the "
+                                 "connect timeout): horn switched off, wrong IP address, not "
+                                 "routable from this machine, or a firewall dropping packets"],
+                         run)
 
 
 if __name__ == "__main__":

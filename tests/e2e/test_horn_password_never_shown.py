@@ -41,6 +41,15 @@ class PasswordNeverShown(unittest.TestCase):
              'Get "http:admin:***@127.0.0.1:9/horn": no host in request URL'),
             ("http:/admin:secret3@" + horn,
              'Get "http:/admin:***@127.0.0.1:9/horn": no host in request URL'),
+            # An empty host: the address does not parse, for masking.
+            ("http:///admin:secret3@" + horn,
+             'Get "http:///admin:***@127.0.0.1:9/horn": no host in request URL'),
+            ("https:///admin:secret3@" + horn,
+             'Get "https:///admin:***@127.0.0.1:9/horn": no host in request URL'),
+            ("http:////admin:secret3@" + horn,
+             'Get "http:////admin:***@127.0.0.1:9/horn": no host in request URL'),
+            ("http://@/admin:secret3@" + horn,
+             'Get "http://@/admin:***@127.0.0.1:9/horn": no host in request URL'),
         ]
         self.check([(schedule_config(url, secs), {}, lambda got, line=line:
                      self.assertEqual(got, line)) for url, line in cases], b"cret3")

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "support/answer_head_lines.hpp"
+
 namespace kolvo {
 namespace {
 
@@ -57,7 +59,7 @@ TEST(AnswerHead, ReadsStatusAndFieldsOrRejectsTheHead) {
     };
     for (const auto& c : cases) {
         AnswerHead head;
-        head.takeLines(headFile(c.file));
+        test::takeLines(head, headFile(c.file));
         if (!c.fault.empty()) {
             ASSERT_TRUE(head.fault().has_value()) << c.file;
             EXPECT_THAT(*head.fault(), HasSubstr(c.fault)) << c.file;
@@ -74,9 +76,9 @@ TEST(AnswerHead, ReadsStatusAndFieldsOrRejectsTheHead) {
 
 TEST(AnswerHead, AnInterimHeadIsNotTheEnd) {
     AnswerHead head;
-    head.takeLines("HTTP/1.1 100 Continue\r\nX-Interim: 1\r\n\r\n");
+    test::takeLines(head, "HTTP/1.1 100 Continue\r\nX-Interim: 1\r\n\r\n");
     EXPECT_FALSE(head.complete());
-    head.takeLines("HTTP/1.1 200 OK\r\n\r\n");
+    test::takeLines(head, "HTTP/1.1 200 OK\r\n\r\n");
     EXPECT_TRUE(head.complete());
     EXPECT_TRUE(head.fields().empty());  // the interim head's fields are gone
 }

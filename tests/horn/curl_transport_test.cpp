@@ -188,6 +188,7 @@ TEST(CurlTransport, ReportsARefusedConnection) {
     ASSERT_FALSE(result.ok());
     EXPECT_THAT(result.error().text, HasSubstr("connection refused"));
     EXPECT_THAT(result.error().text, HasSubstr(std::to_string(port)));
+    EXPECT_EQ(result.error().kind, FailureKind::kRefused);
 }
 
 TEST(CurlTransport, BoundsTheWaitForAnAnswer) {
@@ -198,6 +199,7 @@ TEST(CurlTransport, BoundsTheWaitForAnAnswer) {
     auto took = std::chrono::steady_clock::now() - before;
     ASSERT_FALSE(result.ok());
     EXPECT_THAT(result.error().text, HasSubstr("timeout awaiting the answer's head (1 s)"));
+    EXPECT_EQ(result.error().kind, FailureKind::kAnswerHeadTimeout);
     EXPECT_EQ(server.requestCount(), 1u);
     EXPECT_LT(took, std::chrono::seconds(20));  // bounded at all, not a speed goal
 }
@@ -304,11 +306,13 @@ TEST(CurlTransport, StopsAtTheRequestsDeadlineWhicheverPhaseItIsIn) {
     auto result = transport.roundTrip(request, kBig);
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(result.error().text, "the horn gave no final answer within 250 ms");
+    EXPECT_EQ(result.error().kind, FailureKind::kDeadline);
 
     // Past already: nothing is sent.
     auto late = transport.roundTrip(request, kBig);
     ASSERT_FALSE(late.ok());
     EXPECT_EQ(late.error().text, "the horn gave no final answer within 250 ms");
+    EXPECT_EQ(late.error().kind, FailureKind::kDeadline);
     EXPECT_EQ(server.requestCount(), 1u);
 }
 
@@ -416,6 +420,37 @@ TEST(CurlTransport, HandshakeTimeLimitAppliesToAServerThatNeverSpeaksTls) {
     auto result = transport.roundTrip(request, kBig);
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(result.error().text, "TLS handshake timeout");
+    EXPECT_EQ(result.error().kind, FailureKind::kTlsHandshakeTimeout);
+}
+
+TEST(CurlTransport, NamesTheKindOfAConnectionThatEndsWithoutAnAnswer) {
+    LoopbackServer server({Reply::hangUp()});
+    CurlTransport transport = directTransport();
+    auto result = transport.roundTrip(get(server), kBig);
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error().kind, FailureKind::kClosedWithoutAnswer) << result.error().text;
+}
+
+TEST(CurlTransport, NamesTheKindOfAProxyThatRefusesTheTunnel) {
+    LoopbackServer proxy({Reply::sendAndClose(httpAnswer(403, "Forbidden"))});
+    TransportEnvironment env;
+    env.httpsProxy = proxy.url("");
+    CurlTransport transport(env, quickLimits());
+    HttpRequest request;
+    request.url = urlOf("https", "horn.example.test", "/");
+    auto result = transport.roundTrip(request, kBig);
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error().kind, FailureKind::kProxyTunnelRefused) << result.error().text;
+    EXPECT_THAT(result.error().text, HasSubstr("CONNECT tunnel failed, response 403"));
+}
+
+TEST(CurlTransport, TellsTheProxyItChoosesForAnAddress) {
+    TransportEnvironment env;
+    env.httpProxy = "http://user:pw@proxy.example.test:3128";
+    const CurlTransport transport(env, quickLimits());
+    EXPECT_EQ(transport.proxyFor(urlOf("http", "horn.example.test", "/")), env.httpProxy);
+    EXPECT_EQ(transport.proxyFor(urlOf("http", "127.0.0.1:8080", "/")), "");
+    EXPECT_EQ(transport.proxyFor(urlOf("https", "horn.example.test", "/")), "");
 }
 
 }  // namespace

@@ -46,7 +46,6 @@ Url url(std::string host, std::string path) {
 
 HttpRequest get(std::string host, std::string path) {
     HttpRequest r;
-    r.method = "GET";
     r.url = url(std::move(host), std::move(path));
     return r;
 }
@@ -133,7 +132,6 @@ TEST(DigestTransport, AnswersAChallengeOnceWithParametersInOrder) {
     EXPECT_EQ(request.headers, before.headers);  // the caller's request is untouched
 
     const HttpRequest& second = next.requests[1];
-    EXPECT_EQ(second.method, "GET");
     EXPECT_EQ(second.url.toString(), request.url.toString());
     const auto auth = authorization(second);
     ASSERT_TRUE(auth);
@@ -268,14 +266,14 @@ TEST(DigestTransport, UnreadableChallengeFailsWithoutASecondRequest) {
 
 TEST(DigestTransport, TransportFailuresPassThrough) {
     ScriptedTransport next;
-    next.answers = {Error{"connection refused"}};
+    next.answers = {RequestFailure{"connection refused"}};
     DigestTransport layer("user", "pw", url("h", "/"), next);
     auto got = layer.roundTrip(get("h", "/"), 2048);
     ASSERT_FALSE(got.ok());
     EXPECT_EQ(got.error().text, "connection refused");
 
     ScriptedTransport retry;
-    retry.answers = {challenge401(kChallenge), Error{"connection reset"}};
+    retry.answers = {challenge401(kChallenge), RequestFailure{"connection reset"}};
     DigestTransport layer2("user", "pw", url("h", "/"), retry);
     auto got2 = layer2.roundTrip(get("h", "/"), 2048);
     ASSERT_FALSE(got2.ok());

@@ -27,8 +27,8 @@ std::optional<std::string> field(const HttpRequest& request, const std::string& 
     return found;
 }
 
-HttpRequest request(const std::string& url, const std::string& method = "GET") {
-    Result<HttpRequest> built = newRequest(method, url);
+HttpRequest request(const std::string& url) {
+    Result<HttpRequest> built = newRequest(url);
     EXPECT_TRUE(built) << built.error().text;
     return built ? built.value() : HttpRequest{};
 }
@@ -45,42 +45,36 @@ TEST(HttpClientTest, AnswerWithoutRedirectIsFinal) {
     EXPECT_FALSE(outcome.error);
     EXPECT_EQ(outcome.response->statusText, "200 OK");
     ASSERT_EQ(transport.requests.size(), 1u);
-    EXPECT_EQ(transport.requests[0].method, "GET");
     EXPECT_EQ(transport.requests[0].url.toString(), "http://horn.local:8080/api/horn?state=on");
     EXPECT_TRUE(transport.requests[0].headers.empty());
     EXPECT_EQ(transport.limits, std::vector<std::size_t>{2048});
 }
 
-TEST(HttpClientTest, RedirectKindsAndTheMethodOfTheHop) {
+TEST(HttpClientTest, RedirectKindsThatAreFollowedWithAGet) {
     struct Case {
         int status;
-        const char* method;
-        const char* hopMethod;  // nullptr: not followed
+        bool followed;
     } cases[] = {
-        {301, "GET", "GET"},   {302, "GET", "GET"},   {303, "GET", "GET"},   {307, "GET", "GET"},
-        {308, "GET", "GET"},   {301, "POST", "GET"},  {302, "PUT", "GET"},   {303, "DELETE", "GET"},
-        {302, "HEAD", "HEAD"}, {307, "POST", "POST"}, {308, "PUT", "PUT"},   {300, "GET", nullptr},
-        {304, "GET", nullptr}, {305, "GET", nullptr}, {306, "GET", nullptr}, {200, "GET", nullptr},
-        {401, "GET", nullptr},
+        {301, true},  {302, true},  {303, true},  {307, true},  {308, true},  {300, false},
+        {304, false}, {305, false}, {306, false}, {200, false}, {401, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.status) + " " + c.method);
+        SCOPED_TRACE(c.status);
         FakeTransport transport;
         transport.answers.push_back(fakeRedirect(c.status, "/next"));
         transport.answers.push_back(fakeAnswer(200, "200 OK"));
         HttpClient client(transport);
 
-        const ClientOutcome outcome = client.perform(request("http://h/start", c.method));
+        const ClientOutcome outcome = client.perform(request("http://h/start"));
 
         EXPECT_FALSE(outcome.error);
         ASSERT_TRUE(outcome.response);
-        if (c.hopMethod == nullptr) {
+        if (!c.followed) {
             EXPECT_EQ(transport.requests.size(), 1u);
             EXPECT_EQ(outcome.response->statusCode, c.status);
             continue;
         }
         ASSERT_EQ(transport.requests.size(), 2u);
-        EXPECT_EQ(transport.requests[1].method, c.hopMethod);
         EXPECT_EQ(transport.requests[1].url.toString(), "http://h/next");
         EXPECT_EQ(outcome.response->statusCode, 200);
     }
@@ -119,7 +113,7 @@ TEST(HttpClientTest, RelativeLocationResolvedAgainstTheRequestUrl) {
 
 TEST(HttpClientTest, TenRequestsAtMostThenTheLastAnswerWithTheError) {
     FakeTransport transport;
-    transport.otherwise = [&transport](const HttpRequest&) -> Result<HttpResponse> {
+    transport.otherwise = [&transport](const HttpRequest&) -> Exchanged {
         return fakeRedirect(302, "/hop" + std::to_string(transport.requests.size()));
     };
     HttpClient client(transport);
@@ -130,6 +124,7 @@ TEST(HttpClientTest, TenRequestsAtMostThenTheLastAnswerWithTheError) {
     EXPECT_EQ(transport.requests.back().url.requestTarget(), "/hop9");
     ASSERT_TRUE(outcome.error);
     EXPECT_EQ(outcome.error->text, R"(Get "/hop10": stopped after 10 redirects)");
+    EXPECT_EQ(outcome.error->kind, FailureKind::kTooManyRedirects);
     ASSERT_TRUE(outcome.response);
     EXPECT_EQ(outcome.response->statusCode, 302);
     EXPECT_EQ(outcome.response->header("Location"), "/hop10");
@@ -153,7 +148,7 @@ TEST(HttpClientTest, NineRedirectsStillReachTheAnswer) {
 
 TEST(HttpClientTest, RedirectLimitNeverShowsAPasswordOfTheLocation) {
     FakeTransport transport;
-    transport.otherwise = [](const HttpRequest&) -> Result<HttpResponse> {
+    transport.otherwise = [](const HttpRequest&) -> Exchanged {
         return fakeRedirect(302, "http://admin:s3cret@h/loop");
     };
     HttpClient client(transport);
@@ -217,39 +212,9 @@ TEST(HttpClientTest, EachHopNamesTheOneBeforeIt) {
     EXPECT_EQ(field(transport.requests[2], "Referer"), "http://h/two");
 }
 
-TEST(HttpClientTest, OwnFieldsCarriedCredentialsOnlyToTheSameSite) {
-    struct Case {
-        const char* location;
-        bool keepsAuthorization;
-    } cases[] = {
-        {"/same", true},
-        {"http://HORN.local:81/port", true},
-        {"http://api.horn.local/sub", true},
-        {"http://other.local/", false},
-        {"http://evilhorn.local/", false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.location);
-        FakeTransport transport;
-        transport.answers.push_back(fakeRedirect(302, c.location));
-        transport.answers.push_back(fakeAnswer(200, "200 OK"));
-        HttpClient client(transport);
-
-        HttpRequest req = request("http://horn.local/");
-        req.setHeader("X-Token", "t");
-        req.setHeader("Authorization", "Basic eDp5");
-        client.perform(req);
-
-        ASSERT_EQ(transport.requests.size(), 2u);
-        EXPECT_EQ(field(transport.requests[1], "X-Token"), "t");
-        EXPECT_EQ(field(transport.requests[1], "Authorization").has_value(), c.keepsAuthorization);
-        EXPECT_EQ(transport.requests[0].headers, req.headers);
-    }
-}
-
 TEST(HttpClientTest, TransportFailureNamesTheUrlWithoutItsPassword) {
     FakeTransport transport;
-    transport.answers.push_back(Error{"connection refused"});
+    transport.answers.push_back(RequestFailure{"connection refused", FailureKind::kRefused});
     HttpClient client(transport);
 
     const ClientOutcome outcome = client.perform(request("http://admin:s3cret@h:81/p?q"));
@@ -257,13 +222,15 @@ TEST(HttpClientTest, TransportFailureNamesTheUrlWithoutItsPassword) {
     EXPECT_FALSE(outcome.response);
     ASSERT_TRUE(outcome.error);
     EXPECT_EQ(outcome.error->text, R"(Get "http://admin:***@h:81/p?q": connection refused)");
+    // The kind travels with it unchanged.
+    EXPECT_EQ(outcome.error->kind, FailureKind::kRefused);
 }
 
 TEST(HttpClientTest, FailureTextShowsNoPasswordAndNoControlCharacter) {
     FakeTransport transport;
     transport.answers.push_back(
-        Error{"Unsupported proxy syntax in 'http://puser:pp ass@127.0.0.1:99999'"});
-    transport.answers.push_back(Error{"digest: expected '=', got \x1b"});
+        RequestFailure{"Unsupported proxy syntax in 'http://puser:pp ass@127.0.0.1:99999'"});
+    transport.answers.push_back(RequestFailure{"digest: expected '=', got \x1b"});
     HttpClient client(transport);
 
     const ClientOutcome proxy = client.perform(request("http://h/p"));
@@ -282,7 +249,7 @@ TEST(HttpClientTest, FailureTextShowsNoPasswordAndNoControlCharacter) {
 TEST(HttpClientTest, FailureOnAHopNamesTheHop) {
     FakeTransport transport;
     transport.answers.push_back(fakeRedirect(302, "http://other.local/x"));
-    transport.answers.push_back(Error{"connection reset"});
+    transport.answers.push_back(RequestFailure{"connection reset"});
     HttpClient client(transport);
 
     const ClientOutcome outcome = client.perform(request("http://h/"));
@@ -348,7 +315,7 @@ TEST(HttpClientTest, OneDeadlineBoundsTheWholeChain) {
     // Every exchange is quick enough on its own; together they are not.
     FakeTransport transport;
     int hop = 0;
-    transport.otherwise = [&hop](const HttpRequest&) -> Result<HttpResponse> {
+    transport.otherwise = [&hop](const HttpRequest&) -> Exchanged {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         return fakeRedirect(302, "/hop" + std::to_string(++hop));
     };
@@ -360,6 +327,7 @@ TEST(HttpClientTest, OneDeadlineBoundsTheWholeChain) {
     const std::string lastUrl = "http://horn.local/hop" + std::to_string(hop);
     EXPECT_EQ(outcome.error->text,
               "Get \"" + lastUrl + "\": the horn gave no final answer within 350 ms");
+    EXPECT_EQ(outcome.error->kind, FailureKind::kDeadline);
     ASSERT_GE(transport.requests.size(), 3u);
     EXPECT_LT(transport.requests.size(), 10u);
     // Every exchange was given the same deadline to keep within.
@@ -383,20 +351,15 @@ TEST(HttpClientTest, TheDeadlineIsAMinuteUnlessGivenOtherwise) {
 }
 
 TEST(NewRequestTest, BuildsOrRefuses) {
-    Result<HttpRequest> req = newRequest("", "http://h:/x");
+    Result<HttpRequest> req = newRequest("http://h:/x");
     ASSERT_TRUE(req);
-    EXPECT_EQ(req.value().method, "GET");
     EXPECT_EQ(req.value().url.host, "h");
     EXPECT_TRUE(req.value().headers.empty());
 
-    req = newRequest("GET", "192.168.1.10:80/horn");
+    req = newRequest("192.168.1.10:80/horn");
     ASSERT_FALSE(req);
     EXPECT_EQ(req.error().text,
               R"(parse "192.168.1.10:80/horn": first path segment in URL cannot contain colon)");
-
-    req = newRequest("GE T", "http://h/");
-    ASSERT_FALSE(req);
-    EXPECT_EQ(req.error().text, R"(invalid method "GE T")");
 }
 
 TEST(HttpMessageTest, FieldNamesMatchInAnyLetterCase) {

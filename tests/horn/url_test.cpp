@@ -166,6 +166,11 @@ TEST(UrlUserInfoTest, RedactedOnlyTouchesAPassword) {
         {"http://user@h/", "http://user@h/"},
         {"http://h/", "http://h/"},
         {"https://a:b@[::1]:8443/", "https://a:***@[::1]:8443/"},
+        // A path with an "@" behind a host is the path, shown as it is.
+        {"http://127.0.0.1:40633/horn@x?q=a@b", "http://127.0.0.1:40633/horn@x?q=a@b"},
+        // Without a host, what reads as user information is hidden all the same.
+        {"http:///admin:Hunter2@127.0.0.1:8080/horn", "http:///admin:***@127.0.0.1:8080/horn"},
+        {"http://@/admin:PW@127.0.0.1/horn", "http://@/admin:***@127.0.0.1/horn"},
     };
     for (const Case& c : cases) {
         Result<Url> url = parseUrl(c.text);

@@ -14,22 +14,26 @@ namespace kolvo::test {
 
 class FakeTransport : public Transport {
   public:
-    Result<HttpResponse> roundTrip(const HttpRequest& request, std::size_t bodyLimit) override {
+    Exchanged roundTrip(const HttpRequest& request, std::size_t bodyLimit) override {
         requests.push_back(request);
         limits.push_back(bodyLimit);
         if (!answers.empty()) {
-            Result<HttpResponse> next = std::move(answers.front());
+            Exchanged next = std::move(answers.front());
             answers.pop_front();
             return next;
         }
         if (otherwise)
             return otherwise(request);
-        return Error{"script ran out of answers"};
+        return RequestFailure{"script ran out of answers"};
     }
 
+    // Every exchange goes direct, or through `proxy` when set.
+    std::string proxyFor(const Url& /*url*/) const override { return proxy; }
+
     // Taken in order; when they run out, `otherwise` answers, if set.
-    std::deque<Result<HttpResponse>> answers;
-    std::function<Result<HttpResponse>(const HttpRequest&)> otherwise;
+    std::deque<Exchanged> answers;
+    std::function<Exchanged(const HttpRequest&)> otherwise;
+    std::string proxy;
 
     std::vector<HttpRequest> requests;
     std::vector<std::size_t> limits;

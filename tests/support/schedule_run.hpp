@@ -41,11 +41,10 @@ ScheduleRun runScheduleOver(const config& conf, std::int64_t start, std::int64_t
     const ConsoleLogger log(wideLoggerSettings(out));
     ScheduleRun run;
     try {
-        runSchedule(conf, log, clock,
-                    [&](const config&, const std::string& ctime, const ConsoleLogger&) {
-                        run.sounded.push_back(isoDateText(dateOf(clock.now().fields)) + " " +
-                                              ctime);
-                    });
+        runSchedule(
+            conf, log, clock, [&](const config&, const std::string& ctime, const ConsoleLogger&) {
+                run.sounded.push_back(isoDateText(dateOf(clock.now().fields)) + " " + ctime);
+            });
     } catch (const StopLoop&) {
     }
     for (const std::string& write : out.writes()) {

@@ -3,6 +3,9 @@
 // character database; unassigned code points have no ambiguous default.
 #include "console/east_asian_width.hpp"
 
+#include <unictype.h>
+#include <uniwidth.h>
+
 #include <algorithm>
 #include <array>
 
@@ -69,6 +72,24 @@ bool isEastAsianAmbiguous(char32_t codePoint) {
         kAmbiguous.begin(), kAmbiguous.end(), codePoint,
         [](char32_t value, const CodePointRange& range) { return value < range.first; });
     return it != kAmbiguous.begin() && codePoint <= std::prev(it)->last;
+}
+
+int codePointWidth(char32_t codePoint, bool eastAsian) {
+    if (codePoint < 0x20 || (codePoint >= 0x7F && codePoint <= 0x9F) || codePoint == 0xAD) {
+        return 0;
+    }
+    const ucs4_t uc = codePoint;
+    if (uc_is_general_category(uc, UC_CATEGORY_Mn) || uc_is_general_category(uc, UC_CATEGORY_Me)) {
+        return 0;
+    }
+    const int width = uc_width(uc, "UTF-8");
+    if (width <= 0) {
+        return 0;
+    }
+    if (width >= 2) {
+        return 2;
+    }
+    return eastAsian && isEastAsianAmbiguous(codePoint) ? 2 : 1;
 }
 
 }  // namespace kolvo

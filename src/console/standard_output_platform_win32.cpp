@@ -7,7 +7,7 @@
 #include <string>
 
 #include "common/utf16_win32.hpp"
-#include "console/console_platform.hpp"
+#include "console/standard_output_platform.hpp"
 
 namespace kolvo {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-#include "console/console_platform.hpp"
+#include "console/standard_output_platform.hpp"
 
 namespace kolvo {
 

@@ -15,6 +15,13 @@ bool isConnectionRefused(long osError) {
     return osError == WSAECONNREFUSED;
 }
 
+bool certificateForAnotherName(long /*verifyResult*/, std::string_view failureText) {
+    // Schannel gives curl no verdict code: its status name, or curl's own
+    // name check, shows in the text.
+    return failureText.find("SEC_E_WRONG_PRINCIPAL") != std::string_view::npos ||
+           failureText.find("did not match connection") != std::string_view::npos;
+}
+
 bool socketConnected(curl_socket_t socket) {
     // A socket still connecting has no peer yet.
     sockaddr_storage peer{};
