@@ -52,10 +52,13 @@ windows:
 test-windows:
 	scripts/test-windows
 
-# The package is built from the plain build; its test (ctest -R package.deb) looks inside.
-package: deps
-	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS)
-	cmake --build $(BUILD) -j $(JOBS) --target package-deb
+# The package is built in a build of its own without tests or benchmarks, so
+# only what building it needs is installed; its test (ctest -R package.deb)
+# looks inside.
+package:
+	scripts/install-deps --build-only
+	cmake -S . -B $(BUILD)-package -G Ninja -DKOLVO_TESTS=OFF -DKOLVO_BENCHMARKS=OFF $(CMAKE_FLAGS)
+	cmake --build $(BUILD)-package -j $(JOBS) --target package-deb
 
 # The zip takes the cross-built programs; its test runs in test-windows.
 dist: windows
@@ -87,4 +90,4 @@ format-check:
 	clang-format --dry-run --Werror $$(git ls-files '*.cpp' '*.hpp')
 
 clean:
-	rm -rf build build-asan build-tsan build-windows build-fuzz dist
+	rm -rf build build-asan build-tsan build-windows build-fuzz build-package dist

@@ -32,4 +32,6 @@ else()
   kolvo_import(unistring unistr.h NAMES unistring)
   kolvo_import(gcrypt gcrypt.h NAMES gcrypt)
   kolvo_import(curl curl/curl.h NAMES curl)
+  # sd_notify and the journal: readiness, watchdog and log entries under systemd.
+  kolvo_import(systemd systemd/sd-daemon.h NAMES systemd)
 endif()

@@ -1,6 +1,6 @@
 # Release files, named with the project's version: the Debian package
 # (target package-deb) and the Windows zip (target package-zip, in the
-# cross-build). kolvo-check goes in once the build has it.
+# cross-build). kolvo-check and kolvo-service go in where the build has them.
 set(KOLVO_DIST_DIR ${PROJECT_SOURCE_DIR}/dist CACHE PATH "Where the release files are written")
 
 set(release_arguments --kolvo $<TARGET_FILE:kolvo>)
@@ -10,6 +10,13 @@ if(TARGET kolvo-check)
   list(APPEND release_arguments --check $<TARGET_FILE:kolvo-check>)
   list(APPEND release_targets kolvo-check)
   set(release_check_program $<TARGET_FILE:kolvo-check>)
+endif()
+
+set(release_service_program "")
+if(TARGET kolvo-service)
+  list(APPEND release_arguments --service $<TARGET_FILE:kolvo-service>)
+  list(APPEND release_targets kolvo-service)
+  set(release_service_program $<TARGET_FILE:kolvo-service>)
 endif()
 
 if(WIN32)
@@ -32,6 +39,6 @@ if(KOLVO_TESTS)
     COMMAND ${Python3_EXECUTABLE} -m unittest -v test_${release_kind}
     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}/tests/package)
   set_tests_properties(package.${release_kind} PROPERTIES
-    ENVIRONMENT "KOLVO_PACKAGE_SCRIPT=${release_script};KOLVO_EXE=$<TARGET_FILE:kolvo>;KOLVO_CHECK_EXE=${release_check_program};KOLVO_VERSION=${PROJECT_VERSION};PYTHONDONTWRITEBYTECODE=1"
+    ENVIRONMENT "KOLVO_PACKAGE_SCRIPT=${release_script};KOLVO_EXE=$<TARGET_FILE:kolvo>;KOLVO_CHECK_EXE=${release_check_program};KOLVO_SERVICE_EXE=${release_service_program};KOLVO_VERSION=${PROJECT_VERSION};PYTHONDONTWRITEBYTECODE=1"
     LABELS "package;no-sanitize" TIMEOUT 300)
 endif()

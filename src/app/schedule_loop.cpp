@@ -53,10 +53,11 @@ std::chrono::nanoseconds waitForNextSecond(std::int32_t nanosecond) {
     return std::chrono::nanoseconds(kSecond - nanosecond) + kPassMargin;
 }
 
-void runEverySecond(ScheduleClock& clock, const std::function<void(const LocalTime&)>& pass) {
+void runEverySecond(ScheduleClock& clock, const std::function<void(const LocalTime&)>& pass,
+                    const std::function<bool()>& stop) {
     bool first = true;
     std::int64_t lastSecond = 0;
-    for (;;) {
+    while (!(stop && stop())) {
         const LocalTime now = clock.now();
         if (!first && now.epochSeconds == lastSecond) {
             // Woke early (or the clock stepped back within the second): this
@@ -73,27 +74,38 @@ void runEverySecond(ScheduleClock& clock, const std::function<void(const LocalTi
     }
 }
 
+ServiceHooks& noServiceHooks() {
+    static ServiceHooks none;
+    return none;
+}
+
 void runSchedule(const config& conf, const ConsoleLogger& log, ScheduleClock& clock,
-                 const HornAction& horn, const SilentDate& silent) {
+                 const HornAction& horn, const SilentDate& silent, ServiceHooks& hooks) {
     // Holidays, special days and the timetable, resolved once for each date.
     const HornDays days(conf);
     TodayTimes today(days);
     std::optional<PassRecord> previous;
-    runEverySecond(clock, [&](const LocalTime& now) {
-        // The horn first: reporting what was missed must not make this time late.
-        const PassRecord current = servePass(conf, today.at(now, log), now, log, clock, horn);
-        if (previous) {
-            reportMissedTimes(days, conf, log, *previous, current, silent);
-        }
-        previous = current;
-    });
+    runEverySecond(
+        clock,
+        [&](const LocalTime& now) {
+            // The horn first: reporting what was missed must not make this time late.
+            const PassRecord current = servePass(conf, today.at(now, log), now, log, clock, horn);
+            if (previous) {
+                reportMissedTimes(days, conf, log, *previous, current, silent);
+            }
+            previous = current;
+            hooks.passDone();
+        },
+        [&] { return hooks.stopRequested(); });
 }
 
-void runSchedule(const config& conf, const ConsoleLogger& log) {
-    runSchedule(conf, log, systemScheduleClock(),
-                [](const config& c, const std::string& ctime, const ConsoleLogger& l) {
-                    soundHorn(c, ctime, l);
-                });
+void runSchedule(const config& conf, const ConsoleLogger& log, ServiceHooks& hooks) {
+    runSchedule(
+        conf, log, systemScheduleClock(),
+        [](const config& c, const std::string& ctime, const ConsoleLogger& l) {
+            soundHorn(c, ctime, l);
+        },
+        {}, hooks);
 }
 
 }  // namespace kolvo

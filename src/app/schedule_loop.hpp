@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "app/service_hooks.hpp"
 #include "common/local_clock.hpp"
 #include "config/config.hpp"
 #include "console/console_logger.hpp"
@@ -41,13 +42,21 @@ inline constexpr std::chrono::nanoseconds kPassMargin = std::chrono::millisecond
 std::chrono::nanoseconds waitForNextSecond(std::int32_t nanosecond);
 
 // Runs `pass` once in each second of the clock, just after the second begins,
-// never twice in the same second. Never returns (tests stop it by throwing).
-[[noreturn]] void runEverySecond(ScheduleClock& clock,
-                                 const std::function<void(const LocalTime&)>& pass);
+// never twice in the same second. Returns once `stop` says so, asked before
+// every pass and after each wait; without `stop` it never returns (tests stop
+// it by throwing).
+void runEverySecond(ScheduleClock& clock, const std::function<void(const LocalTime&)>& pass,
+                    const std::function<bool()>& stop = {});
 
-[[noreturn]] void runSchedule(const config& conf, const ConsoleLogger& log);
+// Hooks that do nothing: the console program's.
+ServiceHooks& noServiceHooks();
+
+// Returns only when `hooks` asks it to stop.
+void runSchedule(const config& conf, const ConsoleLogger& log,
+                 ServiceHooks& hooks = noServiceHooks());
 // The loop with its seams: the clock, what a match does and which dates are silent.
-[[noreturn]] void runSchedule(const config& conf, const ConsoleLogger& log, ScheduleClock& clock,
-                              const HornAction& horn, const SilentDate& silent = {});
+void runSchedule(const config& conf, const ConsoleLogger& log, ScheduleClock& clock,
+                 const HornAction& horn, const SilentDate& silent = {},
+                 ServiceHooks& hooks = noServiceHooks());
 
 }  // namespace kolvo

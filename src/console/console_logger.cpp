@@ -3,7 +3,9 @@
 #include <mutex>
 #include <utility>
 
+#include "console/console_markup.hpp"
 #include "console/standard_output.hpp"
+#include "console/text_style.hpp"
 
 namespace kolvo {
 namespace {
@@ -40,6 +42,16 @@ void ConsoleLogger::write(int level, std::string_view message,
         return;
     }
     std::string entry = layout(level, message, arguments);
+    if (settings_.sink != nullptr) {
+        // Laid out as the console shows it, then the colour taken off: the
+        // words and the line breaks are the console's own.
+        const std::string plain = stripSgrSequences(entry);
+        const std::string plainMessage = stripSgrSequences(renderMarkup(message));
+        const std::lock_guard<std::mutex> hold(consoleLock());
+        settings_.sink->write(LogRecord{level == kLevelError ? LineLevel::kError : LineLevel::kInfo,
+                                        plain, plainMessage});
+        return;
+    }
     entry += '\n';
     TextOutput& output = settings_.output != nullptr ? *settings_.output : standardOutput();
     const std::lock_guard<std::mutex> hold(consoleLock());

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console/line_sink.hpp"
 #include "console/log_argument.hpp"
 #include "console/text_output.hpp"
 
@@ -29,6 +30,10 @@ struct LoggerSettings {
     std::string timeFormat = "%Y-%m-%d %H:%M:%S";  // strftime layout of the time stamp
     int maxWidth = 80;
     TextOutput* output = nullptr;  // nullptr: standard output
+    // When set, each entry is laid out without colour and handed to the sink
+    // instead of being written to `output`, under the same lock, so a sink
+    // never sees two entries at once.
+    LineSink* sink = nullptr;
     // Test seams; empty means the real local clock / the real console width.
     std::function<std::tm()> localTime;
     std::function<int()> consoleWidth;

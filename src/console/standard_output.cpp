@@ -66,6 +66,10 @@ void setStandardOutputPatience(std::chrono::milliseconds patience) {
     processWriter().setStallPatience(patience);
 }
 
+bool drainStandardOutput(std::chrono::milliseconds patience) {
+    return processWriter().drain(patience);
+}
+
 bool finishStandardOutput(std::chrono::milliseconds patience) {
     return processWriter().finish(patience);
 }

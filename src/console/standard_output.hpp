@@ -30,6 +30,12 @@ TextOutput& standardOutput();
 // the end (finishStandardOutput).
 void setStandardOutputPatience(std::chrono::milliseconds patience);
 
+// Waits until every text handed to standard output so far has been written,
+// for as long as the output takes bytes (giving up after `patience` in which it
+// took nothing): what was written before another way of output takes over, as
+// the banner before the journal's first entry. Returns whether all went out.
+bool drainStandardOutput(std::chrono::milliseconds patience = kDrainPatience);
+
 // Writes what waits for as long as the output takes bytes (giving up after
 // `patience` in which it took nothing), then stops standard output for good.
 // Returns whether every text handed to it went out: none dropped, none left.

@@ -251,6 +251,63 @@ TEST(ScheduleLoop, ClockSetBackRepeatsAConfiguredSecond) {
     EXPECT_EQ(calls, 2);
 }
 
+// The hooks a service manager installs: a ping at the end of every pass, and a
+// stop asked for between passes, never in the middle of a horn request.
+class CountingHooks : public ServiceHooks {
+  public:
+    void passDone() override { ++passes; }
+    bool stopRequested() override {
+        ++asked;
+        return stop || (stopAfter > 0 && passes >= stopAfter);
+    }
+    int passes = 0;
+    int asked = 0;
+    int stopAfter = 0;
+    bool stop = false;
+};
+
+TEST(ScheduleHooks, EveryPassEndsWithAPingAndAStopEndsTheLoopAfterThePass) {
+    config conf;
+    conf.Days = {"Monday"};
+    conf.Times = {"08:00:00", "08:00:01", "08:00:02"};
+    struct Case {
+        const char* name;
+        int stopAfter;
+        const char* stopInHorn;  // the horn request during which the stop comes
+        int passes;
+        std::vector<std::string> calls;
+    };
+    for (const Case& c : {Case{"stop after four passes", 4, nullptr, 4, {"08:00:00", "08:00:01"}},
+                          Case{"stop during a horn request", 0, "08:00:00", 3, {"08:00:00"}},
+                          Case{"stop before the first pass", -1, nullptr, 0, {}}}) {
+        FakeClock clock(at(2024, 1, 1, 7, 59, 58) * kNs + 500'000'000, 100 * kNs);
+        CountingHooks hooks;
+        hooks.stopAfter = c.stopAfter;
+        hooks.stop = c.stopAfter < 0;
+        std::vector<std::string> calls;
+        const ConsoleLogger log = quietLogger();
+        bool returned = false;
+        try {
+            runSchedule(
+                conf, log, clock,
+                [&](const config&, const std::string& ctime, const ConsoleLogger&) {
+                    calls.push_back(ctime);
+                    if (c.stopInHorn != nullptr && ctime == c.stopInHorn) {
+                        hooks.stop = true;
+                    }
+                },
+                {}, hooks);
+            returned = true;
+        } catch (const StopLoop&) {
+        }
+        EXPECT_TRUE(returned) << c.name;
+        EXPECT_EQ(hooks.passes, c.passes) << c.name;
+        EXPECT_EQ(calls, c.calls) << c.name;
+        // Asked before every pass and once more at the end.
+        EXPECT_EQ(hooks.asked, c.passes + 1) << c.name;
+    }
+}
+
 // Holidays: the loop on the fake clock (UTC as local time) over whole days, with
 // the horn configured every day at the given times.
 using HolidayRun = test::ScheduleRun;

@@ -400,6 +400,11 @@ TEST(Findings, HolidaysThatChangeNothingAreNotices) {
         EXPECT_EQ(argument(f, c.key), c.value);
         EXPECT_EQ(findings.size(), 1u) << describe(findings);
     }
+    // A holiday on a special Saturday with times silences those.
+    EXPECT_EQ(describe(findingsFor(kCleanHorn + kCleanTimes + kCleanDays +
+                                   "holidays: ['2026-12-19']\n"
+                                   "special: [{dates: [2026-12-19], times: ['09:00:00']}]\n")),
+              "");
     // Without any horn the week's error is the one finding.
     EXPECT_EQ(describe(findingsFor(kCleanHorn + kCleanDays + "holidays: [2026-12-19]\n")),
               "ERROR The horn does not sound in the next seven days | Why: times is empty\n");

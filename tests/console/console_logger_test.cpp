@@ -256,6 +256,38 @@ TEST_P(LayoutTest, ColourOnKeepsTheSameColumns) {
     EXPECT_EQ(withoutSgr(text), c.expected + "\n");
 }
 
+// A sink gets the entry as the console shows it without colour, whole and
+// once, and the console gets nothing.
+TEST_P(LayoutTest, SinkGetsTheEntryWithoutColourInsteadOfTheConsole) {
+    const ScopedConsoleDecisions coloured(ConsoleDecisions{true, false, false});
+    const LayoutCase& c = GetParam();
+    struct Kept : LineSink {
+        void write(const LogRecord& record) override {
+            records.push_back(
+                {record.level, std::string(record.text), std::string(record.message)});
+        }
+        struct Copy {
+            LineLevel level;
+            std::string text, message;
+        };
+        std::vector<Copy> records;
+    } sink;
+    CaptureOutput out;
+    LoggerSettings settings = testSettings(out, c.width);
+    settings.sink = &sink;
+    const ConsoleLogger log(settings);
+    if (c.level == kLevelError) {
+        log.error(c.message, c.arguments);
+    } else {
+        log.info(c.message, c.arguments);
+    }
+    EXPECT_TRUE(out.writes().empty());
+    ASSERT_EQ(sink.records.size(), 1u);
+    EXPECT_EQ(sink.records[0].level, c.level == kLevelError ? LineLevel::kError : LineLevel::kInfo);
+    EXPECT_EQ(sink.records[0].text, c.expected);
+    EXPECT_EQ(sink.records[0].message, withoutSgr(c.message));
+}
+
 INSTANTIATE_TEST_SUITE_P(Entries, LayoutTest, ::testing::ValuesIn(layoutCases()),
                          [](const ::testing::TestParamInfo<LayoutCase>& p) {
                              return p.param.name;

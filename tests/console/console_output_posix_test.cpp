@@ -14,7 +14,6 @@
 #include "console/console_startup.hpp"
 #include "console/display_width.hpp"
 #include "console/standard_output.hpp"
-#include "support/drain_standard_output.hpp"
 
 namespace kolvo {
 namespace {
@@ -28,7 +27,7 @@ class RedirectedStdout {
         dup2(fd, STDOUT_FILENO);
     }
     ~RedirectedStdout() {
-        test::drainStandardOutput();  // what was written goes to `fd`, not to the old output
+        drainStandardOutput();  // what was written goes to `fd`, not to the old output
         std::fflush(stdout);
         dup2(saved_, STDOUT_FILENO);
         close(saved_);
@@ -123,7 +122,7 @@ TEST(StandardOutputTest, WriteToAClosedDescriptorIsSwallowed) {
     std::fflush(stdout);
     close(STDOUT_FILENO);
     standardOutput().write("nowhere\n");
-    EXPECT_TRUE(test::drainStandardOutput());
+    EXPECT_TRUE(drainStandardOutput());
     dup2(saved, STDOUT_FILENO);
     close(saved);
     SUCCEED();
@@ -167,7 +166,7 @@ TEST(StandardOutputTest, NormalExitGivesUpOnAPipeNobodyReads) {
             for (int i = 0; i < 200; ++i) {  // far more than the pipe holds
                 standardOutput().write(line + "\n");
             }
-            std::exit(test::drainStandardOutput(std::chrono::milliseconds(100)) ? 1 : 0);
+            std::exit(drainStandardOutput(std::chrono::milliseconds(100)) ? 1 : 0);
         },
         ::testing::ExitedWithCode(0), "");
 }

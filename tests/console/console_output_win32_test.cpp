@@ -11,7 +11,6 @@
 #include "console/console_platform.hpp"
 #include "console/display_width.hpp"
 #include "console/standard_output.hpp"
-#include "support/drain_standard_output.hpp"
 
 namespace kolvo {
 namespace {
@@ -29,14 +28,14 @@ class StdoutToFile {
         SetStdHandle(STD_OUTPUT_HANDLE, file_);
     }
     ~StdoutToFile() {
-        test::drainStandardOutput();  // what was written goes to the file, not to the old output
+        drainStandardOutput();  // what was written goes to the file, not to the old output
         SetStdHandle(STD_OUTPUT_HANDLE, saved_);
         CloseHandle(file_);
         DeleteFileW(path_);
     }
     bool ok() const { return file_ != INVALID_HANDLE_VALUE; }
     std::string contents() const {
-        test::drainStandardOutput();
+        drainStandardOutput();
         SetFilePointer(file_, 0, nullptr, FILE_BEGIN);
         std::string out;
         char buffer[4096];

@@ -19,6 +19,8 @@ def build_release(out_dir: str) -> str:
                "--out", os.path.relpath(out_dir), "--kolvo", os.environ["KOLVO_EXE"]]
     if os.environ.get("KOLVO_CHECK_EXE"):
         command += ["--check", os.environ["KOLVO_CHECK_EXE"]]
+    if os.environ.get("KOLVO_SERVICE_EXE"):
+        command += ["--service", os.environ["KOLVO_SERVICE_EXE"]]
     done = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
     if done.returncode != 0:
         raise AssertionError(f"{command[0]} failed ({done.returncode}):\n{done.stderr}")

@@ -2,6 +2,7 @@
 it that starts."""
 import os
 import re
+import shutil
 import stat
 import subprocess
 import unittest
@@ -12,9 +13,10 @@ from recorded_commands import RecordedCommands
 
 
 # What the maintainer scripts may call that changes the machine.
-MAINTAINER_COMMANDS = ["adduser", "deluser", "delgroup", "userdel", "groupdel", "getent",
-                       "dpkg-statoverride", "deb-systemd-helper", "deb-systemd-invoke",
-                       "systemctl", "rm", "rmdir"]
+MAINTAINER_COMMANDS = ["adduser", "addgroup", "deluser", "delgroup", "userdel", "groupdel",
+                       "usermod", "getent", "dpkg-statoverride", "deb-systemd-helper",
+                       "deb-systemd-invoke", "systemctl", "rm", "rmdir"]
+DOCS = "/usr/share/doc/kolvo/"
 
 
 def dpkg_deb(*args) -> str:
@@ -71,6 +73,12 @@ class DebianPackage(unittest.TestCase):
             "/usr/share/doc/kolvo/copyright": "-rw-r--r--",
             "/usr/share/doc/kolvo/changelog.gz": "-rw-r--r--",
             "/usr/share/man/man1/kolvo.1.gz": "-rw-r--r--",
+            # The documentation, compressed as Debian's policy asks of files over 4 kB.
+            DOCS + "guide.md.gz": "-rw-r--r--",
+            DOCS + "configuration.md.gz": "-rw-r--r--",
+            DOCS + "messages.md.gz": "-rw-r--r--",
+            DOCS + "running.md.gz": "-rw-r--r--",
+            DOCS + "examples/config.example.yaml": "-rw-r--r--",
         }
         if self.with_check:
             expected["/usr/bin/kolvo-check"] = "-rwxr-xr-x"
@@ -91,19 +99,36 @@ class DebianPackage(unittest.TestCase):
                 self.assertTrue(os.stat(path).st_mode & stat.S_IXUSR, script)
                 subprocess.run(["sh", "-n", path], check=True)
 
-    def maintainer_script(self, script, *args, listed=False):
+    def maintainer_script(self, script, *args, listed=False, accounts=None, made=None):
         """Runs a maintainer script with the system commands it calls recorded
-        (dpkg-statoverride --list answering as `listed`); returns (calls, output)."""
-        with ReleaseFolder() as control, RecordedCommands(
-                MAINTAINER_COMMANDS, {"dpkg-statoverride --list": 0 if listed else 1}) as commands:
+        (dpkg-statoverride --list answering as `listed`, getent with the
+        `accounts` given, e.g. {"group kolvo": "kolvo:x:1001:alice"}) in a
+        stand-in root whose /var/lib/kolvo/created holds `made`; returns
+        (exit status, calls, output, what /var/lib/kolvo/created holds then or None)."""
+        answers = {"getent " + key: entry for key, entry in (accounts or {}).items()}
+        with ReleaseFolder() as control, ReleaseFolder() as root, RecordedCommands(
+                MAINTAINER_COMMANDS, {"dpkg-statoverride --list": 0 if listed else 1,
+                                      "getent": 2}, answers) as commands:
             dpkg_deb("--control", self.deb, control)
-            output = commands.run(["sh", os.path.join(control, script), *args])
-            return commands.calls(), output
+            created = os.path.join(root, "var/lib/kolvo/created")
+            if made is not None:
+                os.makedirs(os.path.dirname(created))
+                with open(created, "w") as f:
+                    f.write(made)
+            status, output = commands.run(["sh", os.path.join(control, script), *args],
+                                          env={"DPKG_ROOT": root}, check=False)
+            record = None
+            if os.path.exists(created):
+                with open(created) as f:
+                    record = f.read()
+            return status, commands.calls(), output, record
 
     def test_first_install_makes_the_user_and_config_group_and_leaves_the_service_disabled(self):
-        calls, output = self.maintainer_script("postinst", "configure", "")
+        status, calls, output, made = self.maintainer_script("postinst", "configure", "")
+        self.assertEqual(status, 0, output)
         self.assertIn("adduser --system --group --quiet --no-create-home --home /nonexistent kolvo",
                       calls)
+        self.assertEqual(made, "user\ngroup\n")
         self.assertIn("dpkg-statoverride --update --add root kolvo 0640 /etc/kolvo/config.yaml",
                       calls)
         self.assertIn("deb-systemd-helper update-state kolvo.service", calls)
@@ -112,35 +137,127 @@ class DebianPackage(unittest.TestCase):
         self.assertIn("systemctl enable --now kolvo", output)
 
     def test_upgrade_keeps_the_group_setting_and_says_nothing(self):
-        calls, output = self.maintainer_script("postinst", "configure", "1.1", listed=True)
-        self.assertFalse([c for c in calls if "--add" in c], calls)
+        accounts = {"group kolvo": "kolvo:x:998:", "passwd kolvo":
+                    "kolvo:x:998:998::/nonexistent:/usr/sbin/nologin"}
+        status, calls, output, made = self.maintainer_script(
+            "postinst", "configure", "1.1", listed=True, accounts=accounts, made="user\ngroup\n")
+        self.assertEqual(status, 0, output)
+        self.assertFalse([c for c in calls if "--add" in c or c.startswith("add")], calls)
+        self.assertEqual(made, "user\ngroup\n")
         self.assertEqual(output, "")
 
-    def test_remove_keeps_user_and_configuration_and_purge_takes_them(self):
-        calls, _ = self.maintainer_script("postrm", "remove")
-        self.assertFalse([c for c in calls if c.split()[0] in ("deluser", "delgroup", "rm")
+    def test_existing_system_accounts_are_used_and_only_the_missing_one_is_made(self):
+        system_group = "kolvo:x:998:"
+        system_user = "kolvo:x:997:998::/nonexistent:/usr/sbin/nologin"
+        cases = [
+            ("both there", {"group kolvo": system_group, "passwd kolvo": system_user}, [], None),
+            ("group there", {"group kolvo": system_group},
+             ["adduser --system --ingroup kolvo --quiet --no-create-home --home /nonexistent "
+              "kolvo"], "user\n"),
+            ("user there", {"passwd kolvo": system_user},
+             ["addgroup --system --quiet kolvo"], "group\n"),
+        ]
+        for name, accounts, making, made in cases:
+            status, calls, output, record = self.maintainer_script(
+                "postinst", "configure", "", accounts=accounts)
+            self.assertEqual(status, 0, f"{name}: {output}")
+            self.assertEqual([c for c in calls if c.startswith("add")], making, name)
+            self.assertEqual(record, made, name)
+            self.assertIn("dpkg-statoverride --update --add root kolvo 0640 "
+                          "/etc/kolvo/config.yaml", calls, name)
+
+    def test_an_ordinary_kolvo_group_or_user_is_refused_and_nothing_is_changed(self):
+        cases = [
+            ("group of people", {"group kolvo": "kolvo:x:1001:alice"},
+             'a group "kolvo" (gid 1001) exists that is not a system group'),
+            ("system group with members", {"group kolvo": "kolvo:x:998:alice,bob"},
+             'the group "kolvo" has members (alice,bob)'),
+            ("group below the system range", {"group kolvo": "kolvo:x:0:"},
+             'a group "kolvo" (gid 0) exists that is not a system group'),
+            ("ordinary user", {"passwd kolvo": "kolvo:x:1001:1001::/home/kolvo:/bin/bash"},
+             'a user "kolvo" (uid 1001) exists that is not a system user'),
+        ]
+        for name, accounts, message in cases:
+            status, calls, output, made = self.maintainer_script(
+                "postinst", "configure", "", accounts=accounts)
+            self.assertNotEqual(status, 0, name)
+            self.assertIn("kolvo: " + message, output, name)
+            self.assertIn("dpkg --configure kolvo", output, name)
+            self.assertEqual([c for c in calls if not c.startswith("getent")], [], name)
+            self.assertIsNone(made, name)
+
+    def test_remove_keeps_user_and_configuration_and_purge_takes_what_the_package_made(self):
+        accounts = {"group kolvo": "kolvo:x:998:",
+                    "passwd kolvo": "kolvo:x:998:998::/nonexistent:/usr/sbin/nologin"}
+        status, calls, _, made = self.maintainer_script("postrm", "remove", accounts=accounts,
+                                                        made="user\ngroup\n")
+        self.assertEqual(status, 0)
+        self.assertFalse([c for c in calls if c.split()[0] in ("userdel", "groupdel", "rm")
                           or "--remove" in c], calls)
-        calls, _ = self.maintainer_script("postrm", "purge", listed=True)
-        for call in ("deb-systemd-helper purge kolvo.service",
-                     "dpkg-statoverride --remove /etc/kolvo/config.yaml",
-                     "rm -f /etc/kolvo/config.yaml",
-                     "deluser --system --quiet kolvo",
-                     "delgroup --system --quiet kolvo"):
-            self.assertIn(call, calls)
+        self.assertEqual(made, "user\ngroup\n")
+        cases = [
+            ("both made", "user\ngroup\n", ["userdel kolvo", "groupdel kolvo"]),
+            # The user's primary group is moved off the group, or userdel takes it too.
+            ("user made", "user\n", ["usermod -g nogroup kolvo", "userdel kolvo"]),
+            ("group made", "group\n", ["groupdel kolvo"]),
+            ("nothing made", "", []),
+            ("no record (made before records were kept, or never)", None, []),
+        ]
+        for name, record, removals in cases:
+            status, calls, output, left = self.maintainer_script(
+                "postrm", "purge", listed=True, accounts=accounts, made=record)
+            self.assertEqual(status, 0, f"{name}: {output}")
+            for call in ("deb-systemd-helper purge kolvo.service",
+                         "dpkg-statoverride --remove /etc/kolvo/config.yaml",
+                         "rm -f /etc/kolvo/config.yaml"):
+                self.assertIn(call, calls, name)
+            self.assertEqual([c for c in calls if c.split()[0] in
+                              ("usermod", "userdel", "groupdel", "deluser", "delgroup")],
+                             removals, name)
+            # The record goes with them (rm is a stand-in too: the file stays here).
+            self.assertTrue([c for c in calls if c.startswith("rm -f ")
+                             and c.endswith("/var/lib/kolvo/created")], name)
+            self.assertEqual(left, record, name)
+            self.assertNotIn("crontab", output, name)
 
     def test_unit_runs_the_packaged_program_as_kolvo_in_etc_kolvo(self):
         with ReleaseFolder() as root:
             dpkg_deb("-x", self.deb, root)
             with open(os.path.join(root, "lib/systemd/system/kolvo.service")) as f:
                 unit = f.read().splitlines()
+            top = os.path.join(os.path.dirname(__file__), "..", "..")
+            # A short config.yaml; the commented example goes with the documentation.
             with open(os.path.join(root, "etc/kolvo/config.yaml")) as f:
-                with open(os.path.join(os.path.dirname(__file__), "..", "..",
-                                       "config.example.yaml")) as example:
+                with open(os.path.join(top, "deploy/debian/config.yaml")) as short:
+                    self.assertEqual(f.read(), short.read())
+            with open(os.path.join(root, DOCS.lstrip("/"), "examples/config.example.yaml")) as f:
+                with open(os.path.join(top, "config.example.yaml")) as example:
                     self.assertEqual(f.read(), example.read())
+            verified = self.verify_unit(root)
         for line in ("ExecStart=/usr/bin/kolvo", "User=kolvo", "Group=kolvo",
                      "WorkingDirectory=/etc/kolvo", "NoNewPrivileges=yes",
-                     "ProtectSystem=strict", "SystemCallFilter=@system-service"):
+                     "ProtectSystem=strict", "SystemCallFilter=@system-service",
+                     "Type=notify", "NotifyAccess=main"):
             self.assertIn(line, unit)
+        self.assertTrue([line for line in unit if line.startswith("WatchdogSec=")])
+        if verified is not None:
+            self.assertEqual(verified.returncode, 0, verified.stdout)
+
+    @staticmethod
+    def verify_unit(root):
+        """systemd-analyze verify on the unit as unpacked in `root`, the program
+        and manual page taken from there; None without systemd-analyze."""
+        if shutil.which("systemd-analyze") is None:
+            return None
+        unit = os.path.join(root, "kolvo.service")
+        with open(os.path.join(root, "lib/systemd/system/kolvo.service")) as f:
+            text = f.read().replace("ExecStart=/usr/bin/kolvo",
+                                    "ExecStart=" + os.path.join(root, "usr/bin/kolvo"))
+        with open(unit, "w") as f:
+            f.write(text)
+        return subprocess.run(["systemd-analyze", "verify", unit], stdout=subprocess.PIPE,
+                              stderr=subprocess.STDOUT, text=True,
+                              env=dict(os.environ, MANPATH=os.path.join(root, "usr/share/man")))
 
     def test_extracted_programs_are_stripped_and_kolvo_starts_with_its_banner(self):
         with ReleaseFolder() as root:

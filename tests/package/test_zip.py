@@ -26,6 +26,7 @@ class WindowsZip(unittest.TestCase):
         cls.zip = build_release(os.path.join(cls.dir, "dist"))
         cls.name = f"kolvo-{os.environ['KOLVO_VERSION']}-windows-x86_64"
         cls.with_check = bool(os.environ.get("KOLVO_CHECK_EXE"))
+        cls.with_service = bool(os.environ.get("KOLVO_SERVICE_EXE"))
 
     @classmethod
     def tearDownClass(cls):
@@ -33,23 +34,31 @@ class WindowsZip(unittest.TestCase):
 
     def test_zip_holds_one_folder_with_everything_a_windows_user_needs(self):
         self.assertEqual(os.path.basename(self.zip), self.name + ".zip")
+        docs = ["guide.md", "configuration.md", "messages.md", "running.md"]
         with zipfile.ZipFile(self.zip) as z:
             self.assertIsNone(z.testzip())
             names = {n for n in z.namelist() if not n.endswith("/")}
-            expected = {"kolvo.exe", "config.example.yaml", "kolvo-task.cmd",
-                        "install-task.cmd", "README.txt"}
+            expected = {"kolvo.exe", "config.example.yaml", "README.txt"}
+            expected |= {f"docs/{d}" for d in docs}
             if self.with_check:
                 expected.add("kolvo-check.exe")
+            if self.with_service:
+                expected.add("kolvo-service.exe")
             self.assertEqual(names, {f"{self.name}/{n}" for n in expected})
             readme = z.read(f"{self.name}/README.txt").decode("ascii")
-            for n, source in (("config.example.yaml", "config.example.yaml"),
-                              ("kolvo-task.cmd", "deploy/kolvo-task.cmd"),
-                              ("install-task.cmd", "deploy/install-task.cmd")):
-                with open(os.path.join(ROOT, source), "rb") as f:
-                    self.assertEqual(z.read(f"{self.name}/{n}"), f.read(), n)
+            for d in docs:
+                with open(os.path.join(ROOT, "docs", d), "rb") as f:
+                    self.assertEqual(z.read(f"{self.name}/docs/{d}"), f.read(), d)
+            # The example as Notepad shows it: Windows line ends, same text.
+            example = z.read(f"{self.name}/config.example.yaml")
+            with open(os.path.join(ROOT, "config.example.yaml"), "rb") as f:
+                self.assertEqual(example, f.read().replace(b"\n", b"\r\n"))
         self.assertIn(f"Kolvo System {os.environ['KOLVO_VERSION']} for Windows", readme)
-        self.assertTrue(all(line.endswith("\r") for line in readme.split("\n")[:-1]))
+        for text in (readme, example.decode("utf-8")):
+            self.assertTrue(all(line.endswith("\r") for line in text.split("\n")[:-1]))
         self.assertEqual("kolvo-check.exe" in readme, self.with_check)
+        self.assertEqual("\n  kolvo-service.exe" in readme, self.with_service)
+        self.assertIn("kolvo-service.exe install", readme)
 
     def test_kolvo_exe_is_the_stripped_program_and_starts(self):
         with zipfile.ZipFile(self.zip) as z:

@@ -1,0 +1,9 @@
+#include "app/systemd_hooks.hpp"
+
+namespace kolvo {
+
+std::unique_ptr<ServiceHooks> systemdHooks() {
+    return nullptr;
+}
+
+}  // namespace kolvo

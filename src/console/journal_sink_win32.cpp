@@ -1,0 +1,9 @@
+#include "console/journal_sink.hpp"
+
+namespace kolvo {
+
+std::unique_ptr<LineSink> journalSinkForStandardOutput() {
+    return nullptr;
+}
+
+}  // namespace kolvo

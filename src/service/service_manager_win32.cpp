@@ -1,0 +1,414 @@
+#include "service/service_manager_win32.hpp"
+
+#include <windows.h>
+
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "common/service_identity.hpp"
+#include "common/utf16_win32.hpp"
+#include "config/windows_error.hpp"
+
+namespace kolvo {
+namespace {
+
+using Outcome = std::variant<std::string, SetupError>;
+using Clock = std::chrono::steady_clock;
+
+// Long enough for a horn request under way (60 s at most) to finish.
+constexpr auto kStateWait = std::chrono::seconds(90);
+constexpr auto kPoll = std::chrono::milliseconds(100);
+
+class ServiceHandle {
+  public:
+    explicit ServiceHandle(SC_HANDLE handle = nullptr) : handle_(handle) {}
+    ServiceHandle(const ServiceHandle&) = delete;
+    ServiceHandle& operator=(const ServiceHandle&) = delete;
+    ~ServiceHandle() {
+        if (handle_ != nullptr) {
+            CloseServiceHandle(handle_);
+        }
+    }
+    SC_HANDLE get() const { return handle_; }
+    explicit operator bool() const { return handle_ != nullptr; }
+
+  private:
+    SC_HANDLE handle_;
+};
+
+std::wstring wide(std::string_view text) {
+    return utf16FromUtf8(text);
+}
+
+SetupError systemError(std::string_view step, DWORD code) {
+    const SetupFailure kind = failureOfSystemError(code);
+    if (kind != SetupFailure::kSystem) {
+        return {kind, {}};
+    }
+    return {kind, std::string(step) + ": " + windowsErrorText(code)};
+}
+
+SetupError lastError(std::string_view step) {
+    return systemError(step, GetLastError());
+}
+
+bool fileIn(const std::wstring& folder, std::string_view name) {
+    const DWORD attributes = GetFileAttributesW((folder + L"\\" + wide(name)).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+std::string stateName(DWORD state) {
+    switch (state) {
+        case SERVICE_STOPPED:
+            return "stopped";
+        case SERVICE_START_PENDING:
+            return "start pending";
+        case SERVICE_STOP_PENDING:
+            return "stop pending";
+        case SERVICE_RUNNING:
+            return "running";
+        case SERVICE_CONTINUE_PENDING:
+            return "continue pending";
+        case SERVICE_PAUSE_PENDING:
+            return "pause pending";
+        case SERVICE_PAUSED:
+            return "paused";
+        default:
+            return "state " + std::to_string(state);
+    }
+}
+
+std::string startTypeName(DWORD type) {
+    switch (type) {
+        case SERVICE_AUTO_START:
+            return "automatic";
+        case SERVICE_DEMAND_START:
+            return "manual";
+        case SERVICE_DISABLED:
+            return "disabled";
+        default:
+            return "type " + std::to_string(type);
+    }
+}
+
+// Opens the service with `access` and gives what `work` makes of it.
+template <class Work>
+Outcome onService(DWORD access, const Work& work) {
+    const ServiceHandle manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
+    if (!manager) {
+        return lastError("OpenSCManager");
+    }
+    const ServiceHandle service(OpenServiceW(manager.get(), wide(kServiceName).c_str(), access));
+    if (!service) {
+        return lastError("OpenService");
+    }
+    return work(service.get());
+}
+
+std::variant<SERVICE_STATUS_PROCESS, SetupError> queryStatus(SC_HANDLE service) {
+    SERVICE_STATUS_PROCESS status{};
+    DWORD needed = 0;
+    if (!QueryServiceStatusEx(service, SC_STATUS_PROCESS_INFO, reinterpret_cast<BYTE*>(&status),
+                              sizeof status, &needed)) {
+        return lastError("QueryServiceStatusEx");
+    }
+    return status;
+}
+
+// Waits while the service is in `pending`; gives the state it reached.
+std::variant<DWORD, SetupError> waitWhile(SC_HANDLE service, DWORD pending, DWORD goal) {
+    const auto deadline = Clock::now() + kStateWait;
+    for (;;) {
+        auto status = queryStatus(service);
+        if (auto* error = std::get_if<SetupError>(&status)) {
+            return *error;
+        }
+        const DWORD state = std::get<SERVICE_STATUS_PROCESS>(status).dwCurrentState;
+        if (state == goal ||
+            (state != pending && state != SERVICE_START_PENDING && state != SERVICE_STOP_PENDING) ||
+            Clock::now() > deadline) {
+            return state;
+        }
+        std::this_thread::sleep_for(kPoll);
+    }
+}
+
+std::string exitText(SC_HANDLE service) {
+    auto status = queryStatus(service);
+    if (const auto* s = std::get_if<SERVICE_STATUS_PROCESS>(&status)) {
+        if (s->dwWin32ExitCode != NO_ERROR && s->dwWin32ExitCode != ERROR_SERVICE_SPECIFIC_ERROR) {
+            return "it ended with " + windowsErrorText(s->dwWin32ExitCode);
+        }
+        if (s->dwWin32ExitCode == ERROR_SERVICE_SPECIFIC_ERROR) {
+            return "it ended with exit code " + std::to_string(s->dwServiceSpecificExitCode);
+        }
+        return "it is " + stateName(s->dwCurrentState);
+    }
+    return "its state cannot be read";
+}
+
+std::optional<SetupError> startAndWait(SC_HANDLE service) {
+    if (!StartServiceW(service, 0, nullptr) && GetLastError() != ERROR_SERVICE_ALREADY_RUNNING) {
+        const DWORD code = GetLastError();
+        if (failureOfSystemError(code) != SetupFailure::kSystem) {
+            return systemError("StartService", code);
+        }
+        return SetupError{SetupFailure::kDidNotStart, windowsErrorText(code)};
+    }
+    auto reached = waitWhile(service, SERVICE_START_PENDING, SERVICE_RUNNING);
+    if (auto* error = std::get_if<SetupError>(&reached)) {
+        return *error;
+    }
+    if (std::get<DWORD>(reached) != SERVICE_RUNNING) {
+        return SetupError{SetupFailure::kDidNotStart, exitText(service)};
+    }
+    return std::nullopt;
+}
+
+// Stops the service when it runs; gives the seconds it took.
+std::variant<double, SetupError> stopAndWait(SC_HANDLE service) {
+    const auto began = Clock::now();
+    SERVICE_STATUS status{};
+    if (!ControlService(service, SERVICE_CONTROL_STOP, &status)) {
+        const DWORD code = GetLastError();
+        if (code != ERROR_SERVICE_NOT_ACTIVE) {
+            return systemError("ControlService", code);
+        }
+    }
+    auto reached = waitWhile(service, SERVICE_STOP_PENDING, SERVICE_STOPPED);
+    if (auto* error = std::get_if<SetupError>(&reached)) {
+        return *error;
+    }
+    if (std::get<DWORD>(reached) != SERVICE_STOPPED) {
+        return SetupError{SetupFailure::kDidNotStop,
+                          "still " + stateName(std::get<DWORD>(reached)) + " after 90 s"};
+    }
+    return std::chrono::duration<double>(Clock::now() - began).count();
+}
+
+std::optional<SetupError> configure(SC_HANDLE service) {
+    std::wstring description = wide(kServiceDescription);
+    SERVICE_DESCRIPTIONW about{description.data()};
+    if (!ChangeServiceConfig2W(service, SERVICE_CONFIG_DESCRIPTION, &about)) {
+        return lastError("ChangeServiceConfig2 (description)");
+    }
+    std::vector<SC_ACTION> actions(kRestartsInARow,
+                                   SC_ACTION{SC_ACTION_RESTART, kRestartDelayMilliseconds});
+    SERVICE_FAILURE_ACTIONSW recovery{};
+    recovery.dwResetPeriod = kFailureCountResetSeconds;
+    recovery.cActions = static_cast<DWORD>(actions.size());
+    recovery.lpsaActions = actions.data();
+    if (!ChangeServiceConfig2W(service, SERVICE_CONFIG_FAILURE_ACTIONS, &recovery)) {
+        return lastError("ChangeServiceConfig2 (recovery actions)");
+    }
+    return std::nullopt;
+}
+
+std::optional<SetupError> registerEventSource(const std::wstring& program) {
+    HKEY key = nullptr;
+    LSTATUS code = RegCreateKeyExW(HKEY_LOCAL_MACHINE, wide(kEventSourceKey).c_str(), 0, nullptr,
+                                   REG_OPTION_NON_VOLATILE, KEY_SET_VALUE, nullptr, &key, nullptr);
+    if (code != ERROR_SUCCESS) {
+        return systemError("RegCreateKeyEx (event source)", static_cast<DWORD>(code));
+    }
+    const DWORD types = EVENTLOG_ERROR_TYPE | EVENTLOG_WARNING_TYPE | EVENTLOG_INFORMATION_TYPE;
+    code = RegSetValueExW(key, L"EventMessageFile", 0, REG_EXPAND_SZ,
+                          reinterpret_cast<const BYTE*>(program.c_str()),
+                          static_cast<DWORD>((program.size() + 1) * sizeof(wchar_t)));
+    if (code == ERROR_SUCCESS) {
+        code = RegSetValueExW(key, L"TypesSupported", 0, REG_DWORD,
+                              reinterpret_cast<const BYTE*>(&types), sizeof types);
+    }
+    RegCloseKey(key);
+    if (code != ERROR_SUCCESS) {
+        return systemError("RegSetValueEx (event source)", static_cast<DWORD>(code));
+    }
+    return std::nullopt;
+}
+
+std::optional<SetupError> removeEventSource() {
+    const LSTATUS code = RegDeleteKeyW(HKEY_LOCAL_MACHINE, wide(kEventSourceKey).c_str());
+    if (code != ERROR_SUCCESS && code != ERROR_FILE_NOT_FOUND) {
+        return systemError("RegDeleteKey (event source)", static_cast<DWORD>(code));
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> eventMessageFile() {
+    wchar_t value[MAX_PATH * 2] = {};
+    DWORD size = sizeof value;
+    const LSTATUS code =
+        RegGetValueW(HKEY_LOCAL_MACHINE, wide(kEventSourceKey).c_str(), L"EventMessageFile",
+                     RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND, nullptr, value, &size);
+    if (code != ERROR_SUCCESS) {
+        return std::nullopt;
+    }
+    return utf8FromUtf16(value);
+}
+
+struct ConfigRead {
+    std::string program = "a program that cannot be read";
+    std::string startType = "unknown";
+};
+
+ConfigRead readConfig(SC_HANDLE service) {
+    DWORD needed = 0;
+    QueryServiceConfigW(service, nullptr, 0, &needed);
+    std::vector<BYTE> buffer(needed + sizeof(QUERY_SERVICE_CONFIGW));
+    auto* config = reinterpret_cast<QUERY_SERVICE_CONFIGW*>(buffer.data());
+    ConfigRead read;
+    if (QueryServiceConfigW(service, config, static_cast<DWORD>(buffer.size()), &needed)) {
+        if (config->lpBinaryPathName != nullptr) {
+            read.program = utf8FromUtf16(config->lpBinaryPathName);
+        }
+        read.startType = startTypeName(config->dwStartType);
+    }
+    return read;
+}
+
+Outcome install(const std::wstring& folder) {
+    const std::string folderText = utf8FromUtf16(folder);
+    if (auto missing = checkServiceFolder(
+            folderText, [&](std::string_view name) { return fileIn(folder, name); })) {
+        return *missing;
+    }
+    ServiceHandle manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CREATE_SERVICE));
+    if (!manager) {
+        return lastError("OpenSCManager");
+    }
+    const std::wstring program = folder + L"\\" + wide(kProgramFileName);
+    const std::wstring commandLine = L"\"" + program + L"\"";
+    ServiceHandle service(CreateServiceW(
+        manager.get(), wide(kServiceName).c_str(), wide(kServiceDisplayName).c_str(),
+        SERVICE_ALL_ACCESS, SERVICE_WIN32_OWN_PROCESS, SERVICE_AUTO_START, SERVICE_ERROR_NORMAL,
+        commandLine.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr));
+    if (!service) {
+        SetupError error = lastError("CreateService");
+        if (error.kind == SetupFailure::kAlreadyInstalled) {
+            ServiceHandle existing(
+                OpenServiceW(manager.get(), wide(kServiceName).c_str(), SERVICE_QUERY_CONFIG));
+            error.detail = existing ? readConfig(existing.get()).program : "another program";
+        }
+        return error;
+    }
+    std::optional<SetupError> failed = configure(service.get());
+    if (!failed) {
+        failed = registerEventSource(program);
+    }
+    if (failed) {
+        DeleteService(service.get());
+        return *failed;
+    }
+    if (auto notStarted = startAndWait(service.get())) {
+        notStarted->detail = "it is installed, but " + notStarted->detail;
+        return *notStarted;
+    }
+    return installedMessage(folderText);
+}
+
+Outcome removeService(SC_HANDLE service) {
+    auto stopped = stopAndWait(service);
+    // A service whose process is gone cannot take the stop control (Wine's
+    // manager keeps such a service "running"): it is removed all the same.
+    if (auto* error = std::get_if<SetupError>(&stopped);
+        error && error->kind != SetupFailure::kSystem) {
+        return *error;
+    }
+    if (!DeleteService(service)) {
+        return lastError("DeleteService");
+    }
+    if (auto error = removeEventSource()) {
+        return *error;
+    }
+    return uninstalledMessage();
+}
+
+Outcome uninstall() {
+    Outcome outcome = onService(DELETE | SERVICE_STOP | SERVICE_QUERY_STATUS, removeService);
+    // A source left behind by an earlier removal goes too.
+    if (const auto* error = std::get_if<SetupError>(&outcome);
+        error && error->kind == SetupFailure::kNotInstalled) {
+        if (auto leftover = removeEventSource()) {
+            return *leftover;
+        }
+    }
+    return outcome;
+}
+
+Outcome start() {
+    return onService(SERVICE_START | SERVICE_QUERY_STATUS, [](SC_HANDLE service) -> Outcome {
+        if (auto error = startAndWait(service)) {
+            return *error;
+        }
+        return startedMessage();
+    });
+}
+
+Outcome stop() {
+    return onService(SERVICE_STOP | SERVICE_QUERY_STATUS, [](SC_HANDLE service) -> Outcome {
+        auto stopped = stopAndWait(service);
+        if (auto* error = std::get_if<SetupError>(&stopped)) {
+            return *error;
+        }
+        return stoppedMessage(std::get<double>(stopped));
+    });
+}
+
+void readRecovery(SC_HANDLE service, ServiceReport& report) {
+    DWORD needed = 0;
+    QueryServiceConfig2W(service, SERVICE_CONFIG_FAILURE_ACTIONS, nullptr, 0, &needed);
+    std::vector<BYTE> buffer(needed + sizeof(SERVICE_FAILURE_ACTIONSW));
+    if (!QueryServiceConfig2W(service, SERVICE_CONFIG_FAILURE_ACTIONS, buffer.data(),
+                              static_cast<DWORD>(buffer.size()), &needed)) {
+        report.recoveryError = "QueryServiceConfig2: " + windowsErrorText(GetLastError());
+        return;
+    }
+    const auto* actions = reinterpret_cast<const SERVICE_FAILURE_ACTIONSW*>(buffer.data());
+    report.resetSeconds = actions->dwResetPeriod;
+    for (DWORD i = 0; i < actions->cActions; ++i) {
+        const SC_ACTION& action = actions->lpsaActions[i];
+        report.recovery.push_back({action.Type == SC_ACTION_RESTART, action.Delay});
+    }
+}
+
+Outcome describe(SC_HANDLE service) {
+    auto state = queryStatus(service);
+    if (auto* error = std::get_if<SetupError>(&state)) {
+        return *error;
+    }
+    const auto& process = std::get<SERVICE_STATUS_PROCESS>(state);
+    ServiceReport report;
+    report.state = stateName(process.dwCurrentState);
+    report.processId = process.dwProcessId;
+    const ConfigRead config = readConfig(service);
+    report.program = config.program;
+    report.startType = config.startType;
+    readRecovery(service, report);
+    report.eventMessageFile = eventMessageFile();
+    return statusText(report);
+}
+
+Outcome status() {
+    return onService(SERVICE_QUERY_STATUS | SERVICE_QUERY_CONFIG, describe);
+}
+
+}  // namespace
+
+Outcome runServiceCommand(ServiceCommand command, const std::wstring& folder) {
+    switch (command) {
+        case ServiceCommand::kInstall:
+            return install(folder);
+        case ServiceCommand::kUninstall:
+            return uninstall();
+        case ServiceCommand::kStart:
+            return start();
+        case ServiceCommand::kStop:
+            return stop();
+        case ServiceCommand::kStatus:
+            break;
+    }
+    return status();
+}
+
+}  // namespace kolvo

@@ -1,0 +1,190 @@
+#include "service/service_setup.hpp"
+
+#include <cstdio>
+
+#include "common/ascii.hpp"
+#include "common/service_identity.hpp"
+
+namespace kolvo {
+namespace {
+
+std::string_view doing(ServiceCommand command) {
+    switch (command) {
+        case ServiceCommand::kInstall:
+            return "installing";
+        case ServiceCommand::kUninstall:
+            return "removing";
+        case ServiceCommand::kStart:
+            return "starting";
+        case ServiceCommand::kStop:
+            return "stopping";
+        case ServiceCommand::kStatus:
+            break;
+    }
+    return "reading";
+}
+
+std::string quotedDisplayName() {
+    return "\"" + std::string(kServiceDisplayName) + "\"";
+}
+
+std::string recoveryText(const ServiceReport& report) {
+    if (!report.recoveryError.empty()) {
+        return "cannot be read (" + report.recoveryError + ")";
+    }
+    if (report.recovery.empty()) {
+        return "none";
+    }
+    std::string text;
+    for (const RecoveryAction& action : report.recovery) {
+        if (!text.empty()) {
+            text += ", ";
+        }
+        text += action.restart
+                    ? "restart after " + std::to_string(action.delayMilliseconds / 1000) + " s"
+                    : "no action";
+    }
+    return text + "; failure count reset after " + std::to_string(report.resetSeconds) + " s";
+}
+
+}  // namespace
+
+std::optional<ServiceCommand> parseServiceCommand(const std::vector<std::string>& arguments) {
+    if (arguments.size() != 1) {
+        return std::nullopt;
+    }
+    const std::string word = asciiLowerCase(arguments.front());
+    if (word == "install") {
+        return ServiceCommand::kInstall;
+    }
+    if (word == "uninstall") {
+        return ServiceCommand::kUninstall;
+    }
+    if (word == "start") {
+        return ServiceCommand::kStart;
+    }
+    if (word == "stop") {
+        return ServiceCommand::kStop;
+    }
+    if (word == "status") {
+        return ServiceCommand::kStatus;
+    }
+    return std::nullopt;
+}
+
+std::string serviceUsage() {
+    return "Usage: kolvo-service install|uninstall|start|stop|status\n"
+           "\n"
+           "  install    registers kolvo.exe of this folder as the Windows service \"Kolvo "
+           "System\"\n"
+           "             (started at boot, restarted after a failure) and starts it\n"
+           "  uninstall  stops the service and removes it and its event log source\n"
+           "  start      starts the service\n"
+           "  stop       stops the service (the horn request under way is finished first)\n"
+           "  status     shows the service's state, program and recovery actions\n"
+           "\n"
+           "install, uninstall, start and stop need a command prompt opened with \"Run as\n"
+           "administrator\". The service's log is kolvo.log beside kolvo.exe.";
+}
+
+SetupFailure failureOfSystemError(std::uint32_t code) {
+    switch (code) {
+        case 5:  // ERROR_ACCESS_DENIED
+            return SetupFailure::kNotAdministrator;
+        case 1073:  // ERROR_SERVICE_EXISTS
+        case 1078:  // ERROR_DUPLICATE_SERVICE_NAME
+            return SetupFailure::kAlreadyInstalled;
+        case 1072:  // ERROR_SERVICE_MARKED_FOR_DELETE
+            return SetupFailure::kMarkedForDeletion;
+        case 1060:  // ERROR_SERVICE_DOES_NOT_EXIST
+            return SetupFailure::kNotInstalled;
+        default:
+            return SetupFailure::kSystem;
+    }
+}
+
+std::optional<SetupError> checkServiceFolder(std::string_view folder,
+                                             const std::function<bool(std::string_view)>& has) {
+    if (!has(kProgramFileName)) {
+        return SetupError{SetupFailure::kProgramMissing, std::string(folder)};
+    }
+    if (!has(kConfigFileName)) {
+        return SetupError{SetupFailure::kConfigMissing, std::string(folder)};
+    }
+    return std::nullopt;
+}
+
+std::string failureMessage(ServiceCommand command, const SetupError& error) {
+    const std::string lead = "kolvo-service: ";
+    switch (error.kind) {
+        case SetupFailure::kNotAdministrator:
+            return lead + std::string(doing(command)) +
+                   " the service needs an administrator: open the command prompt with \"Run "
+                   "as administrator\" and run the command again.";
+        case SetupFailure::kAlreadyInstalled:
+            return lead + "the service " + quotedDisplayName() + " is already installed, running " +
+                   error.detail +
+                   ". To install it from this folder, run \"kolvo-service uninstall\" first.";
+        case SetupFailure::kMarkedForDeletion:
+            return lead + "the service " + quotedDisplayName() +
+                   " is being removed but a program still holds it open: close the Services "
+                   "window (services.msc) and run the command again.";
+        case SetupFailure::kNotInstalled:
+            return lead + "the service " + quotedDisplayName() + " is not installed.";
+        case SetupFailure::kProgramMissing:
+            return lead + "there is no kolvo.exe in " + error.detail +
+                   ": keep kolvo-service.exe in the folder that holds kolvo.exe and config.yaml.";
+        case SetupFailure::kConfigMissing:
+            return lead + "there is no config.yaml in " + error.detail +
+                   ": copy config.example.yaml to config.yaml there and fill it in first.";
+        case SetupFailure::kDidNotStart:
+            return lead + "the service did not start: " + error.detail +
+                   ". Its log: kolvo.log beside kolvo.exe.";
+        case SetupFailure::kDidNotStop:
+            return lead + "the service did not stop: " + error.detail + ".";
+        case SetupFailure::kSystem:
+            break;
+    }
+    return lead + error.detail;
+}
+
+std::string installedMessage(std::string_view folder) {
+    return "kolvo-service: installed the service " + quotedDisplayName() + " (" +
+           std::string(kServiceName) + ") for " + std::string(folder) +
+           "\\kolvo.exe. It runs now and at every start of Windows; its log is " +
+           std::string(folder) + "\\kolvo.log.";
+}
+
+std::string uninstalledMessage() {
+    return "kolvo-service: removed the service " + quotedDisplayName() +
+           " and its event log source.";
+}
+
+std::string startedMessage() {
+    return "kolvo-service: the service " + quotedDisplayName() + " is running.";
+}
+
+std::string stoppedMessage(double seconds) {
+    char figure[32];
+    std::snprintf(figure, sizeof figure, "%.1f", seconds);
+    return "kolvo-service: the service " + quotedDisplayName() + " stopped (in " + figure + " s).";
+}
+
+std::string statusText(const ServiceReport& report) {
+    std::string text =
+        "Service: " + std::string(kServiceName) + " (" + std::string(kServiceDisplayName) + ")\n";
+    text += "State: " + report.state;
+    if (report.processId != 0) {
+        text += ", process " + std::to_string(report.processId);
+    }
+    text += "\nProgram: " + report.program;
+    text += "\nStart: " + report.startType;
+    text += "\nOn failure: " + recoveryText(report);
+    text += "\nEvent source: ";
+    text += report.eventMessageFile
+                ? "\"" + std::string(kEventSource) + "\", messages from " + *report.eventMessageFile
+                : std::string("not registered");
+    return text;
+}
+
+}  // namespace kolvo

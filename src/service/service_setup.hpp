@@ -1,0 +1,101 @@
+// kolvo-service's decisions that do not need Windows: which command was asked
+// for, whether the folder can hold the service, how a failure is told to the
+// administrator, and how the service's state reads. service_manager.hpp carries
+// them out through the Windows service manager.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kolvo {
+
+enum class ServiceCommand { kInstall, kUninstall, kStart, kStop, kStatus };
+
+// The one argument: "install", "uninstall", "start", "stop" or "status"
+// (letter case ignored); nothing else.
+std::optional<ServiceCommand> parseServiceCommand(const std::vector<std::string>& arguments);
+
+// Shown for no argument or a wrong one.
+std::string serviceUsage();
+
+enum class SetupFailure {
+    kNotAdministrator,   // the service manager or the registry refused (access denied)
+    kAlreadyInstalled,   // install: a service of that name exists
+    kMarkedForDeletion,  // removed, but some program still holds it open
+    kNotInstalled,       // uninstall, start, stop, status: no such service
+    kProgramMissing,     // install: no kolvo.exe beside kolvo-service.exe
+    kConfigMissing,      // install: no config.yaml beside kolvo-service.exe
+    kDidNotStart,        // start: the service stopped again or did not report running in time
+    kDidNotStop,         // stop, uninstall: still running after the wait
+    kSystem,             // anything else: the system's own message
+};
+
+struct SetupError {
+    SetupFailure kind = SetupFailure::kSystem;
+    // kSystem: the step that failed and the system's message ("CreateService: ...");
+    // kAlreadyInstalled: the program the service runs; kDidNotStart: why;
+    // kProgramMissing, kConfigMissing: the folder.
+    std::string detail;
+};
+
+// The failure a Windows error code stands for: 5 (access denied) is
+// kNotAdministrator, 1073 and 1078 kAlreadyInstalled, 1072
+// kMarkedForDeletion, 1060 kNotInstalled; any other code kSystem.
+SetupFailure failureOfSystemError(std::uint32_t code);
+
+// The folder check before installing: kolvo.exe first, then config.yaml.
+// `has` tells whether a file of that name lies in the folder.
+std::optional<SetupError> checkServiceFolder(std::string_view folder,
+                                             const std::function<bool(std::string_view)>& has);
+
+// The text kolvo-service prints for a failure of `command`, without line end:
+//   kNotAdministrator  "kolvo-service: <installing|removing|starting|stopping> the service
+//                       needs an administrator: open the command prompt with \"Run as
+//                       administrator\" and run the command again."
+//   kAlreadyInstalled  "kolvo-service: the service \"Kolvo System\" is already installed,
+//                       running <program>. To install it from this folder, run
+//                       \"kolvo-service uninstall\" first."
+//   kMarkedForDeletion "kolvo-service: the service \"Kolvo System\" is being removed but a
+//                       program still holds it open: close the Services window (services.msc)
+//                       and run the command again."
+//   kNotInstalled      "kolvo-service: the service \"Kolvo System\" is not installed."
+//   kProgramMissing    "kolvo-service: there is no kolvo.exe in <folder>: keep kolvo-service.exe
+//                       in the folder that holds kolvo.exe and config.yaml."
+//   kConfigMissing     "kolvo-service: there is no config.yaml in <folder>: copy
+//                       config.example.yaml to config.yaml there and fill it in first."
+//   kDidNotStart       "kolvo-service: the service did not start: <detail>. Its log:
+//                       kolvo.log beside kolvo.exe."
+//   kDidNotStop        "kolvo-service: the service did not stop: <detail>."
+//   kSystem            "kolvo-service: <detail>"
+std::string failureMessage(ServiceCommand command, const SetupError& error);
+
+// What kolvo-service prints on success.
+std::string installedMessage(std::string_view folder);
+std::string uninstalledMessage();
+std::string startedMessage();
+std::string stoppedMessage(double seconds);
+
+// What the service manager says about the service, for `status`.
+struct RecoveryAction {
+    bool restart = false;  // false: no action
+    std::uint32_t delayMilliseconds = 0;
+};
+struct ServiceReport {
+    std::string state;  // "running", "stopped", "start pending", ...
+    std::uint32_t processId = 0;
+    std::string program;    // the command line the service runs
+    std::string startType;  // "automatic", "manual", "disabled", ...
+    std::vector<RecoveryAction> recovery;
+    std::uint32_t resetSeconds = 0;
+    std::string recoveryError;                    // set when the recovery actions could not be read
+    std::optional<std::string> eventMessageFile;  // empty: no event source registered
+};
+
+// The status text, one "Name: value" line each, "\n" between them.
+std::string statusText(const ServiceReport& report);
+
+}  // namespace kolvo

@@ -1,0 +1,106 @@
+#include "app/service_log.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+namespace kolvo {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Event {
+    LineLevel level;
+    std::string text;
+    bool operator==(const Event&) const = default;
+};
+
+class ServiceLogTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        folder_ = fs::temp_directory_path() /
+                  ("kolvo-service-log-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+    }
+    void TearDown() override { fs::remove_all(folder_); }
+
+    EventReport recorder() {
+        return [this](LineLevel level, std::string_view text) {
+            events_.push_back({level, std::string(text)});
+        };
+    }
+    std::string logText() const {
+        std::ifstream in(folder_ / "kolvo.log", std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    fs::path folder_;
+    std::vector<Event> events_;
+};
+
+const std::string kHornText =
+    "2026-12-17 08:00:00 ERROR Sending HTTP request to http://horn.lan/ failed\n"
+    "                      \u2514 Cause: connection refused";
+
+TEST_F(ServiceLogTest, EveryEntryGoesToTheFileErrorsStartAndStopAlsoToTheEventLog) {
+    RotatingLogFile file(folder_ / "kolvo.log", kDefaultRotateBytes);
+    ServiceLogSink sink(file, recorder());
+    const LogRecord records[] = {
+        {LineLevel::kInfo, "2026-12-17 07:59:59 INFO  Config loaded", "Config loaded"},
+        {LineLevel::kInfo, "2026-12-17 07:59:59 INFO  Kolvo system activated!",
+         "Kolvo system activated!"},
+        {LineLevel::kError, kHornText, "Sending HTTP request to http://horn.lan/ failed"},
+        {LineLevel::kInfo, "2026-12-17 08:00:01 INFO  Sending HTTP request to http://horn.lan/",
+         "Sending HTTP request to http://horn.lan/"},
+        {LineLevel::kInfo, "2026-12-17 08:00:02 INFO  Kolvo system stopped",
+         "Kolvo system stopped"},
+    };
+    for (const LogRecord& record : records) {
+        sink.write(record);
+    }
+    EXPECT_EQ(logText(),
+              "2026-12-17 07:59:59 INFO  Config loaded\r\n"
+              "2026-12-17 07:59:59 INFO  Kolvo system activated!\r\n"
+              "2026-12-17 08:00:00 ERROR Sending HTTP request to http://horn.lan/ failed\r\n"
+              "                      \u2514 Cause: connection refused\r\n"
+              "2026-12-17 08:00:01 INFO  Sending HTTP request to http://horn.lan/\r\n"
+              "2026-12-17 08:00:02 INFO  Kolvo system stopped\r\n");
+    // The error's detail lines stay inside its one event.
+    const std::vector<Event> expected = {
+        {LineLevel::kInfo, "2026-12-17 07:59:59 INFO  Kolvo system activated!"},
+        {LineLevel::kError, kHornText},
+        {LineLevel::kInfo, "2026-12-17 08:00:02 INFO  Kolvo system stopped"},
+    };
+    EXPECT_EQ(events_, expected);
+}
+
+TEST_F(ServiceLogTest, OnlyTheWholeMessageCountsAsStartOrStop) {
+    for (const char* message :
+         {"Kolvo system activated", "Kolvo system stopped.", "Config loaded", ""}) {
+        EXPECT_FALSE(belongsInEventLog({LineLevel::kInfo, message, message})) << message;
+    }
+    EXPECT_TRUE(belongsInEventLog({LineLevel::kError, "x", "anything"}));
+}
+
+TEST_F(ServiceLogTest, AnUnwritableFileSendsEveryEntryToTheEventLogAfterOneNotice) {
+    // A folder where the file should be: it cannot be opened for writing.
+    fs::create_directories(folder_ / "kolvo.log");
+    RotatingLogFile file(folder_ / "kolvo.log", kDefaultRotateBytes);
+    ServiceLogSink sink(file, recorder());
+    sink.write({LineLevel::kInfo, "first", "first"});
+    sink.write({LineLevel::kInfo, "second", "second"});
+    ASSERT_EQ(events_.size(), 3u);
+    EXPECT_EQ(events_[0].level, LineLevel::kError);
+    EXPECT_EQ(events_[0].text.rfind("Cannot write the log file: open ", 0), 0u) << events_[0].text;
+    EXPECT_EQ(events_[1], (Event{LineLevel::kInfo, "first"}));
+    EXPECT_EQ(events_[2], (Event{LineLevel::kInfo, "second"}));
+}
+
+}  // namespace
+}  // namespace kolvo

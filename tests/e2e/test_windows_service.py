@@ -1,0 +1,202 @@
+"""kolvo.exe as a Windows service under Wine's service manager: installed by
+kolvo-service.exe, started, sounding the demo horn, queried, stopped, killed,
+removed; its log file moved aside at a small limit. One service at a time, so
+the steps run in order in one test."""
+import os
+import re
+import shlex
+import shutil
+import subprocess
+import tempfile
+import time
+import unittest
+
+from horn_sim import HornSim, sim_path
+from kolvo_e2e import schedule_config, upcoming_seconds
+
+SERVICE_KEY = r"HKLM\SYSTEM\CurrentControlSet\Services\kolvo"
+SOURCE_KEY = r"HKLM\SYSTEM\CurrentControlSet\Services\EventLog\Application\Kolvo System"
+
+def runner():
+    return shlex.split(os.environ.get("KOLVO_RUNNER", ""))
+
+
+def service_program():
+    return os.environ.get("KOLVO_SERVICE_EXE", "")
+
+
+@unittest.skipUnless(service_program() and os.environ.get("KOLVO_RUNNER"),
+                     "the Windows service is tried under Wine only")
+@unittest.skipUnless(os.access(sim_path(), os.X_OK),
+                     "the demo horn is not built here (set KOLVO_HORN_SIM to a Linux build's)")
+class WindowsServiceTest(unittest.TestCase):
+    def setUp(self):
+        # Wine ends its services, kolvo.exe among them, once no other program
+        # of the prefix runs: a command prompt waiting for input keeps it up.
+        self.session = subprocess.Popen(runner() + ["cmd"], stdin=subprocess.PIPE,
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(self.end_session)
+        self.dir = tempfile.mkdtemp(prefix="kolvo-service-")
+        self.addCleanup(shutil.rmtree, self.dir, True)
+        for exe in (os.environ["KOLVO_EXE"], service_program()):
+            shutil.copy(exe, self.dir)
+        # Whatever happens, no service is left behind for the next run.
+        self.addCleanup(self.command, "uninstall")
+
+    def end_session(self):
+        self.session.stdin.close()
+        try:
+            self.session.wait(timeout=30)
+        except subprocess.TimeoutExpired:
+            self.session.kill()
+            self.session.wait()
+
+    def command(self, *args, timeout=120):
+        """kolvo-service.exe of the folder: (exit code, output with LF line ends)."""
+        done = subprocess.run(runner() + [os.path.join(self.dir, "kolvo-service.exe"), *args],
+                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                              stdin=subprocess.DEVNULL, timeout=timeout)
+        return done.returncode, done.stdout.decode("utf-8", "replace").replace("\r\n", "\n")
+
+    def wine_reg(self, *args):
+        return subprocess.run(runner() + ["reg", *args], stdout=subprocess.PIPE,
+                              stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL, timeout=60)
+
+    def log(self, name="kolvo.log"):
+        path = os.path.join(self.dir, name)
+        if not os.path.exists(path):
+            return b""
+        with open(path, "rb") as f:
+            return f.read()
+
+    def whole_log(self):
+        """kolvo.log and the files it was moved to, oldest first."""
+        return b"".join(self.log(f"kolvo.{n}.log") for n in range(5, 0, -1)) + self.log()
+
+    def wait_log(self, needle: bytes, timeout: float):
+        deadline = time.monotonic() + timeout
+        while needle not in self.whole_log():
+            if time.monotonic() > deadline:
+                raise AssertionError(f"{needle!r} not in the log within {timeout}s:\n"
+                                     + self.whole_log().decode("utf-8", "replace"))
+            time.sleep(0.1)
+
+    def status(self):
+        code, text = self.command("status")
+        self.assertEqual(code, 0, text)
+        return dict(line.split(": ", 1) for line in text.strip().split("\n"))
+
+    def wait_state(self, predicate, timeout: float):
+        deadline = time.monotonic() + timeout
+        while True:
+            status = self.status()
+            if predicate(status["State"]) or time.monotonic() > deadline:
+                return status["State"]
+            time.sleep(0.2)
+
+    def check_log_files(self, limit):
+        """Every kept file: Windows line ends, no colour, UTF-8; moved aside once
+        past the limit, so none is longer than the limit and one entry."""
+        names = ["kolvo.log"] + [f"kolvo.{n}.log" for n in range(1, 7)]
+        present = [n for n in names if os.path.exists(os.path.join(self.dir, n))]
+        for name in present:
+            data = self.log(name)
+            self.assertEqual(data.count(b"\n"), data.count(b"\r\n"), name)
+            self.assertNotIn(b"\x1b[", data, name)
+            data.decode("utf-8")
+            if limit:
+                self.assertLess(len(data), limit + 400, name)
+        self.assertNotIn("kolvo.6.log", present)
+        return present
+
+    def test_install_run_stop_kill_and_remove_the_service(self):
+        # Refused before anything is registered: the folder has no config.yaml.
+        code, text = self.command("install")
+        self.assertEqual(code, 1)
+        self.assertIn("there is no config.yaml in ", text)
+        self.assertIn("copy config.example.yaml to config.yaml", text)
+
+        sim = HornSim("--user", "admin", "--password", "secret")
+        self.addCleanup(sim.stop)
+        seconds = upcoming_seconds(1, lead=4)
+        with open(os.path.join(self.dir, "config.yaml"), "w", encoding="utf-8") as f:
+            f.write(schedule_config(sim.url + "/horn", seconds))
+
+        began = time.monotonic()
+        code, text = self.command("install")
+        installed = time.monotonic() - began
+        self.assertEqual(code, 0, text)
+        self.assertIn('installed the service "Kolvo System" (kolvo)', text)
+        # Running is reported only after the configuration was read.
+        self.assertIn(b"Config loaded", self.whole_log())
+        status = self.status()
+        self.assertTrue(status["State"].startswith("running, process "), status)
+        self.assertEqual(status["Start"], "automatic")
+        self.assertTrue(status["Program"].endswith('kolvo.exe"'), status)
+        self.assertTrue(status["Event source"].endswith("kolvo.exe"), status)
+
+        code, text = self.command("install")
+        self.assertEqual(code, 1)
+        self.assertIn('the service "Kolvo System" is already installed, running "', text)
+
+        # The horn sounds from the service.
+        try:
+            sim.wait_for_line("horn sounded", timeout=seconds[0][2] - time.time() + 15)
+        except AssertionError as e:
+            raise AssertionError(f"{e}\nconfig for {seconds}; log:\n"
+                                 + self.whole_log().decode("utf-8", "replace")) from None
+        self.wait_log(b"Status Code: 200 OK", 10)
+
+        running = self.status()["State"]
+        began = time.monotonic()
+        code, text = self.command("stop")
+        stopped = time.monotonic() - began
+        self.assertEqual(code, 0, text)
+        # From the stop control to "stopped", as kolvo-service measured it; the
+        # whole command adds Wine's start of kolvo-service.exe.
+        took = float(re.search(r"stopped \(in ([0-9.]+) s\)", text).group(1))
+        self.assertLess(took, 5.0, text)
+        self.assertLess(stopped, 15.0, text)
+        self.assertEqual(self.status()["State"], "stopped", f"{text}; before: {running}")
+        last = self.whole_log().rstrip(b"\r\n").split(b"\r\n")[-1]
+        self.assertRegex(last, rb"^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d INFO  Kolvo system stopped *$")
+
+        limit = int(os.environ.get("KOLVO_LOG_ROTATE_BYTES", "0"))
+        present = self.check_log_files(limit)
+        if limit:
+            # Config loaded, activated, the horn and stopped pass the small limit.
+            self.assertIn("kolvo.1.log", present)
+
+        # The recovery actions, read back through the service manager. Wine's
+        # accepts them but keeps none (QueryServiceConfig2 rejects the level),
+        # so under Wine a killed service is not restarted.
+        recovery = self.status()["On failure"]
+        code, text = self.command("start")
+        self.assertEqual(code, 0, text)
+        pid = self.status()["State"].split("process ")[1]
+        subprocess.run(runner() + ["taskkill", "/F", "/PID", pid], stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, timeout=60)
+        if recovery.startswith("cannot be read (QueryServiceConfig2"):
+            print(f"recovery actions: {recovery}: not carried out under this service manager")
+        else:
+            self.assertEqual(recovery, "restart after 10 s, restart after 10 s, restart after "
+                                       "10 s; failure count reset after 86400 s")
+            state = self.wait_state(lambda s: s.startswith("running, process ")
+                                    and not s.endswith(" " + pid), 20)
+            self.assertTrue(state.startswith("running, process "), state)
+
+        # Removed even after the kill: no service, no event source.
+        code, text = self.command("uninstall")
+        self.assertEqual(code, 0, text)
+        code, text = self.command("status")
+        self.assertEqual(code, 1)
+        self.assertIn('the service "Kolvo System" is not installed.', text)
+        self.assertNotEqual(self.wine_reg("query", SERVICE_KEY).returncode, 0)
+        self.assertNotEqual(self.wine_reg("query", SOURCE_KEY).returncode, 0)
+        print(f"install and start {installed:.1f} s, stop {took:.1f} s ({stopped:.1f} s with "
+              f"Wine's start of kolvo-service.exe), "
+              f"log files {present}")
+
+
+if __name__ == "__main__":
+    unittest.main()

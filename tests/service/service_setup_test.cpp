@@ -1,0 +1,121 @@
+#include "service/service_setup.hpp"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace kolvo {
+namespace {
+
+TEST(ServiceCommandTest, TakesExactlyOneKnownWordInAnyCase) {
+    EXPECT_EQ(parseServiceCommand({"install"}), ServiceCommand::kInstall);
+    EXPECT_EQ(parseServiceCommand({"UNINSTALL"}), ServiceCommand::kUninstall);
+    EXPECT_EQ(parseServiceCommand({"Start"}), ServiceCommand::kStart);
+    EXPECT_EQ(parseServiceCommand({"stop"}), ServiceCommand::kStop);
+    EXPECT_EQ(parseServiceCommand({"status"}), ServiceCommand::kStatus);
+    for (const std::vector<std::string>& wrong :
+         {std::vector<std::string>{}, {"remove"}, {"/install"}, {"install", "now"}, {""}}) {
+        EXPECT_EQ(parseServiceCommand(wrong), std::nullopt) << wrong.size();
+    }
+    EXPECT_NE(serviceUsage().find("kolvo-service install|uninstall|start|stop|status"),
+              std::string::npos);
+}
+
+TEST(ServiceFailureTest, WindowsErrorCodesNameTheirCause) {
+    const std::pair<std::uint32_t, SetupFailure> cases[] = {
+        {5, SetupFailure::kNotAdministrator},    {1073, SetupFailure::kAlreadyInstalled},
+        {1078, SetupFailure::kAlreadyInstalled}, {1072, SetupFailure::kMarkedForDeletion},
+        {1060, SetupFailure::kNotInstalled},     {2, SetupFailure::kSystem},
+        {1053, SetupFailure::kSystem},           {0, SetupFailure::kSystem},
+    };
+    for (const auto& [code, kind] : cases) {
+        EXPECT_EQ(failureOfSystemError(code), kind) << code;
+    }
+}
+
+TEST(ServiceFailureTest, FolderCheckNamesTheFirstMissingFileAndTheFolder) {
+    const auto only = [](std::set<std::string_view> present) {
+        return [present](std::string_view name) { return present.count(name) > 0; };
+    };
+    const std::string folder = "C:\\Kolvo";
+    EXPECT_EQ(checkServiceFolder(folder, only({"kolvo.exe", "config.yaml"})), std::nullopt);
+
+    const auto noProgram = checkServiceFolder(folder, only({"config.yaml"}));
+    ASSERT_TRUE(noProgram);
+    EXPECT_EQ(noProgram->kind, SetupFailure::kProgramMissing);
+    const auto neither = checkServiceFolder(folder, only({}));
+    ASSERT_TRUE(neither);
+    EXPECT_EQ(neither->kind, SetupFailure::kProgramMissing);
+    const auto noConfig = checkServiceFolder(folder, only({"kolvo.exe", "config.example.yaml"}));
+    ASSERT_TRUE(noConfig);
+    EXPECT_EQ(noConfig->kind, SetupFailure::kConfigMissing);
+    EXPECT_EQ(failureMessage(ServiceCommand::kInstall, *noConfig),
+              "kolvo-service: there is no config.yaml in C:\\Kolvo: copy config.example.yaml to "
+              "config.yaml there and fill it in first.");
+    EXPECT_EQ(failureMessage(ServiceCommand::kInstall, *noProgram),
+              "kolvo-service: there is no kolvo.exe in C:\\Kolvo: keep kolvo-service.exe in the "
+              "folder that holds kolvo.exe and config.yaml.");
+}
+
+TEST(ServiceFailureTest, EachCauseGetsItsOwnAdviceNotOneGuess) {
+    EXPECT_EQ(failureMessage(ServiceCommand::kInstall, {SetupFailure::kNotAdministrator, ""}),
+              "kolvo-service: installing the service needs an administrator: open the command "
+              "prompt with \"Run as administrator\" and run the command again.");
+    EXPECT_EQ(failureMessage(ServiceCommand::kUninstall, {SetupFailure::kNotAdministrator, ""}),
+              "kolvo-service: removing the service needs an administrator: open the command "
+              "prompt with \"Run as administrator\" and run the command again.");
+    EXPECT_EQ(failureMessage(ServiceCommand::kInstall,
+                             {SetupFailure::kAlreadyInstalled, "\"D:\\Old\\kolvo.exe\""}),
+              "kolvo-service: the service \"Kolvo System\" is already installed, running "
+              "\"D:\\Old\\kolvo.exe\". To install it from this folder, run \"kolvo-service "
+              "uninstall\" first.");
+    EXPECT_EQ(failureMessage(ServiceCommand::kStatus, {SetupFailure::kNotInstalled, ""}),
+              "kolvo-service: the service \"Kolvo System\" is not installed.");
+    EXPECT_EQ(failureMessage(ServiceCommand::kStart,
+                             {SetupFailure::kSystem, "StartService: The system is shutting down."}),
+              "kolvo-service: StartService: The system is shutting down.");
+    // No two causes share a text, and none blames the administrator rights by default.
+    std::set<std::string> texts;
+    for (SetupFailure kind :
+         {SetupFailure::kNotAdministrator, SetupFailure::kAlreadyInstalled,
+          SetupFailure::kMarkedForDeletion, SetupFailure::kNotInstalled,
+          SetupFailure::kProgramMissing, SetupFailure::kConfigMissing, SetupFailure::kDidNotStart,
+          SetupFailure::kDidNotStop, SetupFailure::kSystem}) {
+        const std::string text = failureMessage(ServiceCommand::kInstall, {kind, "x"});
+        EXPECT_TRUE(texts.insert(text).second) << text;
+        EXPECT_EQ(text.find("administrator") != std::string::npos,
+                  kind == SetupFailure::kNotAdministrator)
+            << text;
+    }
+}
+
+TEST(ServiceStatusTest, ShowsStateProcessAndTheRecoveryActionsReadBack) {
+    ServiceReport report;
+    report.state = "running";
+    report.processId = 312;
+    report.program = "\"C:\\Kolvo\\kolvo.exe\"";
+    report.startType = "automatic";
+    report.recovery = {{true, 10000}, {true, 10000}, {true, 10000}};
+    report.resetSeconds = 86400;
+    report.eventMessageFile = "C:\\Kolvo\\kolvo.exe";
+    EXPECT_EQ(statusText(report),
+              "Service: kolvo (Kolvo System)\n"
+              "State: running, process 312\n"
+              "Program: \"C:\\Kolvo\\kolvo.exe\"\n"
+              "Start: automatic\n"
+              "On failure: restart after 10 s, restart after 10 s, restart after 10 s; failure "
+              "count reset after 86400 s\n"
+              "Event source: \"Kolvo System\", messages from C:\\Kolvo\\kolvo.exe");
+
+    report.state = "stopped";
+    report.processId = 0;
+    report.recovery.clear();
+    report.eventMessageFile.reset();
+    const std::string stopped = statusText(report);
+    EXPECT_NE(stopped.find("State: stopped\n"), std::string::npos);
+    EXPECT_NE(stopped.find("On failure: none\n"), std::string::npos);
+    EXPECT_NE(stopped.find("Event source: not registered"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kolvo
