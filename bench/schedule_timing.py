@@ -36,10 +36,11 @@ def percentile(values, p):
     return ordered[k]
 
 
-def rss_kib(pid):
+def rss_kib(pid, field="VmRSS:"):
+    """Resident memory now (VmRSS:) or at its peak (VmHWM:), in KiB."""
     with open(f"/proc/{pid}/status") as f:
         for line in f:
-            if line.startswith("VmRSS:"):
+            if line.startswith(field):
                 return int(line.split()[1])
     return -1
 

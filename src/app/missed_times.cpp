@@ -1,8 +1,7 @@
 #include "app/missed_times.hpp"
 
-#include <queue>
+#include <algorithm>
 #include <string>
-#include <tuple>
 
 #include "schedule/timetable.hpp"
 
@@ -12,14 +11,11 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr std::int64_t kDay = kSecondsPerDay;
-constexpr std::int64_t kWeek = kDaysInWeek * kDay;
 
 // How far the system clock may run ahead of the steady clock between two
 // passes before the gap is put down to the system clock: well above the slew
 // of time synchronisation, well below the second it takes to skip a time.
 constexpr std::chrono::nanoseconds kWallAheadBound = 500ms;
-// A horn request that lasted longer than this made the next pass late.
-constexpr std::chrono::nanoseconds kHornBound = 1s;
 
 PassClocks passClocks(const PassRecord& pass) {
     return PassClocks{
@@ -28,61 +24,30 @@ PassClocks passClocks(const PassRecord& pass) {
         pass.steady};
 }
 
-bool isSilent(const SilentDate& silent, std::int64_t localSecond) {
-    return silent && silent(dateOfLocalSecond(localSecond)).has_value();
+bool isSilent(const SilentDate& silent, const std::chrono::year_month_day& date) {
+    return silent && silent(date).has_value();
 }
 
-// One configured pair that can match, with its next moment in the gap.
-struct Pair {
-    const std::string* day;
-    const std::string* time;
-    int weekday;
-    std::int64_t second;
-};
-
-// The first moment of `pair` at or after `from`.
-std::int64_t firstMoment(const Pair& pair, std::int64_t from) {
-    std::int64_t midnight = localSeconds(dateOfLocalSecond(from));
-    if (midnight + pair.second < from) {
-        midnight += kDay;
-    }
-    const int weekday = weekdayOf(dateOfLocalSecond(midnight));
-    midnight += (pair.weekday - weekday + kDaysInWeek) % kDaysInWeek * kDay;
-    return midnight + pair.second;
-}
-
-std::vector<Pair> matchablePairs(const config& conf) {
-    std::vector<Pair> pairs;
-    for (const std::string& day : conf.Days) {
-        const auto weekday = matchableDay(day);
-        if (!weekday) {
-            continue;
-        }
-        for (const std::string& time : conf.Times) {
-            if (const auto second = matchableTime(time)) {
-                pairs.push_back(Pair{&day, &time, *weekday, *second});
-            }
-        }
-    }
-    return pairs;
-}
-
-// How many moments of `pair` lie in [first, last], counting only those on
-// dates that are not silent.
-std::uint64_t momentsIn(const Pair& pair, std::int64_t first, std::int64_t last,
-                        const SilentDate& silent) {
-    std::int64_t moment = firstMoment(pair, first);
-    if (moment > last) {
+// How many dates from the one starting at local second `first` to the one
+// starting at `last` (both midnights, both included) fall on `weekday`.
+std::int64_t weekdaysIn(std::int64_t first, std::int64_t last, int weekday) {
+    if (last < first) {
         return 0;
     }
-    if (!silent) {
-        return static_cast<std::uint64_t>((last - moment) / kWeek + 1);
-    }
-    std::uint64_t count = 0;
-    for (; moment <= last; moment += kWeek) {
-        count += isSilent(silent, moment) ? 0 : 1;
-    }
-    return count;
+    const std::int64_t days = (last - first) / kDay + 1;
+    const int firstWeekday = weekdayOf(dateOfLocalSecond(first));
+    const std::int64_t untilFirst = (weekday - firstWeekday + kDaysInWeek) % kDaysInWeek;
+    return days <= untilFirst ? 0 : (days - untilFirst - 1) / kDaysInWeek + 1;
+}
+
+// a * b and a + b, or the largest count when the result does not fit.
+std::uint64_t product(std::uint64_t a, std::uint64_t b) {
+    std::uint64_t result = 0;
+    return __builtin_mul_overflow(a, b, &result) ? UINT64_MAX : result;
+}
+std::uint64_t sum(std::uint64_t a, std::uint64_t b) {
+    std::uint64_t result = 0;
+    return __builtin_add_overflow(a, b, &result) ? UINT64_MAX : result;
 }
 
 }  // namespace
@@ -101,58 +66,143 @@ std::string_view missedCauseText(MissedCause cause) {
     return "the program was held up";
 }
 
-MissedTimes missedTimes(const config& conf, std::int64_t after, std::int64_t before,
-                        std::size_t limit, const SilentDate& silent) {
+MissedTimeCounter::MissedTimeCounter(const config& conf) {
+    const Timetable table = timetableOf(conf);
+    seconds_ = table.times;
+    std::sort(seconds_.begin(), seconds_.end());
+    for (std::size_t weekday = 0; weekday < daysNamed_.size(); ++weekday) {
+        daysNamed_[weekday] = static_cast<std::uint64_t>(table.daysNamed[weekday]);
+    }
+}
+
+std::uint64_t MissedTimeCounter::pairsOn(int weekday, std::int64_t from, std::int64_t to) const {
+    const std::uint64_t days = daysNamed_[static_cast<std::size_t>(weekday)];
+    if (days == 0) {
+        return 0;
+    }
+    const auto begin = std::lower_bound(seconds_.begin(), seconds_.end(), from);
+    const auto end = std::upper_bound(begin, seconds_.end(), to);
+    return days * static_cast<std::uint64_t>(end - begin);
+}
+
+// The first and the last date whole or in part, the whole dates between in
+// closed form: a few multiplications per weekday, whatever the gap.
+std::uint64_t MissedTimeCounter::countUnsilenced(std::int64_t first, std::int64_t last) const {
+    const std::int64_t firstMidnight = localSeconds(dateOfLocalSecond(first));
+    const std::int64_t lastMidnight = localSeconds(dateOfLocalSecond(last));
+    const int firstWeekday = weekdayOf(dateOfLocalSecond(first));
+    if (firstMidnight == lastMidnight) {
+        return pairsOn(firstWeekday, first - firstMidnight, last - lastMidnight);
+    }
+    std::uint64_t total = pairsOn(firstWeekday, first - firstMidnight, kDay - 1) +
+                          pairsOn(weekdayOf(dateOfLocalSecond(last)), 0, last - lastMidnight);
+    const auto perDay = static_cast<std::uint64_t>(seconds_.size());
+    for (int weekday = 0; weekday < kDaysInWeek; ++weekday) {
+        const auto dates = static_cast<std::uint64_t>(
+            weekdaysIn(firstMidnight + kDay, lastMidnight - kDay, weekday));
+        const std::uint64_t named = daysNamed_[static_cast<std::size_t>(weekday)];
+        total = sum(total, product(product(dates, named), perDay));
+    }
+    return total;
+}
+
+// Date by date, leaving out silent ones; at most kMissedDaysLookedAt of them.
+std::uint64_t MissedTimeCounter::countSilenced(std::int64_t first, std::int64_t last,
+                                               const SilentDate& silent, bool& atLeast) const {
+    const std::int64_t firstMidnight = localSeconds(dateOfLocalSecond(first));
+    if ((last - firstMidnight) / kDay >= kMissedDaysLookedAt) {
+        last = firstMidnight + kMissedDaysLookedAt * kDay - 1;
+        atLeast = true;
+    }
+    std::uint64_t total = 0;
+    for (std::int64_t midnight = firstMidnight; midnight <= last; midnight += kDay) {
+        const std::chrono::year_month_day date = dateOfLocalSecond(midnight);
+        const std::uint64_t pairs =
+            pairsOn(weekdayOf(date), std::max<std::int64_t>(first - midnight, 0),
+                    std::min(last - midnight, kDay - 1));
+        if (pairs > 0 && !isSilent(silent, date)) {
+            total += pairs;
+        }
+    }
+    return total;
+}
+
+// The earliest pairs in time order. The pairs of one second all read the same
+// (the weekday's name, the second's HH:MM:SS): one for each Days entry and
+// each Times entry naming them.
+void MissedTimeCounter::list(std::int64_t first, std::int64_t last, std::size_t limit,
+                             const SilentDate& silent, std::vector<MissedTime>& out) const {
+    const std::int64_t firstMidnight = localSeconds(dateOfLocalSecond(first));
+    last = std::min(last, firstMidnight + kMissedDaysLookedAt * kDay - 1);
+    for (std::int64_t midnight = firstMidnight; midnight <= last && out.size() < limit;
+         midnight += kDay) {
+        const std::chrono::year_month_day date = dateOfLocalSecond(midnight);
+        const int weekday = weekdayOf(date);
+        const std::uint64_t days = daysNamed_[static_cast<std::size_t>(weekday)];
+        const std::int64_t to = std::min(last - midnight, kDay - 1);
+        auto time = std::lower_bound(seconds_.begin(), seconds_.end(), first - midnight);
+        if (days == 0 || time == seconds_.end() || *time > to || isSilent(silent, date)) {
+            continue;
+        }
+        for (; time != seconds_.end() && *time <= to && out.size() < limit; ++time) {
+            for (std::uint64_t i = 0; i < days && out.size() < limit; ++i) {
+                out.push_back(MissedTime{date, weekdayName(weekday), secondOfDayText(*time)});
+            }
+        }
+    }
+}
+
+MissedTimes MissedTimeCounter::between(std::int64_t after, std::int64_t before, std::size_t limit,
+                                       const SilentDate& silent) const {
     MissedTimes result;
     const std::int64_t first = after + 1;
     const std::int64_t last = before - 1;
-    if (last < first) {
+    if (last < first || seconds_.empty()) {
         return result;
     }
-    const std::vector<Pair> pairs = matchablePairs(conf);
-
-    // The earliest moments of all pairs, merged in time order (pairs in the
-    // order a pass matches them within one second).
-    using Next = std::tuple<std::int64_t, std::size_t>;  // moment, index of the pair
-    std::priority_queue<Next, std::vector<Next>, std::greater<>> queue;
-    for (std::size_t i = 0; i < pairs.size(); ++i) {
-        result.total += momentsIn(pairs[i], first, last, silent);
-        const std::int64_t moment = firstMoment(pairs[i], first);
-        if (moment <= last) {
-            queue.emplace(moment, i);
-        }
+    result.total =
+        silent ? countSilenced(first, last, silent, result.atLeast) : countUnsilenced(first, last);
+    if (result.total == 0) {
+        return result;
     }
-    while (result.listed.size() < limit && !queue.empty()) {
-        const auto [moment, index] = queue.top();
-        queue.pop();
-        const Pair& pair = pairs[index];
-        if (!isSilent(silent, moment)) {
-            result.listed.push_back({dateOfLocalSecond(moment), *pair.day, *pair.time});
-        }
-        if (moment + kWeek <= last) {
-            queue.emplace(moment + kWeek, index);
-        }
-    }
+    result.listed.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(limit, result.total)));
+    list(first, last, limit, silent, result.listed);
     return result;
 }
 
-MissedTimes missedTimes(const HornDays& days, const config& conf, std::int64_t after,
+MissedTimes missedTimes(const config& conf, std::int64_t after, std::int64_t before,
+                        std::size_t limit, const SilentDate& silent) {
+    return MissedTimeCounter(conf).between(after, before, limit, silent);
+}
+
+MissedTimes missedTimes(const HornDays& days, const MissedTimeCounter& counter, std::int64_t after,
                         std::int64_t before, std::size_t limit, const SilentDate& silent) {
     if (days.plain()) {
-        return missedTimes(conf, after, before, limit, silent);
+        return counter.between(after, before, limit, silent);
     }
-    const HornMoments moments = hornMomentsIn(days, after + 1, before - 1, limit, silent);
     MissedTimes result;
+    const std::int64_t first = after + 1;
+    std::int64_t last = before - 1;
+    if (last < first) {
+        return result;
+    }
+    const std::int64_t firstMidnight = localSeconds(dateOfLocalSecond(first));
+    if ((last - firstMidnight) / kDay >= kMissedDaysLookedAt) {
+        last = firstMidnight + kMissedDaysLookedAt * kDay - 1;
+        result.atLeast = true;
+    }
+    const HornMoments moments = hornMomentsIn(days, first, last, limit, silent);
     result.total = moments.total;
+    result.listed.reserve(moments.listed.size());
     for (const HornMoment& moment : moments.listed) {
-        result.listed.push_back({moment.date, std::string(weekdayName(weekdayOf(moment.date))),
+        result.listed.push_back({moment.date, weekdayName(weekdayOf(moment.date)),
                                  secondOfDayText(moment.second), moment.specialDate});
     }
     return result;
 }
 
 MissedCause missedCause(const PassClocks& previous, const PassClocks& current,
-                        std::chrono::nanoseconds previousHornTime) {
+                        std::chrono::nanoseconds previousRequestsEnd) {
     const std::chrono::nanoseconds wallAdvance = current.wall - previous.wall;
     const std::chrono::nanoseconds steadyAdvance = current.steady - previous.steady;
     if (wallAdvance - steadyAdvance > kWallAheadBound) {
@@ -165,28 +215,34 @@ MissedCause missedCause(const PassClocks& previous, const PassClocks& current,
     if (offset(current) > offset(previous)) {
         return MissedCause::kDaylightSaving;
     }
-    if (previousHornTime > kHornBound) {
+    // The requests began in the second of the previous pass; ending in a later
+    // one, they kept the next pass from its second.
+    using std::chrono::floor;
+    using std::chrono::seconds;
+    if (previousRequestsEnd > std::chrono::nanoseconds::zero() &&
+        floor<seconds>(previous.wall + previousRequestsEnd) > floor<seconds>(previous.wall)) {
         return MissedCause::kHornRequestRunning;
     }
     return MissedCause::kHeldUp;
 }
 
-void reportMissedTimes(const HornDays& days, const config& conf, const ConsoleLogger& log,
-                       const PassRecord& previous, const PassRecord& current,
-                       const SilentDate& silent) {
+void reportMissedTimes(const HornDays& days, const MissedTimeCounter& counter,
+                       const ConsoleLogger& log, const PassRecord& previous,
+                       const PassRecord& current, const SilentDate& silent) {
     const PassClocks before = passClocks(previous);
     const PassClocks after = passClocks(current);
     if (after.local - before.local <= 1) {
         return;
     }
     const MissedTimes missed =
-        missedTimes(days, conf, before.local, after.local, kMissedLinesShown, silent);
+        missedTimes(days, counter, before.local, after.local, kMissedLinesShown, silent);
     if (missed.total == 0) {
         return;
     }
-    const std::string cause(missedCauseText(missedCause(before, after, previous.hornTime)));
+    const std::string cause(missedCauseText(missedCause(before, after, previous.requestsEnd)));
     for (const MissedTime& time : missed.listed) {
-        std::vector<LogArgument> arguments = {{"Day", time.day}, {"Date", isoDateText(time.date)}};
+        std::vector<LogArgument> arguments = {{"Day", std::string(time.day)},
+                                              {"Date", isoDateText(time.date)}};
         if (time.specialDate) {
             arguments.push_back({"Special", time.specialDate->text});
         }
@@ -195,9 +251,10 @@ void reportMissedTimes(const HornDays& days, const config& conf, const ConsoleLo
         log.error("Missed horn time", arguments);
     }
     if (missed.total > missed.listed.size()) {
-        log.error(
-            "More missed horn times",
-            {{"Count", std::to_string(missed.total - missed.listed.size())}, {"Cause", cause}});
+        // A gap too long to look at each date: the count is a lower bound.
+        const std::string count = std::to_string(missed.total - missed.listed.size());
+        log.error("More missed horn times",
+                  {{"Count", missed.atLeast ? "at least " + count : count}, {"Cause", cause}});
     }
 }
 

@@ -5,22 +5,25 @@
 // SilentDate names are neither sounded nor reported missed.
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "common/local_clock.hpp"
 #include "config/config.hpp"
 #include "console/console_logger.hpp"
+#include "schedule/calendar.hpp"
 #include "schedule/horn_days.hpp"
 #include "schedule/silent_dates.hpp"
 
 namespace kolvo {
 
 enum class MissedCause {
-    kHornRequestRunning,  // the previous pass was in a horn request for more than a second
+    kHornRequestRunning,  // the previous pass's requests ran into a later second
     kDaylightSaving,      // local time moved further than the system clock
     kClockSetForward,     // the system clock moved further than the steady clock
     kHeldUp,              // none of the above: the program did not get to run
@@ -30,25 +33,65 @@ enum class MissedCause {
 std::string_view missedCauseText(MissedCause cause);
 
 struct MissedTime {
-    std::chrono::year_month_day date;  // local date of the missed moment
-    std::string day;                   // the configured entries that name it
-    std::string time;
+    std::chrono::year_month_day date;      // local date of the missed moment
+    std::string_view day;                  // the configured entries that name it
+    std::string time;                      // (a matchable entry reads as the clock does)
     const Holiday* specialDate = nullptr;  // on a special day: its entry's date that covers it
 };
 
 struct MissedTimes {
     std::vector<MissedTime> listed;  // the earliest ones, in time order, at most the limit
     std::uint64_t total = 0;         // all of them, the listed ones included
+    // The gap was too long to look at each of its dates: total counts those
+    // of its first kMissedDaysLookedAt days only, and more were missed after.
+    bool atLeast = false;
 };
 
-// The configured pairs whose moment lies strictly between the local seconds
-// `after` and `before`: one for each pair of a `Days` entry and a `Times` entry
-// that a pass in that second would have matched (so an entry named twice counts
-// twice), except on silent dates. Entries that can never match (not a weekday
-// name, not HH:MM:SS) are never missed. The work grows with the number of
-// entries, not with the length of the gap.
+// With silent dates, a gap's dates are looked at one by one, at most this many
+// (a hundred years): a clock set forward further is counted up to there.
+inline constexpr std::int64_t kMissedDaysLookedAt = 36'525;
+
+// The configured horn times of a week, read once from the lists (n log n in
+// their length) so that a gap is counted without ever forming the (day, time)
+// pairs: a few binary searches, and one look at each date of the gap (at most
+// kMissedDaysLookedAt) when some dates are silent.
+class MissedTimeCounter {
+  public:
+    explicit MissedTimeCounter(const config& conf);
+
+    // The configured pairs whose moment lies strictly between the local
+    // seconds `after` and `before`: one for each pair of a `Days` entry and a
+    // `Times` entry that a pass in that second would have matched (so an entry
+    // named twice counts twice), except on silent dates. Entries that can
+    // never match (not a weekday name, not HH:MM:SS) are never missed.
+    // Allocates only the listed lines (at most `limit`).
+    MissedTimes between(std::int64_t after, std::int64_t before, std::size_t limit,
+                        const SilentDate& silent = {}) const;
+
+  private:
+    // Pairs whose moment lies on a date of `weekday` between the seconds of
+    // the day `from` and `to`, both included.
+    std::uint64_t pairsOn(int weekday, std::int64_t from, std::int64_t to) const;
+    std::uint64_t countUnsilenced(std::int64_t first, std::int64_t last) const;
+    std::uint64_t countSilenced(std::int64_t first, std::int64_t last, const SilentDate& silent,
+                                bool& atLeast) const;
+    void list(std::int64_t first, std::int64_t last, std::size_t limit, const SilentDate& silent,
+              std::vector<MissedTime>& out) const;
+
+    std::vector<int> seconds_;  // of the matchable times, sorted, repeats kept
+    std::array<std::uint64_t, kDaysInWeek> daysNamed_{};  // Days entries per weekday
+};
+
+// MissedTimeCounter(conf).between(after, before, limit, silent).
 MissedTimes missedTimes(const config& conf, std::int64_t after, std::int64_t before,
                         std::size_t limit, const SilentDate& silent = {});
+
+// The missed times of `days`: with neither holidays nor special days those of
+// `counter` (read from the same configuration), in closed form; otherwise each
+// date of the gap is asked for its own times, at most kMissedDaysLookedAt of
+// them (then `atLeast`).
+MissedTimes missedTimes(const HornDays& days, const MissedTimeCounter& counter, std::int64_t after,
+                        std::int64_t before, std::size_t limit, const SilentDate& silent = {});
 
 // What the three clocks said at the start of a pass.
 struct PassClocks {
@@ -58,10 +101,10 @@ struct PassClocks {
 };
 
 // Why the local clock moved on by more than a second from `previous` to
-// `current`; `previousHornTime` is how long the previous pass spent in horn
-// requests (zero when it made none).
+// `current`; `previousRequestsEnd` is how long after the start of the previous
+// pass its last horn request ended (zero when it made none).
 MissedCause missedCause(const PassClocks& previous, const PassClocks& current,
-                        std::chrono::nanoseconds previousHornTime);
+                        std::chrono::nanoseconds previousRequestsEnd);
 
 // At most this many "Missed horn time" lines for one gap; the rest as a count.
 inline constexpr std::size_t kMissedLinesShown = 10;
@@ -69,24 +112,20 @@ inline constexpr std::size_t kMissedLinesShown = 10;
 // What the loop remembers of the previous pass.
 struct PassRecord {
     LocalTime at;
-    std::chrono::nanoseconds steady{};    // the steady clock at the start of the pass
-    std::chrono::nanoseconds hornTime{};  // time spent in horn requests; zero when none
+    std::chrono::nanoseconds steady{};  // the steady clock at the start of the pass
+    // How long after `steady` the pass's last horn request ended; zero when none.
+    std::chrono::nanoseconds requestsEnd{};
 };
 
 // When the local clock moved on by more than a second from `previous` to
 // `current`, logs one error line for each configured time that fell between
-// them, with the cause, and a count of those beyond kMissedLinesShown. A clock
-// that moved back, or by one second, logs nothing.
+// them, with the cause, and a count of those beyond kMissedLinesShown ("at
+// least N" when the gap was too long to look at each date). A clock that moved
+// back, or by one second, logs nothing.
 // On a special day its own times are the ones missed, their lines naming the
 // special date ("Special"); holidays and silent special days report nothing.
-void reportMissedTimes(const HornDays& days, const config& conf, const ConsoleLogger& log,
-                       const PassRecord& previous, const PassRecord& current,
-                       const SilentDate& silent = {});
-
-// The missed times of `days`: with neither holidays nor special days those of
-// missedTimes(conf, ...) above, counted in closed form; otherwise each date in
-// the gap is asked for its own times (the work grows with the gap's days).
-MissedTimes missedTimes(const HornDays& days, const config& conf, std::int64_t after,
-                        std::int64_t before, std::size_t limit, const SilentDate& silent = {});
+void reportMissedTimes(const HornDays& days, const MissedTimeCounter& counter,
+                       const ConsoleLogger& log, const PassRecord& previous,
+                       const PassRecord& current, const SilentDate& silent = {});
 
 }  // namespace kolvo

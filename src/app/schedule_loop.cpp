@@ -19,8 +19,9 @@ class SystemScheduleClock : public ScheduleClock {
     void sleep(std::chrono::nanoseconds duration) override { sleepFor(duration); }
 };
 
-// One pass over the day's times, with the time its horn requests took: the
-// horn once for every request the date has in this second.
+// One pass over the day's times, with the moment its last horn request ended:
+// the horn once for every request the date has in this second. The day's
+// times are sorted, so the second is looked up once a pass, whatever they hold.
 PassRecord servePass(const config& conf, const DayTimes& today, const LocalTime& now,
                      const ConsoleLogger& log, ScheduleClock& clock, const HornAction& horn) {
     PassRecord record{now, clock.steady(), {}};
@@ -31,9 +32,8 @@ PassRecord servePass(const config& conf, const DayTimes& today, const LocalTime&
     }
     const std::string ctime = timeOfDayText(now.fields);
     for (std::size_t i = 0; i < requests; ++i) {
-        const std::chrono::nanoseconds start = clock.steady();
         horn(conf, ctime, log);
-        record.hornTime += clock.steady() - start;
+        record.requestsEnd = clock.steady() - record.steady;
     }
     return record;
 }
@@ -84,6 +84,9 @@ void runSchedule(const config& conf, const ConsoleLogger& log, ScheduleClock& cl
     // Holidays, special days and the timetable, resolved once for each date.
     const HornDays days(conf);
     TodayTimes today(days);
+    // Read once: without holidays or special days each report then costs a
+    // few searches, whatever the lists hold.
+    const MissedTimeCounter missedCounter(conf);
     std::optional<PassRecord> previous;
     runEverySecond(
         clock,
@@ -91,7 +94,7 @@ void runSchedule(const config& conf, const ConsoleLogger& log, ScheduleClock& cl
             // The horn first: reporting what was missed must not make this time late.
             const PassRecord current = servePass(conf, today.at(now, log), now, log, clock, horn);
             if (previous) {
-                reportMissedTimes(days, conf, log, *previous, current, silent);
+                reportMissedTimes(days, missedCounter, log, *previous, current, silent);
             }
             previous = current;
             hooks.passDone();

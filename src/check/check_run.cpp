@@ -62,8 +62,9 @@ int runCheck(const CheckOptions& options, const CheckSetup& setup) {
     request.now = setup.now;
     request.count = options.next;
     // Holidays and special days: each date with the times the program gives it.
-    logPlan(log, planHorns(HornDays(conf), setup.zone, request), setup.now);
-    logWeekSummary(log, table);
+    const Plan plan = planHorns(HornDays(conf), setup.zone, request);
+    logPlan(log, plan, setup.now);
+    logWeekSummary(log, table, plan, setup.now);
 
     bool sounded = true;
     if (options.tryHorn) {

@@ -1,7 +1,8 @@
 // Entries of times and days that the clock never matches, and entries listed
 // more than once.
-#include <algorithm>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "check/entry_advice.hpp"
@@ -14,22 +15,26 @@ namespace {
 
 using Matchable = bool (*)(std::string_view);
 
-// Matchable entries written more than once, in the order of their first entry.
+// Matchable entries written more than once, in the order of their first entry:
+// one counting pass through a hash table, then one pass in file order.
 void findRepeats(const std::vector<std::string>& entries, Matchable matchable,
                  const std::string& noun, const std::string& effect, std::vector<Finding>& out) {
-    std::vector<std::string> done;
+    std::unordered_map<std::string_view, std::size_t> counts;
     for (const std::string& entry : entries) {
-        if (!matchable(entry) || std::find(done.begin(), done.end(), entry) != done.end()) {
+        if (matchable(entry)) {
+            ++counts[entry];
+        }
+    }
+    for (const std::string& entry : entries) {
+        const auto found = counts.find(entry);
+        if (found == counts.end() || found->second < 2) {
             continue;
         }
-        done.push_back(entry);
-        const auto count = std::count(entries.begin(), entries.end(), entry);
-        if (count > 1) {
-            const std::string times = std::to_string(count) + " times";
-            out.push_back({Severity::kNotice,
-                           noun + " listed " + times + ": " + quoted(entry),
-                           {{"Effect", "the horn sounds " + times + " " + effect}}});
-        }
+        const std::string times = std::to_string(found->second) + " times";
+        out.push_back({Severity::kNotice,
+                       noun + " listed " + times + ": " + quoted(entry),
+                       {{"Effect", "the horn sounds " + times + " " + effect}}});
+        counts.erase(found);  // reported at its first entry only
     }
 }
 

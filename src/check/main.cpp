@@ -5,6 +5,7 @@
 
 #include "check/check_run.hpp"
 #include "check/options.hpp"
+#include "common/command_line.hpp"
 #include "common/local_clock.hpp"
 #include "console/console_startup.hpp"
 #include "console/standard_output.hpp"

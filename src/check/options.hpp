@@ -22,11 +22,6 @@ struct CheckOptions {
     bool help = false;
 };
 
-// The arguments after the program name as UTF-8 text, whatever the platform
-// hands over. On Windows they are read afresh as UTF-16 (the ANSI copies in
-// argv lose characters outside the code page).
-std::vector<std::string> commandLineArguments(int argc, char** argv);
-
 // Reads the arguments after the program name. "--" ends the options. The
 // error reads like: kolvo-check: unknown option "--bogus".
 Result<CheckOptions> parseCheckOptions(const std::vector<std::string>& arguments);

@@ -37,7 +37,7 @@ std::vector<PlannedHorn> hornsOn(const std::chrono::year_month_day& date,
     for (auto it = seconds.begin(); it != seconds.end();) {
         const int second = *it;
         const auto next = std::upper_bound(it, seconds.end(), second);
-        const int requests = static_cast<int>(next - it);
+        const std::int64_t requests = next - it;
         it = next;
         const std::vector<std::int64_t> instants = instantsAt(date, second, zone);
         for (const std::int64_t at : instants) {
@@ -47,6 +47,21 @@ std::vector<PlannedHorn> hornsOn(const std::chrono::year_month_day& date,
         }
     }
     return horns;
+}
+
+// Whether any of `seconds` (ascending) falls on `date` at an instant after
+// `now`; stops at the first (the first time of a date after today, as a rule).
+bool hornAfter(const std::chrono::year_month_day& date, const std::vector<int>& seconds,
+               const LocalZone& zone, std::int64_t now) {
+    for (auto it = seconds.begin(); it != seconds.end();
+         it = std::upper_bound(it, seconds.end(), *it)) {
+        for (const std::int64_t at : instantsAt(date, *it, zone)) {
+            if (at > now) {
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 }  // namespace
@@ -70,23 +85,27 @@ Plan planHorns(const HornDays& days, const LocalZone& zone, const PlanRequest& r
     int daysAfterFull = 0;
     for (int offset = 0; offset < request.days && daysAfterFull < 2; ++offset) {
         const std::chrono::year_month_day date = plusDays(today, offset);
+        result.lookedUntil = date;
         const DayTimes times = days.on(date);
-        // A silent date counts when it silences a horn: the times it would have had.
+        // A silent date counts when it silences a horn: the times it would have
+        // had. It costs no more than finding one of them still to come, so
+        // holidays silencing years of dates leave the plan as quick as none.
         const bool silentDay = times.seconds.empty();
-        std::optional<std::string> cause =
-            silentDay ? std::optional<std::string>(times.cause())
-                      : (request.silent ? request.silent(date) : std::nullopt);
-        const std::vector<PlannedHorn> horns =
-            hornsOn(date, silentDay ? times.silenced : times.seconds, zone, request.now,
-                    !silentDay && times.rule == DayRule::kSpecial);
-        if (horns.empty()) {
-            continue;
-        }
-        if (cause) {
+        if (std::optional<std::string> cause =
+                silentDay ? std::optional<std::string>(times.cause())
+                          : (request.silent ? request.silent(date) : std::nullopt)) {
+            if (!hornAfter(date, silentDay ? times.silenced : times.seconds, zone, request.now)) {
+                continue;
+            }
             if (hornSinceSilence || silenced.empty() || silenced.back().cause != *cause) {
                 silenced.push_back({date, std::move(*cause)});
             }
             hornSinceSilence = false;
+            continue;
+        }
+        const std::vector<PlannedHorn> horns =
+            hornsOn(date, times.seconds, zone, request.now, times.rule == DayRule::kSpecial);
+        if (horns.empty()) {
             continue;
         }
         plan.insert(plan.end(), horns.begin(), horns.end());
@@ -146,15 +165,31 @@ void logPlan(const ConsoleLogger& log, const Plan& plan, std::int64_t now) {
     log.info("Next horn times", rows);
 }
 
-void logWeekSummary(const ConsoleLogger& log, const Timetable& table) {
-    const int requests = table.requestsPerWeek();
+void logWeekSummary(const ConsoleLogger& log, const Timetable& table, const Plan& plan,
+                    std::int64_t now) {
+    const std::int64_t requests = table.requestsPerWeek();
     if (requests == 0) {
         log.info("The horn never sounds");
-    } else if (requests == 1) {
-        log.info("The horn sounds once a week");
-    } else {
-        log.info("The horn sounds " + std::to_string(requests) + " times a week");
+        return;
     }
+    const std::string week =
+        requests == 1 ? "once a week" : std::to_string(requests) + " times a week";
+    if (plan.horns.empty() && !plan.silenced.empty() && plan.lookedUntil) {
+        // Silent dates fill every date the plan looked at: the ordinary week
+        // is not what the coming weeks hold.
+        log.info("The horn does not sound in the coming weeks",
+                 {{"Why", "every date with a horn time up to " + isoDateText(*plan.lookedUntil) +
+                              " is silent"},
+                  {"Ordinary week", "the horn sounds " + week}});
+        return;
+    }
+    if (!plan.horns.empty() && !plan.silenced.empty() &&
+        plan.horns.front().at - now > kDaysInWeek * kSecondsPerDay) {
+        log.info("The horn sounds " + week + " from " + isoDateText(plan.horns.front().date) +
+                 " on");
+        return;
+    }
+    log.info("The horn sounds " + week);
 }
 
 }  // namespace kolvo

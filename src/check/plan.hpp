@@ -30,7 +30,7 @@ struct PlannedHorn {
     std::int64_t at = 0;               // the instant, seconds since 1970-01-01 UTC
     std::chrono::year_month_day date;  // the local date and time the clock reads then
     int secondOfDay = 0;
-    int requests = 0;           // horn requests sent in that second (repeats in the lists)
+    std::int64_t requests = 0;  // horn requests sent in that second (repeats in the lists)
     bool repeatedHour = false;  // the clock reads this time twice that day
     bool special = false;       // one of a special day's own times
 };
@@ -48,6 +48,8 @@ struct Plan {
     // at). Horn dates in a row that one cause silences, no horn between them,
     // are one entry: the first of them.
     std::vector<SilencedDate> silenced;
+    // The last date looked at (whether or not it has horn times).
+    std::optional<std::chrono::year_month_day> lookedUntil;
 };
 
 // The next horn instants after `now`, each date with the times HornDays gives
@@ -68,7 +70,12 @@ std::string untilText(std::int64_t seconds);
 //   "Thursday  2026-12-24: silent (holiday 2026-12-24..2027-01-06)"
 void logPlan(const ConsoleLogger& log, const Plan& plan, std::int64_t now);
 
-// "The horn sounds 15 times a week" (once, never).
-void logWeekSummary(const ConsoleLogger& log, const Timetable& table);
+// "The horn sounds 15 times a week" (once, never): the requests of an
+// ordinary week. When silent dates hold the first planned horn back by more
+// than a week: "... from 2027-01-07 on"; when they silence every date the plan
+// looked at: "The horn does not sound in the coming weeks" with why and the
+// ordinary week.
+void logWeekSummary(const ConsoleLogger& log, const Timetable& table, const Plan& plan,
+                    std::int64_t now);
 
 }  // namespace kolvo

@@ -14,11 +14,14 @@ struct LocalTime {
     std::int32_t nanosecond = 0;    // position within that second, 0 to 999999999
 };
 
-// The wall clock now, in the local time zone.
+// The wall clock now, in the local time zone as the system sets it at this
+// moment: a zone changed while the program runs counts from the next call on.
 LocalTime localTimeNow();
 
 // The local broken-down time at `epochSeconds` (seconds since 1970-01-01 UTC),
 // by the same zone and conversion as localTimeNow: what the clock will read then.
+// The zone may be the one the last localTimeNow call found: this call need not
+// look it up again.
 std::tm localFieldsAt(std::int64_t epochSeconds);
 
 // A clock that never goes back and ignores changes to the wall clock.

@@ -6,6 +6,11 @@
 namespace kolvo {
 
 LocalTime localTimeNow() {
+    // localtime_r reads the zone once per process; tzset looks again: a changed
+    // TZ, or with TZ unset a changed /etc/localtime (the C library compares its
+    // file identity and modification time, one stat, and reads it only when it
+    // changed). So a change of the system zone counts from the next reading on.
+    tzset();
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
     LocalTime result;

@@ -77,7 +77,9 @@ LocalTime localTimeNow() {
         static_cast<std::int32_t>(((utcTicks - kEpochTicks) % kTicksPerSecond) * 100);
 
     // The Windows zone and its daylight-saving rules for this instant, not the C
-    // runtime's TZ variable, which knows only the POSIX form.
+    // runtime's TZ variable, which knows only the POSIX form. Both calls ask the
+    // system for its zone each time (the C runtime's copy would need _tzset), so
+    // a zone changed while the program runs counts from this reading on.
     std::tm& tm = result.fields;
     tm = brokenDownLocal(utcFile);
     // Whether daylight-saving time is in force now, by the zone's own account.

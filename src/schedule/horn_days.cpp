@@ -28,7 +28,7 @@ std::string DayTimes::cause() const {
 }
 
 HornDays::HornDays(const config& conf) : HornDays(timetableOf(conf)) {
-    holidays_ = holidaysOf(conf);
+    holidays_ = HolidayCalendar(holidaysOf(conf));
     special_ = specialDaysOf(conf);
 }
 
@@ -59,7 +59,7 @@ DayTimes HornDays::on(const std::chrono::year_month_day& date) const {
         day.silenced = weekdayTimes_[static_cast<std::size_t>(weekdayOf(date))];
     }
     // A holiday wins over everything else.
-    if (const Holiday* holiday = holidayOn(holidays_, date)) {
+    if (const Holiday* holiday = holidays_.on(date)) {
         day = DayTimes{DayRule::kHoliday, {}, std::move(day.seconds), holiday};
     }
     return day;

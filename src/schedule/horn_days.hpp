@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "config/config.hpp"
+#include "config/holiday_calendar.hpp"
 #include "config/holidays.hpp"
 #include "config/special_days.hpp"
 #include "schedule/silent_dates.hpp"
@@ -56,14 +57,15 @@ class HornDays {
     // The timetable alone: no holiday, no special day.
     explicit HornDays(const Timetable& table);
 
-    // The times of `date`. Takes time in the number of holiday and special
-    // entries: a caller that asks every second keeps the answer for the day.
+    // The times of `date`. Holidays are looked up by index (log n); special
+    // entries one by one: a caller that asks every second keeps the answer for
+    // the day.
     DayTimes on(const std::chrono::year_month_day& date) const;
 
     // Whether any of the `count` dates from `first` on has a horn time.
     bool soundsWithin(const std::chrono::year_month_day& first, int count) const;
 
-    const std::vector<Holiday>& holidays() const { return holidays_; }
+    const std::vector<Holiday>& holidays() const { return holidays_.entries(); }
     const std::vector<SpecialDay>& specialDays() const { return special_; }
     // Whether any date can have a horn time: the timetable, or a special day with times.
     bool canSound() const;
@@ -71,7 +73,7 @@ class HornDays {
     bool plain() const { return holidays_.empty() && special_.empty(); }
 
   private:
-    std::vector<Holiday> holidays_;
+    HolidayCalendar holidays_;
     std::vector<SpecialDay> special_;
     std::array<std::vector<int>, 7> weekdayTimes_;  // rule 3 for Sunday (0) to Saturday (6)
 };

@@ -1,5 +1,6 @@
 #include "schedule/silent_dates.hpp"
 
+#include <memory>
 #include <utility>
 
 namespace kolvo {
@@ -8,17 +9,21 @@ std::vector<Holiday> holidaysOf(const config& conf) {
     return conf.Holidays ? parseHolidays(*conf.Holidays).entries : std::vector<Holiday>{};
 }
 
-SilentDate silentDatesOf(std::vector<Holiday> entries) {
-    if (entries.empty()) {
+SilentDate silentDatesOf(std::shared_ptr<const HolidayCalendar> calendar) {
+    if (!calendar || calendar->empty()) {
         return {};
     }
-    return [entries = std::move(entries)](
+    return [calendar = std::move(calendar)](
                const std::chrono::year_month_day& date) -> std::optional<std::string> {
-        if (const Holiday* holiday = holidayOn(entries, date)) {
+        if (const Holiday* holiday = calendar->on(date)) {
             return "holiday " + holiday->text;
         }
         return std::nullopt;
     };
+}
+
+SilentDate silentDatesOf(std::vector<Holiday> entries) {
+    return silentDatesOf(std::make_shared<const HolidayCalendar>(std::move(entries)));
 }
 
 SilentDate silentDatesOf(const config& conf) {

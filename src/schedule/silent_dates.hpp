@@ -5,11 +5,13 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "config/config.hpp"
+#include "config/holiday_calendar.hpp"
 #include "config/holidays.hpp"
 
 namespace kolvo {
@@ -24,7 +26,9 @@ using SilentDate = std::function<std::optional<std::string>(const std::chrono::y
 std::vector<Holiday> holidaysOf(const config& conf);
 
 // Names the first of `entries` that covers a date, as written: "holiday " and
-// the entry. Empty when there are no entries.
+// the entry. Empty when there are no entries. Each date is looked up in the
+// index of the calendar: log n, however many entries there are.
+SilentDate silentDatesOf(std::shared_ptr<const HolidayCalendar> calendar);
 SilentDate silentDatesOf(std::vector<Holiday> entries);
 SilentDate silentDatesOf(const config& conf);
 

@@ -40,9 +40,10 @@ bool Timetable::sounds() const {
     return requestsPerWeek() > 0;
 }
 
-int Timetable::requestsPerWeek() const {
-    const int days = std::accumulate(daysNamed.begin(), daysNamed.end(), 0);
-    return days * static_cast<int>(times.size());
+std::int64_t Timetable::requestsPerWeek() const {
+    // Counted in 64 bits: a large file's product does not fit an int.
+    const std::int64_t days = std::accumulate(daysNamed.begin(), daysNamed.end(), std::int64_t{0});
+    return days * static_cast<std::int64_t>(times.size());
 }
 
 Timetable timetableOf(const config& conf) {

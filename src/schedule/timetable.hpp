@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <ctime>
 #include <optional>
 #include <string>
@@ -39,7 +40,7 @@ struct Timetable {
     bool sounds() const;
     // Horn requests in one ordinary week: one per pair of a day entry and a
     // time entry that match together.
-    int requestsPerWeek() const;
+    std::int64_t requestsPerWeek() const;
 };
 
 Timetable timetableOf(const config& conf);

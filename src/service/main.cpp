@@ -1,12 +1,11 @@
 // kolvo-service.exe: installs, removes, starts, stops and shows the Windows
 // service that runs kolvo.exe of its own folder. One argument, the command.
 #include <windows.h>
-// After windows.h, which it needs.
-#include <shellapi.h>
 
 #include <string>
 #include <vector>
 
+#include "common/command_line.hpp"
 #include "common/program_folder_win32.hpp"
 #include "common/utf16_win32.hpp"
 #include "service/service_manager_win32.hpp"
@@ -15,18 +14,6 @@
 namespace {
 
 using namespace kolvo;
-
-std::vector<std::string> arguments() {
-    std::vector<std::string> words;
-    int count = 0;
-    if (LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count)) {
-        for (int i = 1; i < count; ++i) {
-            words.push_back(utf8FromUtf16(wide[i]));
-        }
-        LocalFree(wide);
-    }
-    return words;
-}
 
 // To a console as UTF-16, whatever its code page; to a file or pipe as UTF-8.
 void show(HANDLE to, const std::string& text) {
@@ -68,8 +55,9 @@ void holdWindowIfOwn() {
 
 }  // namespace
 
-int main() {
-    const std::optional<ServiceCommand> command = parseServiceCommand(arguments());
+int main(int argc, char** argv) {
+    const std::optional<ServiceCommand> command =
+        parseServiceCommand(commandLineArguments(argc, argv));
     int exitCode = 0;
     if (!command) {
         show(GetStdHandle(STD_ERROR_HANDLE), serviceUsage());

@@ -141,12 +141,100 @@ TEST(MissedTimes, SilentDatesAreNeitherListedNorCounted) {
     EXPECT_EQ(missed.total, 2u);
 }
 
+// 86,400 times and 350 day entries: 30 million pairs, counted from the sorted
+// times and the weekday counts alone.
+TEST(MissedTimes, ThirtyMillionPairsAreCountedWithoutFormingThem) {
+    config conf;
+    for (int second = 0; second < 86'400; ++second) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%02d:%02d:%02d", second / 3600, second / 60 % 60,
+                      second % 60);
+        conf.Times.push_back(text);
+    }
+    const std::vector<std::string> week = {"Sunday",   "Monday", "Tuesday", "Wednesday",
+                                           "Thursday", "Friday", "Saturday"};
+    for (int i = 0; i < 350; ++i) {
+        conf.Days.push_back(week[static_cast<std::size_t>(i % 7)]);
+    }
+    const MissedTimeCounter counter(conf);
+    const std::int64_t stop = local(2024, 1, 1, 10, 30, 26);
+    // A three-second stop: two seconds missed, fifty pairs each.
+    const MissedTimes missed = counter.between(stop, stop + 3, 10);
+    EXPECT_EQ(missed.total, 100u);
+    EXPECT_EQ(listed(missed), std::vector<std::string>(10, "Monday 2024-01-01 10:30:27"));
+    // A week asleep: every pair once, but those of the two passes' own seconds.
+    EXPECT_EQ(counter.between(stop, stop + 7 * 86'400, 10).total, 86'400u * 350 - 50);
+    // The same with a silent date: the day-by-day count agrees.
+    const SilentDate tuesday = [](const year_month_day& date) -> std::optional<std::string> {
+        if (date == year_month_day{2024y / January / 2}) {
+            return "closed";
+        }
+        return std::nullopt;
+    };
+    EXPECT_EQ(counter.between(stop, stop + 7 * 86'400, 10, tuesday).total,
+              86'400u * 350 - 50 - 86'400u * 50);
+}
+
+TEST(MissedTimes, AGapLongerThanTheDatesLookedAtIsCountedAsALowerBound) {
+    const config conf = timetable({"Monday"}, {"08:00:00"});
+    const SilentDate none = [](const year_month_day&) -> std::optional<std::string> {
+        return std::nullopt;
+    };
+    const std::int64_t from = local(2024, 1, 1, 9, 0, 0);
+    const std::int64_t to = from + 1000LL * 364 * 86'400;
+    const MissedTimes exact = missedTimes(conf, from, to, 10);
+    EXPECT_FALSE(exact.atLeast);
+    const MissedTimes bounded = missedTimes(conf, from, to, 10, none);
+    EXPECT_TRUE(bounded.atLeast);
+    EXPECT_EQ(bounded.total,
+              missedTimes(conf, from, from + kMissedDaysLookedAt * 86'400, 10).total);
+    EXPECT_EQ(listed(bounded), listed(exact));
+    // Ten years are looked at date by date and counted exactly.
+    const MissedTimes decade = missedTimes(conf, from, from + 520LL * 7 * 86'400, 10, none);
+    EXPECT_FALSE(decade.atLeast);
+    EXPECT_EQ(decade.total, 520u);
+}
+
+TEST(MissedTimes, SpecialDaysAndHolidaysAreCountedDateByDateWithinTheSameBound) {
+    // 2024-01-01 was a Monday: the Monday 2024-01-08 is special with two
+    // times, the Monday 2024-01-15 a holiday.
+    config conf = timetable({"Monday"}, {"08:00:00"});
+    conf.Holidays = std::vector<std::string>{"2024-01-15"};
+    conf.Special = std::vector<SpecialEntry>{
+        {std::vector<std::string>{"2024-01-08"}, std::vector<std::string>{"07:00:00", "09:00:00"}}};
+    const HornDays days(conf);
+    const MissedTimeCounter counter(conf);
+    const std::int64_t from = local(2024, 1, 1, 9, 0, 0);
+    const MissedTimes month = missedTimes(days, counter, from, local(2024, 1, 29, 7, 0, 0), 10);
+    EXPECT_FALSE(month.atLeast);
+    EXPECT_EQ(month.total, 3u);
+    ASSERT_EQ(listed(month),
+              (std::vector<std::string>{"Monday 2024-01-08 07:00:00", "Monday 2024-01-08 09:00:00",
+                                        "Monday 2024-01-22 08:00:00"}));
+    ASSERT_NE(month.listed[0].specialDate, nullptr);
+    EXPECT_EQ(month.listed[0].specialDate->text, "2024-01-08");
+    EXPECT_EQ(month.listed[2].specialDate, nullptr);
+    // A thousand years ahead: a hundred of them looked at, the count a lower bound.
+    const MissedTimes bounded = missedTimes(days, counter, from, from + 1000LL * 364 * 86'400, 10);
+    EXPECT_TRUE(bounded.atLeast);
+    EXPECT_EQ(bounded.total,
+              missedTimes(days, counter, from, from + kMissedDaysLookedAt * 86'400, 10).total);
+    EXPECT_EQ(listed(bounded), listed(missedTimes(days, counter, from, from + 100 * 86'400, 10)));
+}
+
+TEST(MissedTimes, LocalSecondsCountTheCalendarNotTheInstant) {
+    for (const std::int64_t t : {std::int64_t{0}, local(2024, 2, 29, 23, 59, 59),
+                                 local(1969, 12, 31, 0, 0, 1), local(2038, 1, 19, 3, 14, 8)}) {
+        EXPECT_EQ(localSeconds(test::utcFields(t)), t);
+    }
+}
+
 struct CauseCase {
     const char* name;
     std::int64_t localStep;  // seconds
     nanoseconds wallStep;
     nanoseconds steadyStep;
-    nanoseconds previousHornTime;
+    nanoseconds previousRequestsEnd;  // after the start of the previous pass, 1 ms into its second
     MissedCause expected;
 };
 
@@ -157,7 +245,7 @@ TEST_P(MissedCauseTable, TellsTheCausesApart) {
     const PassClocks before{local(2024, 3, 31, 1, 59, 59), seconds(1'711'846'799) + 1ms, 50s};
     const PassClocks after{before.local + c.localStep, before.wall + c.wallStep,
                            before.steady + c.steadyStep};
-    EXPECT_EQ(missedCause(before, after, c.previousHornTime), c.expected);
+    EXPECT_EQ(missedCause(before, after, c.previousRequestsEnd), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -165,6 +253,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         CauseCase{"hornRequest", 5, 5s, 5s, 4900ms, MissedCause::kHornRequestRunning},
         CauseCase{"shortHornThenHeldUp", 5, 5s, 5s, 900ms, MissedCause::kHeldUp},
+        // 10:30:26.001 to 10:30:27.000 5: under a second, yet into the next one.
+        CauseCase{"requestEndingInTheNextSecond", 2, 2s, 2s, 999500us,
+                  MissedCause::kHornRequestRunning},
+        CauseCase{"requestEndingJustBeforeTheNextSecond", 2, 2s, 2s, 998500us,
+                  MissedCause::kHeldUp},
         CauseCase{"daylightSaving", 3601, 1s, 1s, 0ns, MissedCause::kDaylightSaving},
         CauseCase{"halfHourDaylightSaving", 1801, 1s, 1s, 0ns, MissedCause::kDaylightSaving},
         CauseCase{"daylightSavingDuringAHornRequest", 3605, 5s, 5s, 5s,

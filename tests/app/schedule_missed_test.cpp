@@ -90,6 +90,18 @@ TEST(ScheduleMissedTimes, ALongHornRequestReportsTheTimesItSpannedAndNothingSoun
                                         missed("Monday", "2024-01-01", "08:00:07", kHorn)}));
 }
 
+TEST(ScheduleMissedTimes, ARequestUnderASecondThatRunsIntoTheNextOneIsNamedAsTheCause) {
+    config conf;
+    conf.Days = {"Monday"};
+    conf.Times = {"08:00:02", "08:00:03", "08:00:05"};
+    // The pass of 08:00:02 begins 1 ms into its second; its request takes 0.9995 s.
+    test::FakeScheduleClock clock(utcSeconds(2024, 1, 1, 8, 0, 2) * kNs + 1'000'000, 6 * kNs);
+    const LoopRun run = runOn(clock, conf, {{"08:00:02", 999'500'000}});
+    EXPECT_EQ(run.horns, (std::vector<std::string>{"08:00:02", "08:00:05"}));
+    EXPECT_EQ(run.missedLines(),
+              (std::vector<std::string>{missed("Monday", "2024-01-01", "08:00:03", kHorn)}));
+}
+
 TEST(ScheduleMissedTimes, TheSkippedHourOfDaylightSavingIsReportedAndTheRepeatedOneServedTwice) {
     const test::ZoneRules& berlin = test::realZoneRules().front();
     config conf;

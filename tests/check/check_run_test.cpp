@@ -104,7 +104,7 @@ TEST_F(CheckRun, HolidaysShowAsTheProgramLoadsThemAndThePlanNamesTheDatesItSkips
                   "2026-12-21..2026-12-23)\n"
                   "                      ├ Monday    2026-12-28: 08:00:00 (in 12 d 3 h)\n"
                   "                      └ Monday    2026-12-28: 12:30:00 (in 12 d 7 h 30 min)\n"
-                  "2026-12-16 05:00:00 INFO  The horn sounds 4 times a week \n");
+                  "2026-12-16 05:00:00 INFO  The horn sounds 4 times a week from 2026-12-28 on \n");
 }
 
 TEST_F(CheckRun, SpecialDaysShowTheirOwnTimesInThePlanInDateOrder) {
@@ -125,6 +125,20 @@ TEST_F(CheckRun, SpecialDaysShowTheirOwnTimesInThePlanInDateOrder) {
             "                      ├ Wednesday 2026-12-16: 09:15:00 (in 4 h 15 min), special\n"
             "                      └ Thursday  2026-12-17: 09:15:00 (in 1 d 4 h 15 min), special\n"
             "2026-12-16 05:00:00 INFO  The horn sounds 4 times a week \n");
+}
+
+TEST_F(CheckRun, HolidaysSilencingEveryComingDateAreWhatTheSummarySays) {
+    EXPECT_EQ(run(kClean + "holidays: ['2026-12-01..2199-12-31']\n"), kCheckClean);
+    const std::string shown = text();
+    EXPECT_EQ(
+        shown.substr(shown.find("2026-12-16 05:00:00 INFO  The horn does not sound")),
+        "2026-12-16 05:00:00 INFO  The horn does not sound in the next seven days\n"
+        "                      └ Why: every date with a horn time is silent\n"
+        "2026-12-16 05:00:00 INFO  Next horn times\n"
+        "                      └ Wednesday 2026-12-16: silent (holiday 2026-12-01..2199-12-31)\n"
+        "2026-12-16 05:00:00 INFO  The horn does not sound in the coming weeks\n"
+        "                      ├ Why: every date with a horn time up to 2046-02-20 is silent\n"
+        "                      └ Ordinary week: the horn sounds 4 times a week\n");
 }
 
 TEST_F(CheckRun, ExitStatusFollowsTheWorstOutcome) {

@@ -58,9 +58,11 @@ class KolvoRun:
     """Starts the program in a fresh folder with an optional config.yaml and
     stops it (only the process this started) when done. With `stdout` (a file
     descriptor: a terminal, a pipe) the output goes there instead of to the
-    file that output() reads."""
+    file that output() reads. `prefix` goes in front of the command (a wrapper
+    that prepares the process's surroundings and then runs it)."""
 
-    def __init__(self, config_text=None, env=None, config_bytes=None, args=(), stdout=None):
+    def __init__(self, config_text=None, env=None, config_bytes=None, args=(), stdout=None,
+                 prefix=()):
         self.dir = tempfile.TemporaryDirectory(prefix="kolvo-e2e-")
         if config_bytes is None and config_text is not None:
             config_bytes = config_text.encode("utf-8")
@@ -70,7 +72,8 @@ class KolvoRun:
         self.out_path = os.path.join(self.dir.name, "stdout.txt")
         full_env = clean_environment(env)
         self.out = open(self.out_path, "wb")
-        self.proc = subprocess.Popen(kolvo_command() + list(args), cwd=self.dir.name,
+        self.proc = subprocess.Popen(list(prefix) + kolvo_command() + list(args),
+                                     cwd=self.dir.name,
                                      stdout=self.out if stdout is None else stdout,
                                      stderr=subprocess.PIPE, stdin=subprocess.DEVNULL,
                                      env=full_env, start_new_session=True)

@@ -1,9 +1,12 @@
 """A configured second that passes while a horn request is still running is
 reported missed, with its cause, and never sounded late."""
+import os
+import signal
 import time
 import unittest
 
-from kolvo_e2e import KolvoRun, horn_entries, schedule_config, upcoming_seconds, wait_entries
+from kolvo_e2e import (KolvoRun, WEEKDAYS, horn_entries, schedule_config, upcoming_seconds,
+                       wait_entries)
 from scripted_device import ScriptedDevice, answer
 
 
@@ -33,6 +36,46 @@ class MissedTime(unittest.TestCase):
                 self.assertIn(f"Time: {secs[0][1]}", entries[0].arguments)
                 self.assertIn(f"Time: {secs[6][1]}", entries[2].arguments)
                 self.assertEqual(len(dev.requests), 2)
+
+    def test_a_stop_with_thirty_million_pairs_costs_no_later_second(self):
+        # Every second of the day, and 350 day entries: 30 million (day, time)
+        # pairs. Today is named once (one request a second), the other
+        # weekdays fill the rest.
+        def seconds_to_midnight():
+            tm = time.localtime()
+            return 86_400 - (tm.tm_hour * 3600 + tm.tm_min * 60 + tm.tm_sec)
+
+        if seconds_to_midnight() < 60:
+            time.sleep(seconds_to_midnight() + 1)
+        today = time.strftime("%A")
+        others = [d for d in WEEKDAYS if d != today]
+        days = [today] + [others[i % 6] for i in range(349)]
+        times = [f"{s // 3600:02d}:{s // 60 % 60:02d}:{s % 60:02d}" for s in range(86_400)]
+
+        with ScriptedDevice([answer("200 OK")]) as dev:
+            conf = schedule_config(dev.url + "/horn", [])
+            conf = conf.replace("times:\n", "times:\n" + "".join(f"  - {t}\n" for t in times))
+            conf = conf.replace("days:\n", "days:\n" + "".join(f"  - {d}\n" for d in days))
+            with KolvoRun(conf) as run:
+                wait_entries(run, lambda e: e.message.startswith("Sending HTTP request to"),
+                             count=2, timeout=30)
+                # Half a second into a second: the pass's request is over by then.
+                time.sleep(1.5 - time.time() % 1.0)
+                os.kill(run.proc.pid, signal.SIGSTOP)
+                time.sleep(3)
+                os.kill(run.proc.pid, signal.SIGCONT)
+                resumed = time.time()
+                wait_entries(run, lambda e: e.message == "Missed horn time", count=2, timeout=20)
+                time.sleep(4)
+                # Each second from the one after the resumption on got its request
+                # in that second: the report made none of them late.
+                first = int(resumed) + 1
+                for second in range(first, first + 3):
+                    self.assertTrue([a for a in dev.arrivals if second <= a < second + 1],
+                                    f"no request in the second {second - first + 1} after resuming")
+                causes = {a for e in horn_entries(run.output()) if e.message == "Missed horn time"
+                          for a in e.arguments if a.startswith("Cause: ")}
+                self.assertEqual(causes, {"Cause: the program was held up"})
 
 
 if __name__ == "__main__":

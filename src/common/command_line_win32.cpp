@@ -2,7 +2,7 @@
 // After windows.h, which it needs.
 #include <shellapi.h>
 
-#include "check/options.hpp"
+#include "common/command_line.hpp"
 #include "common/utf16_win32.hpp"
 
 namespace kolvo {

@@ -1,4 +1,4 @@
-#include "check/options.hpp"
+#include "common/command_line.hpp"
 
 namespace kolvo {
 

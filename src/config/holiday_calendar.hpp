@@ -1,0 +1,44 @@
+// Holidays looked up by date in logarithmic time, however many entries the
+// list holds: the schedule asks at every pass and for every date of a gap it
+// reports, the check for every date it plans.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <vector>
+
+#include "config/holidays.hpp"
+
+namespace kolvo {
+
+class HolidayCalendar {
+  public:
+    HolidayCalendar() = default;
+    // Indexes the entries (those that count, in file order): n log n.
+    explicit HolidayCalendar(std::vector<Holiday> entries);
+
+    bool empty() const { return entries_.empty(); }
+    const std::vector<Holiday>& entries() const { return entries_; }
+
+    // The first entry in file order that covers `date`, or nullptr: the same
+    // entry as holidayOn(entries(), date).
+    const Holiday* on(const std::chrono::year_month_day& date) const;
+
+  private:
+    static constexpr std::uint32_t kNone = UINT32_MAX;
+    // Days since 1970-01-01 that the same dated entries cover, disjoint and in
+    // date order, with the first of those entries.
+    struct Span {
+        std::int64_t first = 0;
+        std::int64_t last = 0;
+        std::uint32_t entry = kNone;
+    };
+
+    std::vector<Holiday> entries_;
+    std::vector<Span> spans_;
+    // The first yearly entry for each month (1-12) and day (1-31).
+    std::array<std::array<std::uint32_t, 32>, 13> yearly_{};
+};
+
+}  // namespace kolvo
