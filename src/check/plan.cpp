@@ -32,12 +32,12 @@ LogArgument silencedRow(const SilencedDate& silenced) {
 // The horns of `seconds` (ascending, repeats kept) on `date` after `now`.
 std::vector<PlannedHorn> hornsOn(const std::chrono::year_month_day& date,
                                  const std::vector<int>& seconds, const LocalZone& zone,
-                                 std::int64_t now, bool special) {
+                                 std::int64_t repeats, std::int64_t now, bool special) {
     std::vector<PlannedHorn> horns;
     for (auto it = seconds.begin(); it != seconds.end();) {
         const int second = *it;
         const auto next = std::upper_bound(it, seconds.end(), second);
-        const std::int64_t requests = next - it;
+        const std::int64_t requests = (next - it) * repeats;
         it = next;
         const std::vector<std::int64_t> instants = instantsAt(date, second, zone);
         for (const std::int64_t at : instants) {
@@ -103,8 +103,8 @@ Plan planHorns(const HornDays& days, const LocalZone& zone, const PlanRequest& r
             hornSinceSilence = false;
             continue;
         }
-        const std::vector<PlannedHorn> horns =
-            hornsOn(date, times.seconds, zone, request.now, times.rule == DayRule::kSpecial);
+        const std::vector<PlannedHorn> horns = hornsOn(
+            date, times.seconds, zone, times.repeats, request.now, times.rule == DayRule::kSpecial);
         if (horns.empty()) {
             continue;
         }

@@ -14,7 +14,7 @@ constexpr int kDaysInYearAhead = 366;
 
 std::size_t DayTimes::requestsAt(int secondOfDay) const {
     const auto [first, last] = std::equal_range(seconds.begin(), seconds.end(), secondOfDay);
-    return static_cast<std::size_t>(last - first);
+    return static_cast<std::size_t>(last - first) * static_cast<std::size_t>(repeats);
 }
 
 std::string DayTimes::cause() const {
@@ -32,42 +32,44 @@ HornDays::HornDays(const config& conf) : HornDays(timetableOf(conf)) {
     special_ = specialDaysOf(conf);
 }
 
-HornDays::HornDays(const Timetable& table) {
-    std::vector<int> times = table.times;
-    std::sort(times.begin(), times.end());
-    for (std::size_t weekday = 0; weekday < weekdayTimes_.size(); ++weekday) {
-        // Each time once for every `days` entry that names the weekday.
-        for (int named = 0; named < table.daysNamed[weekday]; ++named) {
-            weekdayTimes_[weekday].insert(weekdayTimes_[weekday].end(), times.begin(), times.end());
-        }
-        std::sort(weekdayTimes_[weekday].begin(), weekdayTimes_[weekday].end());
-    }
+HornDays::HornDays(const Timetable& table) : times_(table.times), daysNamed_(table.daysNamed) {
+    std::sort(times_.begin(), times_.end());
 }
 
 DayTimes HornDays::on(const std::chrono::year_month_day& date) const {
     DayTimes day;
+    const int named = daysNamed_[static_cast<std::size_t>(weekdayOf(date))];
+    // Each time of `times` once for every `days` entry that names the weekday.
+    const auto timetable = [&](std::vector<int>& out) {
+        if (named > 0) {
+            out = times_;
+            day.repeats = named;
+        }
+    };
     if (const std::optional<SpecialMatch> match = specialDayOn(special_, date)) {
         day.rule = DayRule::kSpecial;
         day.special = match->day;
         day.specialDate = match->date;
         day.seconds = match->day->seconds;
         std::sort(day.seconds.begin(), day.seconds.end());
+        if (day.seconds.empty()) {
+            timetable(day.silenced);
+        }
     } else {
-        day.seconds = weekdayTimes_[static_cast<std::size_t>(weekdayOf(date))];
-    }
-    if (day.rule == DayRule::kSpecial && day.seconds.empty()) {
-        day.silenced = weekdayTimes_[static_cast<std::size_t>(weekdayOf(date))];
+        timetable(day.seconds);
     }
     // A holiday wins over everything else.
     if (const Holiday* holiday = holidays_.on(date)) {
+        const std::int64_t repeats = day.repeats;
         day = DayTimes{DayRule::kHoliday, {}, std::move(day.seconds), holiday};
+        day.repeats = repeats;
     }
     return day;
 }
 
 bool HornDays::canSound() const {
-    return std::any_of(weekdayTimes_.begin(), weekdayTimes_.end(),
-                       [](const std::vector<int>& times) { return !times.empty(); }) ||
+    return (!times_.empty() && std::any_of(daysNamed_.begin(), daysNamed_.end(),
+                                           [](int named) { return named > 0; })) ||
            std::any_of(special_.begin(), special_.end(),
                        [](const SpecialDay& day) { return !day.seconds.empty(); });
 }
@@ -101,8 +103,8 @@ HornMoments hornMomentsIn(const HornDays& days, std::int64_t first, std::int64_t
             if (moment < first || moment > last) {
                 continue;
             }
-            ++moments.total;
-            if (moments.listed.size() < limit) {
+            moments.total += static_cast<std::uint64_t>(times.repeats);
+            for (std::int64_t i = 0; i < times.repeats && moments.listed.size() < limit; ++i) {
                 moments.listed.push_back({date, second, times.specialDate});
             }
         }

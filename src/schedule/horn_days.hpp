@@ -35,8 +35,8 @@ enum class DayRule {
 // The horn times of one date. The pointers lead into the HornDays that made it.
 struct DayTimes {
     DayRule rule = DayRule::kTimetable;
-    // Second of the day of every horn request, ascending; a time requested twice
-    // stands twice. Empty on a silent date.
+    // Second of the day of every horn time, ascending; a time listed twice
+    // stands twice. Each sends `repeats` requests. Empty on a silent date.
     std::vector<int> seconds;
     // On a silent date, the seconds it would have had without the entry that
     // silences it (a special day's times under a holiday, else the timetable's).
@@ -44,6 +44,10 @@ struct DayTimes {
     const Holiday* holiday = nullptr;      // kHoliday: the entry that covers the date
     const SpecialDay* special = nullptr;   // kSpecial: the entry that covers the date
     const Holiday* specialDate = nullptr;  // kSpecial: which of its dates does
+    // Requests for each time of `seconds` (or of `silenced`): the `days`
+    // entries that name the weekday; one on a special day. Kept as a count so
+    // that a large timetable is never multiplied out.
+    std::int64_t repeats = 1;
 
     // How many horn requests the date has at `secondOfDay`.
     std::size_t requestsAt(int secondOfDay) const;
@@ -75,7 +79,8 @@ class HornDays {
   private:
     HolidayCalendar holidays_;
     std::vector<SpecialDay> special_;
-    std::array<std::vector<int>, 7> weekdayTimes_;  // rule 3 for Sunday (0) to Saturday (6)
+    std::vector<int> times_;          // rule 3: the matchable `times`, ascending
+    std::array<int, 7> daysNamed_{};  // `days` entries for Sunday (0) to Saturday (6)
 };
 
 // One horn request: a date and a second of it.

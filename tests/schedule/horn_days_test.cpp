@@ -23,6 +23,15 @@ constexpr int h(int hours, int minutes = 0) {
     return hours * 3600 + minutes * 60;
 }
 
+// Each time as often as it is requested, ascending.
+Seconds requested(const std::vector<int>& seconds, std::int64_t repeats) {
+    Seconds out;
+    for (const int second : seconds) {
+        out.insert(out.end(), static_cast<std::size_t>(repeats), second);
+    }
+    return out;
+}
+
 // A school: two times Monday to Friday, the Monday entry written twice.
 config school() {
     config conf;
@@ -76,15 +85,19 @@ TEST(HornDays, EachDateFollowsHolidaysThenSpecialDaysThenTheTimetable) {
         SCOPED_TRACE(isoDateText(row.date));
         const DayTimes times = days.on(row.date);
         EXPECT_EQ(times.rule, row.rule);
-        EXPECT_EQ(times.seconds, row.seconds);
+        EXPECT_EQ(requested(times.seconds, times.repeats), row.seconds);
         EXPECT_EQ(times.cause(), row.cause);
     }
     EXPECT_EQ(days.on(ymd(2027, 1, 25)).requestsAt(h(8)), 2u);
     // A silent date keeps what it silences: the special times under a holiday,
     // the timetable's under a silent special day (2027-06-30 is a Wednesday).
-    EXPECT_EQ(days.on(ymd(2027, 3, 3)).silenced, (Seconds{h(9)}));
-    EXPECT_EQ(days.on(ymd(2027, 12, 27)).silenced, (Seconds{h(8), h(8), h(12), h(12)}));
-    EXPECT_EQ(days.on(ymd(2027, 6, 30)).silenced, (Seconds{h(8), h(12)}));
+    const auto silenced = [&days](const year_month_day& date) {
+        const DayTimes times = days.on(date);
+        return requested(times.silenced, times.repeats);
+    };
+    EXPECT_EQ(silenced(ymd(2027, 3, 3)), (Seconds{h(9)}));
+    EXPECT_EQ(silenced(ymd(2027, 12, 27)), (Seconds{h(8), h(8), h(12), h(12)}));
+    EXPECT_EQ(silenced(ymd(2027, 6, 30)), (Seconds{h(8), h(12)}));
     EXPECT_TRUE(days.on(ymd(2027, 1, 29)).silenced.empty());
     EXPECT_EQ(days.on(ymd(2027, 1, 29)).requestsAt(h(8)), 0u);
 }
