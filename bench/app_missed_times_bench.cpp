@@ -11,7 +11,6 @@
 #include <string_view>
 #include <vector>
 
-#include "app/holiday_silence.hpp"
 #include "app/missed_times.hpp"
 #include "app/schedule_loop.hpp"
 #include "config/config.hpp"
@@ -19,6 +18,7 @@
 #include "console/console_logger.hpp"
 #include "console/text_output.hpp"
 #include "schedule/calendar.hpp"
+#include "schedule/horn_days.hpp"
 
 namespace kolvo {
 namespace {
@@ -97,17 +97,16 @@ void report(benchmark::State& state, const config& conf, seconds gap, bool stepp
     LoggerSettings settings = programLoggerSettings();
     settings.output = &output;
     const ConsoleLogger log(settings);
-    const HolidaySilence holidays(conf);
-    const SilentDate silent = holidays.silentDates();
+    const HornDays hornDays(conf);
     const MissedTimeCounter counter(conf);
     const sys_seconds start = sys_days{2026y / March / 2} + 10h + 30min + 26s;
     const PassRecord before{localAt(start), 50s, {}};
     const PassRecord after{localAt(start + gap), stepped ? 51s : 50s + gap, {}};
     for (auto _ : state) {
-        reportMissedTimes(counter, log, before, after, silent);
+        reportMissedTimes(hornDays, counter, log, before, after);
     }
-    const MissedTimes missed = counter.between(
-        localSeconds(before.at.fields), localSeconds(after.at.fields), kMissedLinesShown, silent);
+    const MissedTimes missed = missedTimes(hornDays, counter, localSeconds(before.at.fields),
+                                           localSeconds(after.at.fields), kMissedLinesShown);
     state.counters["missed"] = static_cast<double>(missed.total);
 }
 
@@ -150,18 +149,15 @@ namespace kolvo {
 namespace {
 
 // For comparison: one ordinary pass over the same lists, fifty matches (the
-// horn itself not sounded).
+// horn itself not sounded): the day's times are resolved once, the pass looks
+// its second up in them.
 void BM_OnePass_30MillionPairs(benchmark::State& state) {
     static const config conf = thirtyMillionPairs();
-    NoOutput output;
-    LoggerSettings settings = programLoggerSettings();
-    settings.output = &output;
-    const ConsoleLogger log(settings);
-    const LocalTime now = localAt(sys_days{2026y / March / 2} + 10h + 30min + 26s);
-    int matches = 0;
+    const DayTimes today = HornDays(conf).on(2026y / March / 2);
+    const int second = 10 * 3600 + 30 * 60 + 26;
+    std::size_t matches = 0;
     for (auto _ : state) {
-        schedulePass(conf, now, log,
-                     [&](const config&, const std::string&, const ConsoleLogger&) { ++matches; });
+        matches += today.requestsAt(second);
     }
     benchmark::DoNotOptimize(matches);
 }

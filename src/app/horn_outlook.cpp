@@ -23,18 +23,8 @@ NoHornCause fileCause(HornOutlook::FileState state) {
             std::string("correct the file") + kAskCheck};
 }
 
-}  // namespace
-
-std::optional<NoHornCause> noHornCause(const HornOutlook& outlook) {
-    if (outlook.file == HornOutlook::FileState::kMissing ||
-        outlook.file == HornOutlook::FileState::kUnreadable) {
-        return fileCause(outlook.file);
-    }
-    const bool nothingToMatch = outlook.timesEmpty || !outlook.anyMatchableTime ||
-                                outlook.daysEmpty || !outlook.anyMatchableDay;
-    if (outlook.file == HornOutlook::FileState::kUndecodable && nothingToMatch) {
-        return fileCause(outlook.file);
-    }
+// Why `times` and `days` sound nothing, in the order the causes are told.
+std::optional<NoHornCause> timetableCause(const HornOutlook& outlook) {
     const std::string writeTimes = "write times as HH:MM:SS on the 24-hour clock, such as 08:00:00";
     const std::string writeDays =
         "write days as English day names with a capital first letter, such as Monday";
@@ -50,15 +40,38 @@ std::optional<NoHornCause> noHornCause(const HornOutlook& outlook) {
     if (!outlook.anyMatchableDay) {
         return NoHornCause{"no entry of days can match the clock", writeDays + kAskCheck};
     }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<NoHornCause> noHornCause(const HornOutlook& outlook) {
+    if (outlook.file == HornOutlook::FileState::kMissing ||
+        outlook.file == HornOutlook::FileState::kUnreadable) {
+        return fileCause(outlook.file);
+    }
+    // Special days with times of their own sound where times and days cannot.
+    const std::optional<NoHornCause> timetable =
+        outlook.soundsInComingYear ? std::nullopt : timetableCause(outlook);
+    if (outlook.file == HornOutlook::FileState::kUndecodable && timetable) {
+        return fileCause(outlook.file);
+    }
+    if (timetable) {
+        return timetable;
+    }
     if (!outlook.unusableUrl.empty()) {
         return NoHornCause{outlook.unusableUrl,
                            std::string("write the horn's address under horn as url: "
                                        "http://... or https://...") +
                                kAskCheck};
     }
-    if (outlook.everyHornDaySilent) {
+    if (outlook.everyHornDaySilent && !outlook.hasSpecialDays) {
         return NoHornCause{"every horn day of the coming year is a holiday",
                            std::string("check the entries under holidays") + kAskCheck};
+    }
+    if (outlook.everyHornDaySilent) {
+        return NoHornCause{"every horn day of the coming year is a holiday or a silent special day",
+                           std::string("check the entries under holidays and special") + kAskCheck};
     }
     return std::nullopt;
 }

@@ -24,6 +24,11 @@ struct HornOutlook {
     // ("url is missing under horn", "the horn address does not parse", ...).
     std::string unusableUrl;
     bool everyHornDaySilent = false;  // holidays cover every horn day of the coming year
+    // Special days are in the file; with their own times they can sound where
+    // `times` and `days` cannot.
+    bool hasSpecialDays = false;
+    // A date of the coming year has a horn time: holidays and special days counted.
+    bool soundsInComingYear = false;
 };
 
 struct NoHornCause {

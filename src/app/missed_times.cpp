@@ -175,6 +175,32 @@ MissedTimes missedTimes(const config& conf, std::int64_t after, std::int64_t bef
     return MissedTimeCounter(conf).between(after, before, limit, silent);
 }
 
+MissedTimes missedTimes(const HornDays& days, const MissedTimeCounter& counter, std::int64_t after,
+                        std::int64_t before, std::size_t limit, const SilentDate& silent) {
+    if (days.plain()) {
+        return counter.between(after, before, limit, silent);
+    }
+    MissedTimes result;
+    const std::int64_t first = after + 1;
+    std::int64_t last = before - 1;
+    if (last < first) {
+        return result;
+    }
+    const std::int64_t firstMidnight = localSeconds(dateOfLocalSecond(first));
+    if ((last - firstMidnight) / kDay >= kMissedDaysLookedAt) {
+        last = firstMidnight + kMissedDaysLookedAt * kDay - 1;
+        result.atLeast = true;
+    }
+    const HornMoments moments = hornMomentsIn(days, first, last, limit, silent);
+    result.total = moments.total;
+    result.listed.reserve(moments.listed.size());
+    for (const HornMoment& moment : moments.listed) {
+        result.listed.push_back({moment.date, weekdayName(weekdayOf(moment.date)),
+                                 secondOfDayText(moment.second), moment.specialDate});
+    }
+    return result;
+}
+
 MissedCause missedCause(const PassClocks& previous, const PassClocks& current,
                         std::chrono::nanoseconds previousRequestsEnd) {
     const std::chrono::nanoseconds wallAdvance = current.wall - previous.wall;
@@ -200,25 +226,29 @@ MissedCause missedCause(const PassClocks& previous, const PassClocks& current,
     return MissedCause::kHeldUp;
 }
 
-void reportMissedTimes(const MissedTimeCounter& counter, const ConsoleLogger& log,
-                       const PassRecord& previous, const PassRecord& current,
-                       const SilentDate& silent) {
+void reportMissedTimes(const HornDays& days, const MissedTimeCounter& counter,
+                       const ConsoleLogger& log, const PassRecord& previous,
+                       const PassRecord& current, const SilentDate& silent) {
     const PassClocks before = passClocks(previous);
     const PassClocks after = passClocks(current);
     if (after.local - before.local <= 1) {
         return;
     }
     const MissedTimes missed =
-        counter.between(before.local, after.local, kMissedLinesShown, silent);
+        missedTimes(days, counter, before.local, after.local, kMissedLinesShown, silent);
     if (missed.total == 0) {
         return;
     }
     const std::string cause(missedCauseText(missedCause(before, after, previous.requestsEnd)));
     for (const MissedTime& time : missed.listed) {
-        log.error("Missed horn time", {{"Day", std::string(time.day)},
-                                       {"Date", isoDateText(time.date)},
-                                       {"Time", time.time},
-                                       {"Cause", cause}});
+        std::vector<LogArgument> arguments = {{"Day", std::string(time.day)},
+                                              {"Date", isoDateText(time.date)}};
+        if (time.specialDate) {
+            arguments.push_back({"Special", time.specialDate->text});
+        }
+        arguments.push_back({"Time", time.time});
+        arguments.push_back({"Cause", cause});
+        log.error("Missed horn time", arguments);
     }
     if (missed.total > missed.listed.size()) {
         // A gap too long to look at each date: the count is a lower bound.

@@ -17,6 +17,7 @@
 #include "config/config.hpp"
 #include "console/console_logger.hpp"
 #include "schedule/calendar.hpp"
+#include "schedule/horn_days.hpp"
 #include "schedule/silent_dates.hpp"
 
 namespace kolvo {
@@ -32,9 +33,10 @@ enum class MissedCause {
 std::string_view missedCauseText(MissedCause cause);
 
 struct MissedTime {
-    std::chrono::year_month_day date;  // local date of the missed moment
-    std::string_view day;              // the configured entries that name it
-    std::string time;                  // (a matchable entry reads as the clock does)
+    std::chrono::year_month_day date;      // local date of the missed moment
+    std::string_view day;                  // the configured entries that name it
+    std::string time;                      // (a matchable entry reads as the clock does)
+    const Holiday* specialDate = nullptr;  // on a special day: its entry's date that covers it
 };
 
 struct MissedTimes {
@@ -84,6 +86,13 @@ class MissedTimeCounter {
 MissedTimes missedTimes(const config& conf, std::int64_t after, std::int64_t before,
                         std::size_t limit, const SilentDate& silent = {});
 
+// The missed times of `days`: with neither holidays nor special days those of
+// `counter` (read from the same configuration), in closed form; otherwise each
+// date of the gap is asked for its own times, at most kMissedDaysLookedAt of
+// them (then `atLeast`).
+MissedTimes missedTimes(const HornDays& days, const MissedTimeCounter& counter, std::int64_t after,
+                        std::int64_t before, std::size_t limit, const SilentDate& silent = {});
+
 // What the three clocks said at the start of a pass.
 struct PassClocks {
     std::int64_t local = 0;           // localSeconds() of the local time
@@ -113,8 +122,10 @@ struct PassRecord {
 // them, with the cause, and a count of those beyond kMissedLinesShown ("at
 // least N" when the gap was too long to look at each date). A clock that moved
 // back, or by one second, logs nothing.
-void reportMissedTimes(const MissedTimeCounter& counter, const ConsoleLogger& log,
-                       const PassRecord& previous, const PassRecord& current,
-                       const SilentDate& silent = {});
+// On a special day its own times are the ones missed, their lines naming the
+// special date ("Special"); holidays and silent special days report nothing.
+void reportMissedTimes(const HornDays& days, const MissedTimeCounter& counter,
+                       const ConsoleLogger& log, const PassRecord& previous,
+                       const PassRecord& current, const SilentDate& silent = {});
 
 }  // namespace kolvo

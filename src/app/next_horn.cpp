@@ -4,16 +4,14 @@
 #include <chrono>
 
 #include "schedule/calendar.hpp"
+#include "schedule/timetable.hpp"
 
 namespace kolvo {
 
-NextHorn::NextHorn(const config& conf)
-    : timetable_(timetableOf(conf)), silent_(silentDatesOf(conf)) {
-    std::sort(timetable_.times.begin(), timetable_.times.end());
-}
+NextHorn::NextHorn(const config& conf) : days_(conf) {}
 
 HornStatus NextHorn::after(std::int64_t now) const {
-    if (!timetable_.sounds()) {
+    if (!days_.canSound()) {
         return {"No horn can sound: days and times name no weekday and time of day that can match",
                 INT64_MAX};
     }
@@ -21,11 +19,10 @@ HornStatus NextHorn::after(std::int64_t now) const {
     const std::int64_t nowInDay = now - localSeconds(today);
     for (int ahead = 0; ahead < kNextHornDays; ++ahead) {
         const std::chrono::year_month_day date = plusDays(today, ahead);
-        const auto& times = timetable_.times;
+        const std::vector<int> times = days_.on(date).seconds;
         const auto first =
             ahead == 0 ? std::upper_bound(times.begin(), times.end(), nowInDay) : times.begin();
-        if (timetable_.daysNamed[static_cast<std::size_t>(weekdayOf(date))] == 0 ||
-            first == times.end() || (silent_ && silent_(date))) {
+        if (first == times.end()) {
             continue;
         }
         return {"Next horn: " + weekdayDateText(date) + " " + secondOfDayText(*first),

@@ -1,4 +1,5 @@
-// When the horn sounds next, by the configured days, times and holidays: what a
+// When the horn sounds next, by each date's horn times (holidays, special days,
+// the timetable; schedule/horn_days.hpp): what a
 // service manager shows of the program ("Next horn: Thursday 2026-12-17 08:00:00").
 #pragma once
 
@@ -8,8 +9,7 @@
 #include "app/schedule_loop.hpp"
 #include "app/service_hooks.hpp"
 #include "config/config.hpp"
-#include "schedule/silent_dates.hpp"
-#include "schedule/timetable.hpp"
+#include "schedule/horn_days.hpp"
 
 namespace kolvo {
 
@@ -19,7 +19,8 @@ inline constexpr int kNextHornDays = 400;
 struct HornStatus {
     // "Next horn: <weekday> <YYYY-MM-DD> <HH:MM:SS>", or why none can sound:
     // "No horn can sound: days and times name no weekday and time of day that can match"
-    // "No horn in the coming year: holidays cover every day it would sound"
+    // "No horn in the coming year: holidays cover every day it would sound" (also
+    // when silent special days do)
     std::string text;
     // The local second (localSeconds()) from which the text no longer holds.
     std::int64_t until = 0;
@@ -33,8 +34,7 @@ class NextHorn {
     HornStatus after(std::int64_t now) const;
 
   private:
-    Timetable timetable_;  // times sorted
-    SilentDate silent_;
+    HornDays days_;
 };
 
 // Passes every call on to `manager` and, after each pass, tells it the next

@@ -1,13 +1,12 @@
 #include "app/schedule_loop.hpp"
 
-#include <algorithm>
-#include <cstddef>
 #include <memory>
 #include <optional>
 #include <utility>
 
-#include "app/holiday_silence.hpp"
 #include "app/missed_times.hpp"
+#include "app/today_times.hpp"
+#include "schedule/horn_days.hpp"
 #include "schedule/sound_horn.hpp"
 #include "schedule/timetable.hpp"
 
@@ -22,15 +21,22 @@ class SystemScheduleClock : public ScheduleClock {
     void sleep(std::chrono::nanoseconds duration) override { sleepFor(duration); }
 };
 
-// One pass, with the moment its last horn request ended.
-PassRecord servePass(const config& conf, const LocalTime& now, const ConsoleLogger& log,
-                     ScheduleClock& clock, const HornAction& horn) {
+// One pass over the day's times, with the moment its last horn request ended:
+// the horn once for every request the date has in this second. The day's
+// times are sorted, so the second is looked up once a pass, whatever they hold.
+PassRecord servePass(const config& conf, const DayTimes& today, const LocalTime& now,
+                     const ConsoleLogger& log, ScheduleClock& clock, const HornAction& horn) {
     PassRecord record{now, clock.steady(), {}};
-    schedulePass(conf, now, log,
-                 [&](const config& c, const std::string& ctime, const ConsoleLogger& l) {
-                     horn(c, ctime, l);
-                     record.requestsEnd = clock.steady() - record.steady;
-                 });
+    const int second = now.fields.tm_hour * 3600 + now.fields.tm_min * 60 + now.fields.tm_sec;
+    const std::size_t requests = today.requestsAt(second);
+    if (requests == 0) {
+        return record;
+    }
+    const std::string ctime = timeOfDayText(now.fields);
+    for (std::size_t i = 0; i < requests; ++i) {
+        horn(conf, ctime, log);
+        record.requestsEnd = clock.steady() - record.steady;
+    }
     return record;
 }
 
@@ -39,27 +45,6 @@ PassRecord servePass(const config& conf, const LocalTime& now, const ConsoleLogg
 ScheduleClock& systemScheduleClock() {
     static SystemScheduleClock clock;
     return clock;
-}
-
-void schedulePass(const config& conf, const LocalTime& now, const ConsoleLogger& log,
-                  const HornAction& horn) {
-    const std::string ctime = timeOfDayText(now.fields);
-    const std::string_view cday = weekdayName(now.fields.tm_wday);
-    // Every pair matches with the same call, so the times are compared once a
-    // pass, not once for each matching day: a pass costs the lists' length,
-    // not their product.
-    const auto times = std::count(conf.Times.begin(), conf.Times.end(), ctime);
-    if (times == 0) {
-        return;
-    }
-    for (const std::string& day : conf.Days) {
-        if (day != cday) {
-            continue;
-        }
-        for (std::ptrdiff_t i = 0; i < times; ++i) {
-            horn(conf, ctime, log);
-        }
-    }
 }
 
 std::chrono::nanoseconds waitForNextSecond(std::int32_t nanosecond) {
@@ -98,31 +83,31 @@ ServiceHooks& noServiceHooks() {
 
 namespace {
 
-// A configuration as the loop runs it: the record, its holidays and the dates
-// on which a time is not missed. Made anew for each configuration loaded; the
-// record itself lives as long as this.
+// A configuration as the loop runs it: the record, its days (holidays, special
+// days and the timetable, resolved once for each date) and the missed-time
+// count. Made anew for each configuration loaded; the record itself lives as
+// long as this.
 class RunningConfig {
   public:
-    RunningConfig(const config& conf, const SilentDate& silent)
+    explicit RunningConfig(const config& conf)
         : conf_(conf),
-          holidays_(conf_),
-          // Read once: each report then costs a few searches, whatever the lists hold.
-          missedCounter_(conf_),
-          // A time that a holiday silences is not missed. Without holidays the
-          // missed times are counted in closed form, so no predicate is passed then.
-          silentOrHoliday_(eitherSilent(holidays_.silentDates(), silent)) {}
-    RunningConfig(const RunningConfig&) = delete;  // the holidays may point into this
+          days_(conf_),
+          today_(days_),
+          // Read once: without holidays or special days each report then costs
+          // a few searches, whatever the lists hold.
+          missedCounter_(conf_) {}
+    RunningConfig(const RunningConfig&) = delete;  // today_ points into days_
 
     const config& conf() const { return conf_; }
-    HolidaySilence& holidays() { return holidays_; }
+    const HornDays& days() const { return days_; }
+    TodayTimes& today() { return today_; }
     const MissedTimeCounter& missedCounter() const { return missedCounter_; }
-    const SilentDate& silentOrHoliday() const { return silentOrHoliday_; }
 
   private:
     const config& conf_;
-    HolidaySilence holidays_;
+    HornDays days_;
+    TodayTimes today_;
     MissedTimeCounter missedCounter_;
-    SilentDate silentOrHoliday_;
 };
 
 }  // namespace
@@ -130,19 +115,18 @@ class RunningConfig {
 void runSchedule(const config& conf, const ConsoleLogger& log, ScheduleClock& clock,
                  const HornAction& horn, const SilentDate& silent, ServiceHooks& hooks,
                  const ConfigUpdate& update) {
-    auto running = std::make_unique<RunningConfig>(conf, silent);
+    auto running = std::make_unique<RunningConfig>(conf);
     std::unique_ptr<const config> reloaded;  // the record loaded last, once there is one
     std::optional<PassRecord> previous;
     runEverySecond(
         clock,
         [&](const LocalTime& now) {
             // The horn first: reporting what was missed must not make this time late.
-            const PassRecord current = running->holidays().silences(now, log)
-                                           ? PassRecord{now, clock.steady(), {}}
-                                           : servePass(running->conf(), now, log, clock, horn);
+            const PassRecord current =
+                servePass(running->conf(), running->today().at(now, log), now, log, clock, horn);
             if (previous) {
-                reportMissedTimes(running->missedCounter(), log, *previous, current,
-                                  running->silentOrHoliday());
+                reportMissedTimes(running->days(), running->missedCounter(), log, *previous,
+                                  current, silent);
             }
             previous = current;
             hooks.passDone();
@@ -151,7 +135,7 @@ void runSchedule(const config& conf, const ConsoleLogger& log, ScheduleClock& cl
             if (update) {
                 if (std::optional<config> next = update(clock.steady())) {
                     auto fresh = std::make_unique<const config>(std::move(*next));
-                    running = std::make_unique<RunningConfig>(*fresh, silent);
+                    running = std::make_unique<RunningConfig>(*fresh);
                     reloaded = std::move(fresh);
                     previous.reset();
                 }

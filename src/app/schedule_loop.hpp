@@ -39,10 +39,6 @@ using HornAction =
 // 0.5 ms a second); an early wake is caught by the same-second guard anyway.
 inline constexpr std::chrono::nanoseconds kPassMargin = std::chrono::milliseconds(1);
 
-// One pass over the lists: days first, then times, the horn for every pair that matches.
-void schedulePass(const config& conf, const LocalTime& now, const ConsoleLogger& log,
-                  const HornAction& horn);
-
 // The wait from a point `nanosecond` into a second to just past the start of the next one.
 std::chrono::nanoseconds waitForNextSecond(std::int32_t nanosecond);
 

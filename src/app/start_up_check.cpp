@@ -6,6 +6,8 @@
 #include "findings/document_keys.hpp"
 #include "findings/file_findings.hpp"
 #include "findings/findings.hpp"
+#include "schedule/calendar.hpp"
+#include "schedule/horn_days.hpp"
 #include "schedule/plan.hpp"
 #include "schedule/silent_dates.hpp"
 #include "schedule/timetable.hpp"
@@ -52,10 +54,10 @@ HornOutlook hornOutlook(const LoadedFile& loaded, const LocalZone& zone, std::in
     outlook.anyMatchableDay =
         std::any_of(table.daysNamed.begin(), table.daysNamed.end(), [](int n) { return n > 0; });
     outlook.unusableUrl = addressFault(conf.horn(kHornUrl));
-    const SilentDate silent = silentDatesOf(conf);
-    outlook.everyHornDaySilent = silent && table.sounds() &&
-                                 !soundsWithin(table, zone, now, silent) &&
-                                 soundsWithin(table, zone, now, {});
+    outlook.hasSpecialDays = conf.Special.has_value() && !conf.Special->empty();
+    outlook.soundsInComingYear = hornSoundsInComingYear(conf, dateOf(zone.at(now)));
+    outlook.everyHornDaySilent =
+        !outlook.soundsInComingYear && table.sounds() && soundsWithin(table, zone, now, {});
     return outlook;
 }
 

@@ -8,6 +8,7 @@
 #include "findings/file_findings.hpp"
 #include "findings/findings.hpp"
 #include "schedule/config_lines.hpp"
+#include "schedule/horn_days.hpp"
 #include "schedule/plan.hpp"
 #include "schedule/silent_dates.hpp"
 #include "schedule/timetable.hpp"
@@ -24,7 +25,8 @@ struct LoadedConfig {
 
 // Reads and decodes `path` exactly as the program reads config.yaml, and logs
 // what the program logs: "yamlFile.Get", "Unmarshal", "Config loaded" and, for
-// a `holidays` key, "Holiday ignored" and "Holidays loaded".
+// a `holidays` key, "Holiday ignored" and "Holidays loaded", for a `special`
+// key "Special day ignored" and "Special days loaded".
 LoadedConfig loadConfig(const std::string& path, const ConsoleLogger& log) {
     LoadedConfig loaded;
     config& conf = loaded.conf;
@@ -32,7 +34,8 @@ LoadedConfig loadConfig(const std::string& path, const ConsoleLogger& log) {
     logConfigLoad(conf, file, log);
     loaded.bytes = std::move(file.bytes);
     loaded.clean = file.clean();
-    loaded.empty = conf.Horn.empty() && conf.Times.empty() && conf.Days.empty() && !conf.Holidays;
+    loaded.empty = conf.Horn.empty() && conf.Times.empty() && conf.Days.empty() && !conf.Holidays &&
+                   !conf.Special;
     return loaded;
 }
 
@@ -65,8 +68,8 @@ int runCheck(const CheckOptions& options, const CheckSetup& setup) {
     PlanRequest request;
     request.now = setup.now;
     request.count = options.next;
-    request.silent = context.silent;
-    const Plan plan = planHorns(table, setup.zone, request);
+    // Holidays and special days: each date with the times the program gives it.
+    const Plan plan = planHorns(HornDays(conf), setup.zone, request);
     logPlan(log, plan, setup.now);
     logWeekSummary(log, table, plan, setup.now);
 

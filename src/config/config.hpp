@@ -31,6 +31,15 @@ struct ConfigFile {
     bool clean() const { return !readError && !decodeError; }
 };
 
+// One entry of `special` as written (special_days.hpp reads it): dates on which
+// its own times replace `times`.
+struct SpecialEntry {
+    std::optional<std::vector<std::string>> Dates;  // absent when the entry has no `dates`
+    std::optional<std::vector<std::string>> Times;  // absent when the entry has no `times`
+
+    bool operator==(const SpecialEntry&) const = default;
+};
+
 struct config {
     std::map<std::string, std::string> Horn;
     std::vector<std::string> Times;
@@ -38,6 +47,8 @@ struct config {
     // Dates on which the horn stays silent, as written (holidays.hpp reads them);
     // absent when the file has no `holidays` key.
     std::optional<std::vector<std::string>> Holidays;
+    // Dates with horn times of their own; absent when the file has no `special` key.
+    std::optional<std::vector<SpecialEntry>> Special;
 
     // Reads config.yaml from the working directory and fills this record as
     // far as it could. Never fails; returns what went wrong.
@@ -72,8 +83,8 @@ std::size_t expansionByteLimit(std::size_t inputSize);
 inline constexpr std::string_view kDecodeOutOfMemory = "yaml: out of memory";
 
 // The root keys the decoder reads into the record; every other root key is skipped.
-inline constexpr std::array<std::string_view, 4> kConfigRootKeys = {"horn", "times", "days",
-                                                                    "holidays"};
+inline constexpr std::array<std::string_view, 5> kConfigRootKeys = {"horn", "times", "days",
+                                                                    "holidays", "special"};
 
 // Whether `key` is a merge key as the decoder takes it: a plain "<<", or one
 // tagged !!merge. A merge key is written in place, never an alias.

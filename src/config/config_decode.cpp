@@ -19,12 +19,9 @@ using yaml::NodeId;
 using yaml::NodeKind;
 
 // What a value is decoded into, and how problem lines name it.
-enum class Target : std::size_t { kRecord, kTextList, kText, kTextMap };
-constexpr std::array<std::string_view, 4> kTargetNames = {
-    "kolvo.config",
-    "[]string",
-    "string",
-    "map[string]string",
+enum class Target : std::size_t { kRecord, kTextList, kText, kTextMap, kSpecialList, kSpecial };
+constexpr std::array<std::string_view, 6> kTargetNames = {
+    "kolvo.config", "[]string", "string", "map[string]string", "[]kolvo.special", "kolvo.special",
 };
 
 // Root keys of the record.
@@ -32,6 +29,10 @@ constexpr std::string_view kKeyHorn = kConfigRootKeys[0];
 constexpr std::string_view kKeyTimes = kConfigRootKeys[1];
 constexpr std::string_view kKeyDays = kConfigRootKeys[2];
 constexpr std::string_view kKeyHolidays = kConfigRootKeys[3];
+constexpr std::string_view kKeySpecial = kConfigRootKeys[4];
+// Keys of one `special` entry.
+constexpr std::string_view kKeySpecialDates = "dates";
+constexpr std::string_view kKeySpecialTimes = "times";
 
 constexpr std::string_view kExcessiveAliasing = "document contains excessive aliasing";
 constexpr std::string_view kMergeNeedsMaps =
@@ -64,6 +65,11 @@ class Decoder {
     bool text(NodeId id, std::string& out);
     bool textList(NodeId id, std::vector<std::string>& out);
     bool textMap(NodeId id, std::map<std::string, std::string>& out);
+    bool specialList(NodeId id, std::vector<SpecialEntry>& out);
+    // A sequence whose entries `read` decodes; an entry it refuses is left out.
+    template <class Entry, class Read>
+    bool list(NodeId id, std::vector<Entry>& out, Target target, Read&& read);
+    bool special(NodeId id, SpecialEntry& out);
 
     // Runs `body` on the node, following an alias to its anchored node.
     template <class Body>
@@ -241,6 +247,8 @@ bool Decoder::record(NodeId id, config& out) {
             } else if (name == kKeyHolidays) {
                 // Present from here on, even when its value is a type problem.
                 textList(value, out.Holidays ? *out.Holidays : out.Holidays.emplace());
+            } else if (name == kKeySpecial) {
+                specialList(value, out.Special ? *out.Special : out.Special.emplace());
             }
         });
         return true;
@@ -266,28 +274,34 @@ bool Decoder::text(NodeId id, std::string& out) {
     });
 }
 
-bool Decoder::textList(NodeId id, std::vector<std::string>& out) {
+template <class Entry, class Read>
+bool Decoder::list(NodeId id, std::vector<Entry>& out, Target target, Read&& read) {
     return visit(id, [&](const Node& n) {
         if (isNull(n)) {
             out.clear();
             return true;
         }
         if (n.kind != NodeKind::kSequence) {
-            problem(n, Target::kTextList);
+            problem(n, target);
             return false;
         }
         // Stored only once complete: a fault part-way leaves the earlier list.
-        std::vector<std::string> list;
-        list.reserve(n.count);
-        doc_.forEachChild(n, [&](NodeId entry) {
-            std::string s;
-            if (text(entry, s)) {
-                list.push_back(std::move(s));
+        std::vector<Entry> entries;
+        entries.reserve(n.count);
+        doc_.forEachChild(n, [&](NodeId child) {
+            Entry entry;
+            if (read(child, entry)) {
+                entries.push_back(std::move(entry));
             }
         });
-        out = std::move(list);
+        out = std::move(entries);
         return true;
     });
+}
+
+bool Decoder::textList(NodeId id, std::vector<std::string>& out) {
+    return list(id, out, Target::kTextList,
+                [&](NodeId child, std::string& entry) { return text(child, entry); });
 }
 
 bool Decoder::textMap(NodeId id, std::map<std::string, std::string>& out) {
@@ -316,6 +330,41 @@ bool Decoder::textMap(NodeId id, std::map<std::string, std::string>& out) {
             secretValue_ = false;
             if (good) {
                 out.insert_or_assign(std::move(k), std::move(v));
+            }
+        });
+        return true;
+    });
+}
+
+bool Decoder::specialList(NodeId id, std::vector<SpecialEntry>& out) {
+    return list(id, out, Target::kSpecialList,
+                [&](NodeId child, SpecialEntry& entry) { return special(child, entry); });
+}
+
+// One entry; a null entry is one without keys.
+bool Decoder::special(NodeId id, SpecialEntry& out) {
+    return visit(id, [&](const Node& n) {
+        if (isNull(n)) {
+            return true;
+        }
+        if (n.kind != NodeKind::kMapping) {
+            problem(n, Target::kSpecial);
+            return false;
+        }
+        doc_.forEachEntry(n, [&](NodeId key, NodeId value) {
+            if (isMergeKey(key)) {
+                merge(value, [&](NodeId m) { special(m, out); });
+                return;
+            }
+            std::string name;
+            if (!text(key, name)) {
+                return;
+            }
+            // Each key is present from here on, even when its value is a type problem.
+            if (name == kKeySpecialDates) {
+                textList(value, out.Dates ? *out.Dates : out.Dates.emplace());
+            } else if (name == kKeySpecialTimes) {
+                textList(value, out.Times ? *out.Times : out.Times.emplace());
             }
         });
         return true;

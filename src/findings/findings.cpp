@@ -10,9 +10,9 @@ namespace kolvo {
 namespace {
 
 // A new topic (another root key, say) adds its module here.
-constexpr std::array<FindingCheck, 5> kChecks = {
-    findKeyProblems,     findHornProblems,     findTimetableProblems,
-    findHolidayProblems, findCalendarProblems,
+constexpr std::array<FindingCheck, 6> kChecks = {
+    findKeyProblems,     findHornProblems,       findTimetableProblems,
+    findHolidayProblems, findSpecialDayProblems, findCalendarProblems,
 };
 
 }  // namespace

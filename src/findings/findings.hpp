@@ -53,6 +53,8 @@ void findTimetableProblems(const CheckContext& context, std::vector<Finding>& ou
 void findCalendarProblems(const CheckContext& context, std::vector<Finding>& out);
 // Entries of holidays that do not count or change nothing.
 void findHolidayProblems(const CheckContext& context, std::vector<Finding>& out);
+// Entries of special that cannot be used, are past, overlap or repeat `times`.
+void findSpecialDayProblems(const CheckContext& context, std::vector<Finding>& out);
 
 // One error finding for each entry that `advise` finds fault with: `message`
 // and the entry in double quotes, with its Why and, when one is clear, Write.

@@ -5,6 +5,7 @@
 
 #include "common/quote.hpp"
 #include "findings/findings.hpp"
+#include "schedule/horn_days.hpp"
 #include "schedule/local_zone.hpp"
 #include "schedule/timetable.hpp"
 
@@ -17,17 +18,18 @@ bool silentOn(const CheckContext& context, const std::chrono::year_month_day& da
     return context.silent && context.silent(date).has_value();
 }
 
-void findClockChanges(const CheckContext& context, const Timetable& table,
+void findClockChanges(const CheckContext& context, const HornDays& days,
                       std::vector<Finding>& out) {
-    const std::set<int> times(table.times.begin(), table.times.end());
     const std::chrono::year_month_day today = dateOf(context.zone.at(context.now));
     for (int offset = 0; offset < kDaysInTwelveMonths; ++offset) {
         const std::chrono::year_month_day date = plusDays(today, offset);
-        const int weekday = weekdayOf(date);
-        if (table.daysNamed[static_cast<std::size_t>(weekday)] == 0 ||
-            steadyOffsetAround(date, context.zone) || silentOn(context, date)) {
+        const DayTimes dayTimes = days.on(date);
+        if (dayTimes.seconds.empty() || steadyOffsetAround(date, context.zone) ||
+            silentOn(context, date)) {
             continue;
         }
+        // The date's own times (a special day's), each once.
+        const std::set<int> times(dayTimes.seconds.begin(), dayTimes.seconds.end());
         const std::string day = weekdayDateText(date);
         for (const int second : times) {
             const std::size_t instants = instantsAt(date, second, context.zone).size();
@@ -64,19 +66,20 @@ std::string whyNoHorn(const config& conf, const Timetable& table) {
     return "none of its horn times occurs on the clock";
 }
 
-bool hornWithinWeek(const CheckContext& context, const Timetable& table, const SilentDate& silent) {
+bool hornWithinWeek(const CheckContext& context, const HornDays& days, const SilentDate& silent) {
     const std::vector<PlannedHorn> next =
-        planHorns(table, context.zone, {context.now, 1, kDaysInWeek + 1, silent}).horns;
+        planHorns(days, context.zone, {context.now, 1, kDaysInWeek + 1, silent}).horns;
     return !next.empty() && next.front().at <= context.now + kDaysInWeek * kSecondsPerDay;
 }
 
-void findWeekWithoutHorn(const CheckContext& context, const Timetable& table,
+void findWeekWithoutHorn(const CheckContext& context, const HornDays& days, const Timetable& table,
                          std::vector<Finding>& out) {
-    if (hornWithinWeek(context, table, context.silent)) {
+    // Special days with times of their own count as horn days.
+    if (hornWithinWeek(context, days, context.silent)) {
         return;
     }
     const std::string message = "The horn does not sound in the next seven days";
-    if (context.silent && hornWithinWeek(context, table, {})) {
+    if (hornWithinWeek(context, HornDays(table), {})) {
         out.push_back({Severity::kNotice,
                        message,
                        {{"Why", std::string("every date with a horn time is silent")}}});
@@ -89,8 +92,9 @@ void findWeekWithoutHorn(const CheckContext& context, const Timetable& table,
 
 void findCalendarProblems(const CheckContext& context, std::vector<Finding>& out) {
     const Timetable table = timetableOf(context.conf);
-    findClockChanges(context, table, out);
-    findWeekWithoutHorn(context, table, out);
+    const HornDays days(context.conf);
+    findClockChanges(context, days, out);
+    findWeekWithoutHorn(context, days, table, out);
 }
 
 }  // namespace kolvo

@@ -7,6 +7,7 @@
 #include "common/quote.hpp"
 #include "config/holidays.hpp"
 #include "findings/findings.hpp"
+#include "schedule/horn_days.hpp"
 #include "schedule/timetable.hpp"
 
 namespace kolvo {
@@ -25,13 +26,14 @@ year_month_day nextLeapDay(const year_month_day& today) {
 }
 
 // Why an entry from `first` to `last` silences no horn: none of these dates
-// (at most a week of them) is a horn day. Nothing when one is.
-std::optional<std::string> noHornDay(const Timetable& table, const year_month_day& first,
+// (at most a week of them) would have a horn time (a special day's own counts).
+// Nothing when one would.
+std::optional<std::string> noHornDay(const HornDays& days, const year_month_day& first,
                                      const year_month_day& last) {
     year_month_day date = first;
     int count = 0;
     for (; count < kDaysInWeek && !(last < date); ++count, date = plusDays(date, 1)) {
-        if (table.daysNamed[static_cast<std::size_t>(weekdayOf(date))] > 0) {
+        if (!days.on(date).silenced.empty()) {
             return std::nullopt;
         }
     }
@@ -44,7 +46,7 @@ std::optional<std::string> noHornDay(const Timetable& table, const year_month_da
 }
 
 void findEntriesThatChangeNothing(const CheckContext& context, std::vector<Finding>& out) {
-    const Timetable table = timetableOf(context.conf);
+    const HornDays days(context.conf);
     const year_month_day today = dateOf(context.zone.at(context.now));
     for (const Holiday& entry : parseHolidays(*context.conf.Holidays).entries) {
         const std::string shown = quoted(entry.text);
@@ -67,11 +69,11 @@ void findEntriesThatChangeNothing(const CheckContext& context, std::vector<Findi
             continue;
         }
         // Without any horn the week's own finding says why.
-        if (!table.sounds()) {
+        if (!days.canSound()) {
             continue;
         }
         const year_month_day first = std::max(entry.first, today);
-        if (const std::optional<std::string> why = noHornDay(table, first, last)) {
+        if (const std::optional<std::string> why = noHornDay(days, first, last)) {
             out.push_back({Severity::kNotice,
                            "Holiday falls on no horn day: " + shown,
                            {{"Why", *why}, {"Effect", std::string("it silences nothing")}}});

@@ -16,9 +16,10 @@ constexpr std::array<std::string_view, 3> kHornKeys = {kHornUrl, kHornUsername, 
 
 // Other words people write for a key, in lower case.
 constexpr std::pair<std::string_view, std::string_view> kTopLevelAliases[] = {
-    {"time", "times"},       {"day", "days"},          {"weekday", "days"},
-    {"weekdays", "days"},    {"vacation", "holidays"}, {"vacations", "holidays"},
-    {"closures", "holidays"}};
+    {"time", "times"},        {"day", "days"},          {"weekday", "days"},
+    {"weekdays", "days"},     {"vacation", "holidays"}, {"vacations", "holidays"},
+    {"closures", "holidays"}, {"specials", "special"},  {"special_days", "special"},
+    {"overrides", "special"}};
 constexpr std::pair<std::string_view, std::string_view> kHornAliases[] = {
     {"user", "username"}, {"login", "username"}, {"pass", "password"}, {"pwd", "password"},
     {"pw", "password"},   {"address", "url"},    {"link", "url"},      {"endpoint", "url"},

@@ -5,6 +5,7 @@
 
 #include "common/redact.hpp"
 #include "config/holidays.hpp"
+#include "config/special_days.hpp"
 
 namespace kolvo {
 namespace {
@@ -23,6 +24,24 @@ void logHolidays(const std::vector<std::string>& texts, const ConsoleLogger& log
     log.info("Holidays loaded", {{"Holidays", loaded}});
 }
 
+// One error line for each entry that cannot be used, then one row for each that
+// can: its dates as written, and its times or "silent".
+void logSpecialDays(const std::vector<SpecialEntry>& written, const ConsoleLogger& log) {
+    SpecialDayList list = parseSpecialDays(written);
+    for (const IgnoredSpecialDay& entry : list.ignored) {
+        log.error("Special day ignored", {{"Entry", std::to_string(entry.number)},
+                                          {"Dates", entry.dates},
+                                          {":", entry.error()}});
+    }
+    std::vector<LogArgument> rows;
+    rows.reserve(list.entries.size());
+    for (const SpecialDay& day : list.entries) {
+        rows.push_back({day.datesText(),
+                        day.times.empty() ? LogValue{std::string("silent")} : LogValue{day.times}});
+    }
+    log.info("Special days loaded", rows);
+}
+
 }  // namespace
 
 void logConfigLoad(const config& conf, const ConfigFile& file, const ConsoleLogger& log) {
@@ -37,6 +56,9 @@ void logConfigLoad(const config& conf, const ConfigFile& file, const ConsoleLogg
                                {"API URL", withoutPassword(conf.horn(kHornUrl))}});
     if (conf.Holidays) {
         logHolidays(*conf.Holidays, log);
+    }
+    if (conf.Special) {
+        logSpecialDays(*conf.Special, log);
     }
 }
 

@@ -11,7 +11,10 @@ namespace kolvo {
 // under ":"), "Config loaded" with "Times", "Days" and "API URL" (the
 // address with any password in it masked; the credentials never show), and
 // with a `holidays` key "Holiday ignored" for each entry that does not count,
-// then "Holidays loaded" with the entries that do.
+// then "Holidays loaded" with the entries that do; with a `special` key
+// "Special day ignored" for each entry that cannot be used ("Entry", "Dates"
+// and its faults under ":"), then "Special days loaded" with one row for each
+// entry that can: its dates, and its times or "silent".
 void logConfigLoad(const config& conf, const ConfigFile& file, const ConsoleLogger& log);
 
 }  // namespace kolvo

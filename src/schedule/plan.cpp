@@ -1,7 +1,6 @@
 #include "schedule/plan.hpp"
 
 #include <algorithm>
-#include <map>
 #include <string>
 
 #include "schedule/calendar.hpp"
@@ -20,6 +19,9 @@ LogArgument planRow(const PlannedHorn& horn, std::int64_t now) {
     if (horn.repeatedHour) {
         when += ", hour repeated";
     }
+    if (horn.special) {
+        when += ", special";
+    }
     return {weekdayDateText(horn.date, kWeekdayColumn), when};
 }
 
@@ -27,12 +29,33 @@ LogArgument silencedRow(const SilencedDate& silenced) {
     return {weekdayDateText(silenced.date, kWeekdayColumn), "silent (" + silenced.cause + ")"};
 }
 
-// Whether any of the times falls on `date` at an instant after `now`; stops
-// at the first (the first time of a date after today, as a rule).
-bool hornAfter(const std::chrono::year_month_day& date, const std::map<int, int>& timesNamed,
+// The horns of `seconds` (ascending, repeats kept) on `date` after `now`.
+std::vector<PlannedHorn> hornsOn(const std::chrono::year_month_day& date,
+                                 const std::vector<int>& seconds, const LocalZone& zone,
+                                 std::int64_t repeats, std::int64_t now, bool special) {
+    std::vector<PlannedHorn> horns;
+    for (auto it = seconds.begin(); it != seconds.end();) {
+        const int second = *it;
+        const auto next = std::upper_bound(it, seconds.end(), second);
+        const std::int64_t requests = (next - it) * repeats;
+        it = next;
+        const std::vector<std::int64_t> instants = instantsAt(date, second, zone);
+        for (const std::int64_t at : instants) {
+            if (at > now) {
+                horns.push_back({at, date, second, requests, instants.size() > 1, special});
+            }
+        }
+    }
+    return horns;
+}
+
+// Whether any of `seconds` (ascending) falls on `date` at an instant after
+// `now`; stops at the first (the first time of a date after today, as a rule).
+bool hornAfter(const std::chrono::year_month_day& date, const std::vector<int>& seconds,
                const LocalZone& zone, std::int64_t now) {
-    for (const auto& entry : timesNamed) {
-        for (const std::int64_t at : instantsAt(date, entry.first, zone)) {
+    for (auto it = seconds.begin(); it != seconds.end();
+         it = std::upper_bound(it, seconds.end(), *it)) {
+        for (const std::int64_t at : instantsAt(date, *it, zone)) {
             if (at > now) {
                 return true;
             }
@@ -44,16 +67,15 @@ bool hornAfter(const std::chrono::year_month_day& date, const std::map<int, int>
 }  // namespace
 
 Plan planHorns(const Timetable& table, const LocalZone& zone, const PlanRequest& request) {
+    return planHorns(HornDays(table), zone, request);
+}
+
+Plan planHorns(const HornDays& days, const LocalZone& zone, const PlanRequest& request) {
     Plan result;
     std::vector<PlannedHorn>& plan = result.horns;
     std::vector<SilencedDate>& silenced = result.silenced;
-    if (request.count == 0 || !table.sounds()) {
+    if (request.count == 0 || !days.canSound()) {
         return result;
-    }
-    // Each time of day once, with the number of entries that name it.
-    std::map<int, int> timesNamed;
-    for (const int second : table.times) {
-        ++timesNamed[second];
     }
     const std::chrono::year_month_day today = dateOf(zone.at(request.now));
     // A horn planned since the last silenced date starts a new run of them.
@@ -64,15 +86,15 @@ Plan planHorns(const Timetable& table, const LocalZone& zone, const PlanRequest&
     for (int offset = 0; offset < request.days && daysAfterFull < 2; ++offset) {
         const std::chrono::year_month_day date = plusDays(today, offset);
         result.lookedUntil = date;
-        const int daysNamed = table.daysNamed[static_cast<std::size_t>(weekdayOf(date))];
-        if (daysNamed == 0) {
-            continue;
-        }
-        // A silent date costs no more than finding one horn time still to come:
+        const DayTimes times = days.on(date);
+        // A silent date counts when it silences a horn: the times it would have
+        // had. It costs no more than finding one of them still to come, so
         // holidays silencing years of dates leave the plan as quick as none.
+        const bool silentDay = times.seconds.empty();
         if (std::optional<std::string> cause =
-                request.silent ? request.silent(date) : std::nullopt) {
-            if (!hornAfter(date, timesNamed, zone, request.now)) {
+                silentDay ? std::optional<std::string>(times.cause())
+                          : (request.silent ? request.silent(date) : std::nullopt)) {
+            if (!hornAfter(date, silentDay ? times.silenced : times.seconds, zone, request.now)) {
                 continue;
             }
             if (hornSinceSilence || silenced.empty() || silenced.back().cause != *cause) {
@@ -81,16 +103,8 @@ Plan planHorns(const Timetable& table, const LocalZone& zone, const PlanRequest&
             hornSinceSilence = false;
             continue;
         }
-        std::vector<PlannedHorn> horns;
-        for (const auto& [second, named] : timesNamed) {
-            const std::vector<std::int64_t> instants = instantsAt(date, second, zone);
-            for (const std::int64_t at : instants) {
-                if (at > request.now) {
-                    horns.push_back(
-                        {at, date, second, std::int64_t{named} * daysNamed, instants.size() > 1});
-                }
-            }
-        }
+        const std::vector<PlannedHorn> horns = hornsOn(
+            date, times.seconds, zone, times.repeats, request.now, times.rule == DayRule::kSpecial);
         if (horns.empty()) {
             continue;
         }

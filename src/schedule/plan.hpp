@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "console/console_logger.hpp"
+#include "schedule/horn_days.hpp"
 #include "schedule/local_zone.hpp"
 #include "schedule/silent_dates.hpp"
 #include "schedule/timetable.hpp"
@@ -22,7 +23,7 @@ struct PlanRequest {
     std::size_t count = 10;  // at most this many entries
     // Local dates looked at, today first: enough for a thousand weekly horns.
     int days = 7 * 1000 + 7;
-    SilentDate silent;  // empty: no date is silent
+    SilentDate silent;  // dates silent besides those of the HornDays; empty: none
 };
 
 struct PlannedHorn {
@@ -31,6 +32,7 @@ struct PlannedHorn {
     int secondOfDay = 0;
     std::int64_t requests = 0;  // horn requests sent in that second (repeats in the lists)
     bool repeatedHour = false;  // the clock reads this time twice that day
+    bool special = false;       // one of a special day's own times
 };
 
 // A date on which the timetable has horn times after `now` but nothing sounds.
@@ -50,7 +52,11 @@ struct Plan {
     std::optional<std::chrono::year_month_day> lookedUntil;
 };
 
-// The next horn instants after `now`, and the dates silenced before them.
+// The next horn instants after `now`, each date with the times HornDays gives
+// it (a special day its own), and the dates silenced before them: by a
+// holiday, a silent special day or `request.silent`.
+Plan planHorns(const HornDays& days, const LocalZone& zone, const PlanRequest& request);
+// The same for the timetable alone.
 Plan planHorns(const Timetable& table, const LocalZone& zone, const PlanRequest& request);
 
 // How far away an instant is, as the plan shows it: "in 40 s", "in 2 h 14 min",
@@ -60,6 +66,7 @@ std::string untilText(std::int64_t seconds);
 // "Next horn times" with one argument per planned horn and per silenced date,
 // in date order (nothing when the plan is empty):
 //   "Wednesday 2026-12-16: 08:00:00 (in 2 h 14 min)"
+//   "Friday    2027-01-29: 08:00:00 (in 44 d 2 h 19 min), special"
 //   "Thursday  2026-12-24: silent (holiday 2026-12-24..2027-01-06)"
 void logPlan(const ConsoleLogger& log, const Plan& plan, std::int64_t now);
 

@@ -3,24 +3,9 @@
 #include <cstdio>
 #include <numeric>
 
+#include "common/clock_time.hpp"
+
 namespace kolvo {
-namespace {
-
-// Two digits at text[at], at most `highest`.
-std::optional<int> twoDigits(std::string_view text, std::size_t at, int highest) {
-    const char tens = text[at];
-    const char ones = text[at + 1];
-    if (tens < '0' || tens > '9' || ones < '0' || ones > '9') {
-        return std::nullopt;
-    }
-    const int value = (tens - '0') * 10 + (ones - '0');
-    if (value > highest) {
-        return std::nullopt;
-    }
-    return value;
-}
-
-}  // namespace
 
 std::string timeOfDayText(const std::tm& fields) {
     char text[16];
@@ -38,16 +23,8 @@ std::string secondOfDayText(int secondOfDay) {
 }
 
 std::optional<int> matchableTime(std::string_view text) {
-    if (text.size() != 8 || text[2] != ':' || text[5] != ':') {
-        return std::nullopt;
-    }
-    const auto hours = twoDigits(text, 0, 23);
-    const auto minutes = twoDigits(text, 3, 59);
-    const auto seconds = twoDigits(text, 6, 59);
-    if (!hours || !minutes || !seconds) {
-        return std::nullopt;
-    }
-    return *hours * 3600 + *minutes * 60 + *seconds;
+    // The same rule reads the times of special days when the file is loaded.
+    return clockTimeSeconds(text);
 }
 
 std::optional<int> matchableDay(std::string_view text) {

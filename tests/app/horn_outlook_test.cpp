@@ -40,6 +40,15 @@ TEST(HornOutlook, NamesTheFirstCauseThatHolds) {
     partlyDecoded.file = File::kUndecodable;
     HornOutlook badTimeAndUrl = noUrl;
     badTimeAndUrl.anyMatchableTime = false;
+    // Special days with times of their own sound without times and days.
+    HornOutlook onlySpecialDays = noTimes;
+    onlySpecialDays.daysEmpty = true;
+    onlySpecialDays.hasSpecialDays = true;
+    onlySpecialDays.soundsInComingYear = true;
+    HornOutlook onlySpecialDaysNoUrl = onlySpecialDays;
+    onlySpecialDaysNoUrl.unusableUrl = "url is missing under horn";
+    HornOutlook silentSpecialDays = holidays;
+    silentSpecialDays.hasSpecialDays = true;
 
     const std::vector<Case> cases = {
         {"clean", HornOutlook{}, ""},
@@ -54,6 +63,10 @@ TEST(HornOutlook, NamesTheFirstCauseThatHolds) {
         {"no url", noUrl, "url is missing under horn"},
         {"time before url", badTimeAndUrl, "no entry of times can match the clock"},
         {"holidays", holidays, "every horn day of the coming year is a holiday"},
+        {"only special days", onlySpecialDays, ""},
+        {"only special days, no url", onlySpecialDaysNoUrl, "url is missing under horn"},
+        {"holidays and silent special days", silentSpecialDays,
+         "every horn day of the coming year is a holiday or a silent special day"},
     };
     for (const Case& c : cases) {
         const auto cause = noHornCause(c.outlook);

@@ -195,6 +195,33 @@ TEST(MissedTimes, AGapLongerThanTheDatesLookedAtIsCountedAsALowerBound) {
     EXPECT_EQ(decade.total, 520u);
 }
 
+TEST(MissedTimes, SpecialDaysAndHolidaysAreCountedDateByDateWithinTheSameBound) {
+    // 2024-01-01 was a Monday: the Monday 2024-01-08 is special with two
+    // times, the Monday 2024-01-15 a holiday.
+    config conf = timetable({"Monday"}, {"08:00:00"});
+    conf.Holidays = std::vector<std::string>{"2024-01-15"};
+    conf.Special = std::vector<SpecialEntry>{
+        {std::vector<std::string>{"2024-01-08"}, std::vector<std::string>{"07:00:00", "09:00:00"}}};
+    const HornDays days(conf);
+    const MissedTimeCounter counter(conf);
+    const std::int64_t from = local(2024, 1, 1, 9, 0, 0);
+    const MissedTimes month = missedTimes(days, counter, from, local(2024, 1, 29, 7, 0, 0), 10);
+    EXPECT_FALSE(month.atLeast);
+    EXPECT_EQ(month.total, 3u);
+    ASSERT_EQ(listed(month),
+              (std::vector<std::string>{"Monday 2024-01-08 07:00:00", "Monday 2024-01-08 09:00:00",
+                                        "Monday 2024-01-22 08:00:00"}));
+    ASSERT_NE(month.listed[0].specialDate, nullptr);
+    EXPECT_EQ(month.listed[0].specialDate->text, "2024-01-08");
+    EXPECT_EQ(month.listed[2].specialDate, nullptr);
+    // A thousand years ahead: a hundred of them looked at, the count a lower bound.
+    const MissedTimes bounded = missedTimes(days, counter, from, from + 1000LL * 364 * 86'400, 10);
+    EXPECT_TRUE(bounded.atLeast);
+    EXPECT_EQ(bounded.total,
+              missedTimes(days, counter, from, from + kMissedDaysLookedAt * 86'400, 10).total);
+    EXPECT_EQ(listed(bounded), listed(missedTimes(days, counter, from, from + 100 * 86'400, 10)));
+}
+
 TEST(MissedTimes, LocalSecondsCountTheCalendarNotTheInstant) {
     for (const std::int64_t t : {std::int64_t{0}, local(2024, 2, 29, 23, 59, 59),
                                  local(1969, 12, 31, 0, 0, 1), local(2038, 1, 19, 3, 14, 8)}) {

@@ -26,6 +26,13 @@ config schedule(std::vector<std::string> days, std::vector<std::string> times,
     return conf;
 }
 
+// `conf` with one special entry.
+config special(config conf, std::string dates, std::vector<std::string> times) {
+    conf.Special =
+        std::vector<SpecialEntry>{{std::vector<std::string>{std::move(dates)}, std::move(times)}};
+    return conf;
+}
+
 const std::string kNoMatch =
     "No horn can sound: days and times name no weekday and time of day that can match";
 const std::string kAllHolidays =
@@ -65,6 +72,17 @@ TEST(NextHorn, NamesTheFirstConfiguredMomentAfterNowOrWhyNoneComes) {
         {"holidays cover every weekday named",
          schedule({"Monday"}, {"08:00:00"}, std::vector<std::string>{"2026-01-01..2030-12-31"}),
          wednesdayNoon, kAllHolidays},
+        // Special days: their own times, whatever the weekday; silent ones skipped.
+        {"a special Saturday",
+         special(schedule({"Monday"}, {"08:00:00"}), "2026-12-19", {"09:30:00"}), wednesdayNoon,
+         "Next horn: Saturday 2026-12-19 09:30:00"},
+        {"a special day today with a later time",
+         special(schedule({"Wednesday"}, {"17:30:00"}), "2026-12-16", {"13:00:00"}), wednesdayNoon,
+         "Next horn: Wednesday 2026-12-16 13:00:00"},
+        {"a silent special Monday", special(schedule({"Monday"}, {"08:00:00"}), "2026-12-21", {}),
+         wednesdayNoon, "Next horn: Monday 2026-12-28 08:00:00"},
+        {"special days alone", special(config{}, "2027-03-01..2027-03-05", {"08:30:00"}),
+         wednesdayNoon, "Next horn: Monday 2027-03-01 08:30:00"},
     };
     for (const NextCase& c : cases) {
         EXPECT_EQ(NextHorn(c.conf).after(c.now).text, c.text) << c.name;

@@ -14,6 +14,7 @@
 #include "schedule/calendar.hpp"
 #include "support/capture_output.hpp"
 #include "support/fake_schedule_clock.hpp"
+#include "support/schedule_run.hpp"
 
 namespace kolvo {
 namespace {
@@ -309,10 +310,7 @@ TEST(ScheduleHooks, EveryPassEndsWithAPingAndAStopEndsTheLoopAfterThePass) {
 
 // Holidays: the loop on the fake clock (UTC as local time) over whole days, with
 // the horn configured every day at the given times.
-struct HolidayRun {
-    std::vector<std::string> sounded;  // "YYYY-MM-DD HH:MM:SS" of each horn call
-    std::vector<std::string> lines;    // the holiday lines logged, without colour
-};
+using HolidayRun = test::ScheduleRun;
 
 HolidayRun runWithHolidays(const std::vector<std::string>& holidays,
                            const std::vector<std::string>& times, std::int64_t start,
@@ -321,28 +319,7 @@ HolidayRun runWithHolidays(const std::vector<std::string>& holidays,
     conf.Days = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
     conf.Times = times;
     conf.Holidays = holidays;
-    FakeClock clock(start * kNs + 2'000'000, seconds * kNs);
-    ScopedConsoleDecisions plain{ConsoleDecisions{false, false, false}};
-    test::CaptureOutput out;
-    LoggerSettings settings = defaultLoggerSettings();
-    settings.level = kLevelTrace;
-    settings.output = &out;
-    settings.consoleWidth = [] { return 200; };
-    settings.maxWidth = 200;  // one line each, whatever the entry's length
-    const ConsoleLogger log(settings);
-    HolidayRun run;
-    try {
-        runSchedule(
-            conf, log, clock, [&](const config&, const std::string& ctime, const ConsoleLogger&) {
-                run.sounded.push_back(isoDateText(dateOf(clock.now().fields)) + " " + ctime);
-            });
-    } catch (const StopLoop&) {
-    }
-    for (const std::string& write : out.writes()) {
-        // Past the time stamp, which the logger takes from the real clock.
-        run.lines.push_back(write.substr(20));
-    }
-    return run;
+    return test::runScheduleOver(conf, start, seconds);
 }
 
 constexpr std::int64_t kDay = 86400;

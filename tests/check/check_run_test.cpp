@@ -27,6 +27,12 @@ const std::string kHornAndTimes =
     "horn:\n  url: http://192.168.1.50/api/horn\n  username: admin\n  password: secret\n"
     "times: ['08:00:00', '12:30:00']\n";
 const std::string kClean = kHornAndTimes + "days: [Monday, Wednesday]\n";
+// What the check shows of kClean as loaded.
+const std::string kCleanLoaded =
+    "2026-12-16 05:00:00 INFO  Config loaded\n"
+    "                      ├ Times: [08:00:00 12:30:00]\n"
+    "                      ├ Days: [Monday Wednesday]\n"
+    "                      └ API URL: http://192.168.1.50/api/horn\n";
 const std::string kChallenge = "Digest realm=\"horn\", nonce=\"abc\", qop=\"auth\"";
 
 class CheckRun : public ::testing::Test {
@@ -72,40 +78,53 @@ class CheckRun : public ::testing::Test {
 
 TEST_F(CheckRun, ACleanFileShowsWhatWasLoadedAndThePlanAndExitsZero) {
     EXPECT_EQ(run(kClean), kCheckClean);
-    EXPECT_EQ(text(),
-              "2026-12-16 05:00:00 INFO  Config loaded\n"
-              "                      ├ Times: [08:00:00 12:30:00]\n"
-              "                      ├ Days: [Monday Wednesday]\n"
-              "                      └ API URL: http://192.168.1.50/api/horn\n"
-              "2026-12-16 05:00:00 INFO  Next horn times\n"
-              "                      ├ Wednesday 2026-12-16: 08:00:00 (in 3 h)\n"
-              "                      └ Wednesday 2026-12-16: 12:30:00 (in 7 h 30 min)\n"
-              "2026-12-16 05:00:00 INFO  The horn sounds 4 times a week \n");
+    EXPECT_EQ(text(), kCleanLoaded +
+                          "2026-12-16 05:00:00 INFO  Next horn times\n"
+                          "                      ├ Wednesday 2026-12-16: 08:00:00 (in 3 h)\n"
+                          "                      └ Wednesday 2026-12-16: 12:30:00 (in 7 h 30 min)\n"
+                          "2026-12-16 05:00:00 INFO  The horn sounds 4 times a week \n");
     EXPECT_TRUE(transport_.requests.empty());
 }
 
 TEST_F(CheckRun, HolidaysShowAsTheProgramLoadsThemAndThePlanNamesTheDatesItSkips) {
     EXPECT_EQ(run(kClean + "holidays: [2026-12-16, '2026-12-21..2026-12-23', 2027-02-30]\n"),
               kCheckFindings);
+    EXPECT_EQ(text(),
+              kCleanLoaded +
+                  "2026-12-16 05:00:00 ERROR Holiday ignored :: \"2027-02-30\": no such date\n"
+                  "2026-12-16 05:00:00 INFO  Holidays loaded\n"
+                  "                      └ Holidays: [2026-12-16 2026-12-21..2026-12-23]\n"
+                  "2026-12-16 05:00:00 ERROR Holiday entry is ignored: \"2027-02-30\"\n"
+                  "                      └ Why: no such date\n"
+                  "2026-12-16 05:00:00 INFO  The horn does not sound in the next seven days\n"
+                  "                      └ Why: every date with a horn time is silent\n"
+                  "2026-12-16 05:00:00 INFO  Next horn times\n"
+                  "                      ├ Wednesday 2026-12-16: silent (holiday 2026-12-16)\n"
+                  "                      ├ Monday    2026-12-21: silent (holiday "
+                  "2026-12-21..2026-12-23)\n"
+                  "                      ├ Monday    2026-12-28: 08:00:00 (in 12 d 3 h)\n"
+                  "                      └ Monday    2026-12-28: 12:30:00 (in 12 d 7 h 30 min)\n"
+                  "2026-12-16 05:00:00 INFO  The horn sounds 4 times a week from 2026-12-28 on \n");
+}
+
+TEST_F(CheckRun, SpecialDaysShowTheirOwnTimesInThePlanInDateOrder) {
+    // Today Wednesday 2026-12-16 is special, Thursday is a special day though
+    // days names no Thursday, the next Monday is silent; --next 2 counts the
+    // special times like any other.
+    EXPECT_EQ(run(kClean + "special:\n"
+                           "  - {dates: [2026-12-16, 2026-12-17], times: ['09:15:00']}\n"
+                           "  - {dates: [2026-12-21], times: []}\n"),
+              kCheckClean);
     EXPECT_EQ(
         text(),
-        "2026-12-16 05:00:00 INFO  Config loaded\n"
-        "                      ├ Times: [08:00:00 12:30:00]\n"
-        "                      ├ Days: [Monday Wednesday]\n"
-        "                      └ API URL: http://192.168.1.50/api/horn\n"
-        "2026-12-16 05:00:00 ERROR Holiday ignored :: \"2027-02-30\": no such date\n"
-        "2026-12-16 05:00:00 INFO  Holidays loaded\n"
-        "                      └ Holidays: [2026-12-16 2026-12-21..2026-12-23]\n"
-        "2026-12-16 05:00:00 ERROR Holiday entry is ignored: \"2027-02-30\"\n"
-        "                      └ Why: no such date\n"
-        "2026-12-16 05:00:00 INFO  The horn does not sound in the next seven days\n"
-        "                      └ Why: every date with a horn time is silent\n"
-        "2026-12-16 05:00:00 INFO  Next horn times\n"
-        "                      ├ Wednesday 2026-12-16: silent (holiday 2026-12-16)\n"
-        "                      ├ Monday    2026-12-21: silent (holiday 2026-12-21..2026-12-23)\n"
-        "                      ├ Monday    2026-12-28: 08:00:00 (in 12 d 3 h)\n"
-        "                      └ Monday    2026-12-28: 12:30:00 (in 12 d 7 h 30 min)\n"
-        "2026-12-16 05:00:00 INFO  The horn sounds 4 times a week from 2026-12-28 on \n");
+        kCleanLoaded +
+            "2026-12-16 05:00:00 INFO  Special days loaded\n"
+            "                      ├ 2026-12-16, 2026-12-17: [09:15:00]\n"
+            "                      └ 2026-12-21: silent\n"
+            "2026-12-16 05:00:00 INFO  Next horn times\n"
+            "                      ├ Wednesday 2026-12-16: 09:15:00 (in 4 h 15 min), special\n"
+            "                      └ Thursday  2026-12-17: 09:15:00 (in 1 d 4 h 15 min), special\n"
+            "2026-12-16 05:00:00 INFO  The horn sounds 4 times a week \n");
 }
 
 TEST_F(CheckRun, HolidaysSilencingEveryComingDateAreWhatTheSummarySays) {

@@ -6,6 +6,7 @@
 
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -306,6 +307,71 @@ TEST(Decode, HolidaysReadLikeTheOtherLists) {
     EXPECT_FALSE(decode("holidays: [2026-12-25\n\tx").record.Holidays.has_value());
     // Holidays written Holidays are an unknown key.
     EXPECT_FALSE(decode("Holidays: [2026-12-25]").record.Holidays.has_value());
+}
+
+TEST(Decode, SpecialDaysAreEntriesOfDatesAndTimes) {
+    using Entries = std::vector<SpecialEntry>;
+    const auto entry = [](std::optional<List> dates, std::optional<List> times) {
+        return SpecialEntry{std::move(dates), std::move(times)};
+    };
+    struct Row {
+        const char* yaml;
+        std::optional<Entries> special;  // absent: the record has no `special`
+        const char* error;
+    };
+    const Row rows[] = {
+        {"times: [08:00:00]\n", std::nullopt, ""},
+        // Block and flow forms; every date and time as written.
+        {"special:\n"
+         "  - dates: [2027-01-29, \"2027-03-01..2027-03-05\", '--06-30']\n"
+         "    times:\n      - 08:00:00\n      - 12:00:00\n"
+         "  - {dates: [2027-02-01], times: []}\n",
+         Entries{entry(List{"2027-01-29", "2027-03-01..2027-03-05", "--06-30"},
+                       List{"08:00:00", "12:00:00"}),
+                 entry(List{"2027-02-01"}, List{})},
+         ""},
+        // A key left out stays absent; a null value is an empty list; a null
+        // entry has neither key; other keys are skipped like unknown root keys.
+        {"special:\n  - dates: [2027-01-29]\n  - times:\n  -\n  - {name: exams}\n",
+         Entries{entry(List{"2027-01-29"}, std::nullopt), entry(std::nullopt, List{}),
+                 entry(std::nullopt, std::nullopt), entry(std::nullopt, std::nullopt)},
+         ""},
+        {"special:\n", Entries{}, ""},
+        // Keys are compared exactly.
+        {"special: [{Dates: [2027-01-29], TIMES: [08:00:00]}]",
+         Entries{entry(std::nullopt, std::nullopt)}, ""},
+        {"Special: [{dates: [2027-01-29], times: [08:00:00]}]", std::nullopt, ""},
+        // Type problems: what fits is stored, the key counts as written.
+        {"special: 2027-01-29\n", Entries{},
+         "yaml: unmarshal errors:\n  line 1: cannot unmarshal !!timestamp `2027-01-29` into "
+         "[]kolvo.special"},
+        {"special:\n  - 2027-01-29\n  - {dates: [2027-01-29], times: [08:00:00]}\n",
+         Entries{entry(List{"2027-01-29"}, List{"08:00:00"})},
+         "yaml: unmarshal errors:\n  line 2: cannot unmarshal !!timestamp `2027-01-29` into "
+         "kolvo.special"},
+        {"special:\n  - dates: 2027-01-29\n    times: [[08:00:00], 09:00:00]\n",
+         Entries{entry(List{}, List{"09:00:00"})},
+         "yaml: unmarshal errors:\n"
+         "  line 2: cannot unmarshal !!timestamp `2027-01-29` into []string\n"
+         "  line 3: cannot unmarshal !!seq into string"},
+        // Merge keys and aliases inside an entry, as elsewhere.
+        {"exam: &exam {times: [08:30:00, 11:30:00]}\n"
+         "special:\n  - {<<: *exam, dates: [2027-03-01]}\n  - *exam\n",
+         Entries{entry(List{"2027-03-01"}, List{"08:30:00", "11:30:00"}),
+                 entry(std::nullopt, List{"08:30:00", "11:30:00"})},
+         ""},
+        // A later key replaces the earlier list.
+        {"special: [{dates: [2027-01-29]}]\nspecial: []\n", Entries{}, ""},
+        // A syntax fault stores nothing, the key included.
+        {"special: [{dates: [2027-01-29]\n\tx", std::nullopt, "*"},
+    };
+    for (const Row& row : rows) {
+        const Decoded d = decode(row.yaml);
+        if (std::string(row.error) != "*") {
+            EXPECT_EQ(d.error, row.error) << row.yaml;
+        }
+        EXPECT_EQ(d.record.Special, row.special) << row.yaml;
+    }
 }
 
 TEST(Decode, ProblemLinesNameTheInferredOrWrittenTag) {

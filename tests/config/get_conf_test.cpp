@@ -177,5 +177,46 @@ TEST_F(GetConf, WithoutTheHolidaysKeyThereIsNoHolidayLine) {
                   {kLevelInfo, {"Holidays loaded", {{"Holidays", std::vector<std::string>{}}}}}}));
 }
 
+TEST_F(GetConf, SpecialDaysGetTheirOwnLinesAfterTheHolidays) {
+    std::ofstream(folder_ / "config.yaml") << "times: [08:00:00]\n"
+                                              "holidays: [--12-25]\n"
+                                              "special:\n"
+                                              "  - dates: [2027-01-29, 2027-06-30]\n"
+                                              "    times: [08:00:00, 12:00:00]\n"
+                                              "  - dates: [2027-03-05..2027-03-01]\n"
+                                              "    times: [8:30]\n"
+                                              "  - times: []\n"
+                                              "  - dates: [--12-24]\n"
+                                              "    times: []\n";
+    config conf;
+    EXPECT_EQ(
+        load("", conf),
+        expected(
+            {{kLevelInfo, {"Config loaded", loaded({"08:00:00"}, {}, "")}},
+             {kLevelInfo, {"Holidays loaded", {{"Holidays", std::vector<std::string>{"--12-25"}}}}},
+             {kLevelError,
+              {"Special day ignored",
+               {{"Entry", "2"},
+                {"Dates", std::vector<std::string>{"2027-03-05..2027-03-01"}},
+                {":", Error{"\"2027-03-05..2027-03-01\": the range ends before it starts; "
+                            "\"8:30\" is not a time of day (HH:MM:SS)"}}}}},
+             {kLevelError,
+              {"Special day ignored",
+               {{"Entry", "3"}, {"Dates", std::vector<std::string>{}}, {":", Error{"no dates"}}}}},
+             {kLevelInfo,
+              {"Special days loaded",
+               {{"2027-01-29, 2027-06-30", std::vector<std::string>{"08:00:00", "12:00:00"}},
+                {"--12-24", "silent"}}}}}));
+    // Without the key there is no line; written alone, its line shows no entries.
+    fs::remove(folder_ / "config.yaml");
+    config full;
+    EXPECT_EQ(load("full.yaml", full).find("Special"), std::string::npos);
+    fs::remove(folder_ / "config.yaml");
+    std::ofstream(folder_ / "config.yaml") << "special:\n";
+    config empty;
+    EXPECT_EQ(load("", empty), expected({{kLevelInfo, {"Config loaded", loaded({}, {}, "")}},
+                                         {kLevelInfo, {"Special days loaded", {}}}}));
+}
+
 }  // namespace
 }  // namespace kolvo

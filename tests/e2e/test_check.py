@@ -126,6 +126,30 @@ class CommandLine(unittest.TestCase):
                          rf"^\w+ +\d{{4}}-\d\d-\d\d: silent \(holiday {re.escape(span)}\)$")
         self.assertFalse([row for row in plan.arguments[1:] if "silent" in row], run)
 
+    def test_special_days_show_in_the_plan_with_their_times_and_their_findings(self):
+        # Tomorrow and the day after are special (whatever their weekday), a
+        # past date overlaps nothing; --next counts the special times.
+        today = datetime.date.today()
+        day1, day2 = today + datetime.timedelta(days=1), today + datetime.timedelta(days=2)
+        run = CheckRun(horn_config("http://192.168.1.50/api/horn")
+                       + f"special:\n  - {{dates: [{day1}, {day2}], times: ['07:15:00']}}\n"
+                       + "  - {dates: [2020-01-01], times: ['09:00:00']}\n"
+                       + "  - {dates: [2027-02-30], times: []}\n", args=["--next", "2"])
+        self.assertEqual(run.status, 1, run)
+        ignored = [e for e in run.entries if e.message.rstrip() == "Special day ignored"]
+        self.assertEqual([e.arguments for e in ignored],
+                         [["Entry: 3", "Dates: [2027-02-30]", ':: "2027-02-30": no such date']],
+                         run)
+        findings = [(e.level, e.message.rstrip()) for e in run.entries
+                    if e.message.startswith("Special day")
+                    and not e.message.startswith(("Special day ignored", "Special days loaded"))]
+        self.assertEqual(findings, [("ERROR", 'Special day entry is ignored: "3"'),
+                                    ("INFO", 'Special day is past: "2020-01-01"')], run)
+        plan = [e for e in run.entries if e.message.rstrip() == "Next horn times"][0]
+        self.assertEqual(len(plan.arguments), 2, run)
+        for row, day in zip(plan.arguments, (day1, day2)):
+            self.assertRegex(row, rf"^\w+ +{day}: 07:15:00 \(in( \d+ (d|h|min|s))+\), special$")
+
     def test_an_address_without_a_host_never_shows_its_password(self):
         for url in ("http:///admin:Hunter2@127.0.0.1:8080/horn",
                     "http://#admin:Hunter2@127.0.0.1:8080/horn",

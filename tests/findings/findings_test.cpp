@@ -62,8 +62,8 @@ TEST(Findings, AFileThatSoundsAsWrittenGivesNone) {
     EXPECT_EQ(describe(findingsFor("base: &b {url: 'http://h/x', username: u, password: p}\n"
                                    "horn:\n  <<: *b\n" +
                                    kCleanTimes + kCleanDays)),
-              "NOTICE Top-level key is not read: \"base\" | Why: only horn, times, days and "
-              "holidays are read\n");
+              "NOTICE Top-level key is not read: \"base\" | Why: only horn, times, days, "
+              "holidays and special are read\n");
 }
 
 struct EntryCase {
@@ -174,6 +174,10 @@ TEST(Findings, KeysThatAreNotReadNameTheKeyMeant) {
          "Top-level key is not read: \"vacations\"", Severity::kError, "holidays"},
         {kCleanHorn + kCleanTimes + kCleanDays + "holidays: [--12-25]\nholiday: [--12-26]\n",
          "Top-level key is not read: \"holiday\"", Severity::kNotice, "holidays"},
+        {kCleanHorn + kCleanTimes + kCleanDays + "Special: [{dates: [--12-24], times: []}]\n",
+         "Top-level key is not read: \"Special\"", Severity::kError, "special"},
+        {kCleanHorn + kCleanTimes + kCleanDays + "special_days: []\nspecial: []\n",
+         "Top-level key is not read: \"special_days\"", Severity::kNotice, "special"},
     };
     for (const KeyCase& c : cases) {
         SCOPED_TRACE(c.yaml);
@@ -387,9 +391,68 @@ TEST(Findings, HolidaysThatChangeNothingAreNotices) {
         EXPECT_EQ(argument(f, c.key), c.value);
         EXPECT_EQ(findings.size(), 1u) << describe(findings);
     }
+    // A holiday on a special Saturday with times silences those.
+    EXPECT_EQ(describe(findingsFor(kCleanHorn + kCleanTimes + kCleanDays +
+                                   "holidays: ['2026-12-19']\n"
+                                   "special: [{dates: [2026-12-19], times: ['09:00:00']}]\n")),
+              "");
     // Without any horn the week's error is the one finding.
     EXPECT_EQ(describe(findingsFor(kCleanHorn + kCleanDays + "holidays: [2026-12-19]\n")),
               "ERROR The horn does not sound in the next seven days | Why: times is empty\n");
+}
+
+TEST(Findings, SpecialDayEntriesAreCheckedForWhatTheyChange) {
+    // Today is Wednesday 2026-12-16; horns at 08:00:00 and 12:30:00 on Monday and Friday.
+    struct Row {
+        std::string special;
+        std::string findings;
+    } rows[] = {
+        // Entries to come, each with times of its own, a silent one and a Saturday.
+        {"  - {dates: [2026-12-18, 2027-01-29], times: ['08:00:00']}\n"
+         "  - {dates: ['2027-03-01..2027-03-05', --06-30], times: []}\n"
+         "  - {dates: [2026-12-19], times: ['08:00:00', '12:30:00', '15:00:00']}\n",
+         ""},
+        // An entry the program ignores is an error with all its faults.
+        {"  - {dates: [2026-12-18], times: ['08:00:00']}\n"
+         "  - {dates: [2027-02-30], times: ['8:00']}\n"
+         "  - {times: []}\n",
+         "ERROR Special day entry is ignored: \"2\" | Dates: [2027-02-30] | Why: \"2027-02-30\": "
+         "no such date; \"8:00\" is not a time of day (HH:MM:SS)\n"
+         "ERROR Special day entry is ignored: \"3\" | Dates: [] | Why: no dates\n"},
+        // Past: every date before today; a yearly date is never past.
+        {"  - {dates: [2026-12-15, '2026-11-30..2026-12-01'], times: []}\n"
+         "  - {dates: [2026-12-15, --12-15], times: []}\n"
+         "  - {dates: [2026-12-15, 2026-12-16], times: []}\n",
+         "NOTICE Special day is past: \"2026-12-15, 2026-11-30..2026-12-01\" | Effect: it changes "
+         "no day to come\n"},
+        // Overlaps from today on: ranges, a yearly date in a range, two yearly dates
+        // (29 February in the next leap year); a shared past date does not count.
+        {"  - {dates: ['2026-12-01..2027-01-08'], times: []}\n"
+         "  - {dates: ['2026-12-10..2026-12-14', '2027-01-08..2027-01-20'], times: []}\n"
+         "  - {dates: [--01-02], times: []}\n"
+         "  - {dates: [--02-29], times: []}\n"
+         "  - {dates: [2027-03-01, --02-29], times: ['09:00:00']}\n",
+         "NOTICE Special days overlap: \"2026-12-10..2026-12-14, 2027-01-08..2027-01-20\" | Date: "
+         "Friday 2027-01-08 | Why: entry 1 counts on that date\n"
+         "NOTICE Special days overlap: \"--01-02\" | Date: Saturday 2027-01-02 | Why: entry 1 "
+         "counts on that date\n"
+         "NOTICE Special days overlap: \"2027-03-01, --02-29\" | Date: Tuesday 2028-02-29 | Why: "
+         "entry 4 counts on that date\n"
+         // The silent range covers the coming week.
+         "NOTICE The horn does not sound in the next seven days | Why: every date with a horn "
+         "time is silent\n"},
+        // The times of `times` in another order are a repeat; one more or less is not.
+        {"  - {dates: [2027-01-29], times: ['12:30:00', '08:00:00']}\n"
+         "  - {dates: [2027-01-30], times: ['08:00:00', '12:30:00', '12:30:00']}\n",
+         "NOTICE Special day repeats times: \"2027-01-29\" | Effect: on a day under days it "
+         "changes nothing\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.special);
+        EXPECT_EQ(describe(findingsFor(kCleanHorn + kCleanTimes + kCleanDays + "special:\n" +
+                                       row.special)),
+                  row.findings);
+    }
 }
 
 TEST(Findings, ErrorsAreWhatKeepsAHornFromSounding) {

@@ -193,6 +193,46 @@ TEST(Plan, TodayIsNamedSilentOnlyWhileAHornTimeIsStillToCome) {
               }));
 }
 
+TEST(Plan, SpecialDaysBringTheirOwnTimesAndSilentOnesAreNamed) {
+    // Wednesday 2026-12-16 05:00; horns at 08:00:00 on Monday and Wednesday.
+    const std::int64_t now = utcSeconds(2026, 12, 16, 5);
+    config conf;
+    conf.Times = {"08:00:00"};
+    conf.Days = {"Monday", "Wednesday"};
+    conf.Holidays = std::vector<std::string>{"2026-12-23"};
+    conf.Special = std::vector<SpecialEntry>{
+        {std::vector<std::string>{"2026-12-16", "2026-12-19"},
+         std::vector<std::string>{"10:00:00", "09:00:00", "09:00:00"}},
+        {std::vector<std::string>{"2026-12-21", "2026-12-22"}, std::vector<std::string>{}},
+        {std::vector<std::string>{"2026-12-23"}, std::vector<std::string>{"07:00:00"}},
+    };
+    PlanRequest request;
+    request.now = now;
+    request.count = 4;
+    const Plan plan = planHorns(HornDays(conf), FakeZone(), request);
+    std::vector<std::string> horns = shown(plan.horns, now);
+    for (std::size_t i = 0; i < horns.size(); ++i) {
+        horns[i] += plan.horns[i].special ? " special" : "";
+    }
+    // Today's own times replace 08:00:00; a Saturday sounds; a repeated time is two requests.
+    EXPECT_EQ(horns, (std::vector<std::string>{
+                         "Wednesday 2026-12-16 09:00:00 in 4 h x2 special",
+                         "Wednesday 2026-12-16 10:00:00 in 5 h special",
+                         "Saturday 2026-12-19 09:00:00 in 3 d 4 h x2 special",
+                         "Saturday 2026-12-19 10:00:00 in 3 d 5 h special",
+                     }));
+    EXPECT_TRUE(plan.silenced.empty());
+    // Further on: the silent Monday is named (the Tuesday has no horn to
+    // silence), the holiday wins over the special Wednesday.
+    request.count = 5;
+    const Plan later = planHorns(HornDays(conf), FakeZone(), request);
+    EXPECT_EQ(shown(later.horns, now).back(), "Monday 2026-12-28 08:00:00 in 12 d 3 h");
+    EXPECT_EQ(silencedShown(later), (std::vector<std::string>{
+                                        "Monday 2026-12-21 special 2026-12-21",
+                                        "Wednesday 2026-12-23 holiday 2026-12-23",
+                                    }));
+}
+
 TEST(Plan, NothingIsPlannedForNoEntriesOrACountOfZero) {
     const std::int64_t now = utcSeconds(2026, 12, 16, 5);
     EXPECT_TRUE(planned(tableOf({}, {"Monday"}), FakeZone(), now, 10).empty());
