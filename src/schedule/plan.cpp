@@ -169,7 +169,9 @@ void logWeekSummary(const ConsoleLogger& log, const Timetable& table, const Plan
                     std::int64_t now) {
     const std::int64_t requests = table.requestsPerWeek();
     if (requests == 0) {
-        log.info("The horn never sounds");
+        // Special days with times of their own sound where the ordinary week cannot.
+        log.info(plan.horns.empty() ? "The horn never sounds"
+                                    : "The horn sounds on special days only");
         return;
     }
     const std::string week =

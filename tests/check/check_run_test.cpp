@@ -127,6 +127,19 @@ TEST_F(CheckRun, SpecialDaysShowTheirOwnTimesInThePlanInDateOrder) {
             "2026-12-16 05:00:00 INFO  The horn sounds 4 times a week \n");
 }
 
+TEST_F(CheckRun, AWeekWithoutHornsButWithSpecialDaysSaysTheHornSoundsOnSpecialDaysOnly) {
+    run(kHornAndTimes +
+        "days: []\n"
+        "special:\n"
+        "  - {dates: [2026-12-17], times: ['09:15:00']}\n");
+    const std::string shown = text();
+    EXPECT_NE(shown.find("Thursday  2026-12-17: 09:15:00 (in 1 d 4 h 15 min), special\n"),
+              std::string::npos)
+        << shown;
+    EXPECT_EQ(shown.substr(shown.rfind("2026-12-16 05:00:00 INFO")),
+              "2026-12-16 05:00:00 INFO  The horn sounds on special days only \n");
+}
+
 TEST_F(CheckRun, HolidaysSilencingEveryComingDateAreWhatTheSummarySays) {
     EXPECT_EQ(run(kClean + "holidays: ['2026-12-01..2199-12-31']\n"), kCheckClean);
     const std::string shown = text();
