@@ -8,15 +8,11 @@
 #include "findings/findings.hpp"
 #include "schedule/calendar.hpp"
 #include "schedule/horn_days.hpp"
-#include "schedule/plan.hpp"
 #include "schedule/silent_dates.hpp"
 #include "schedule/timetable.hpp"
 
 namespace kolvo {
 namespace {
-
-// Far enough to see past a long holiday: the coming year, today included.
-constexpr int kOutlookDays = 367;
 
 bool nothingLoaded(const config& conf) {
     return conf.Horn.empty() && conf.Times.empty() && conf.Days.empty() && !conf.Holidays;
@@ -29,16 +25,6 @@ HornOutlook::FileState fileState(const LoadedFile& loaded) {
     }
     return loaded.file.decodeError ? HornOutlook::FileState::kUndecodable
                                    : HornOutlook::FileState::kLoaded;
-}
-
-bool soundsWithin(const Timetable& table, const LocalZone& zone, std::int64_t now,
-                  const SilentDate& silent) {
-    PlanRequest request;
-    request.now = now;
-    request.count = 1;
-    request.days = kOutlookDays;
-    request.silent = silent;
-    return !planHorns(table, zone, request).horns.empty();
 }
 
 }  // namespace
@@ -56,8 +42,8 @@ HornOutlook hornOutlook(const LoadedFile& loaded, const LocalZone& zone, std::in
     outlook.unusableUrl = addressFault(conf.horn(kHornUrl));
     outlook.hasSpecialDays = conf.Special.has_value() && !conf.Special->empty();
     outlook.soundsInComingYear = hornSoundsInComingYear(conf, dateOf(zone.at(now)));
-    outlook.everyHornDaySilent =
-        !outlook.soundsInComingYear && table.sounds() && soundsWithin(table, zone, now, {});
+    // The week sounds, yet no date of the year does: holidays or silent special days.
+    outlook.everyHornDaySilent = !outlook.soundsInComingYear && table.sounds();
     return outlook;
 }
 
