@@ -1,0 +1,32 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "common/request_time_limit.hpp"
+
+namespace kolvo {
+namespace {
+
+// The unit's TimeoutStopSec= values, in the order written.
+std::vector<std::string> stopTimeouts(const std::string& unitPath) {
+    std::ifstream unit(unitPath);
+    std::vector<std::string> values;
+    const std::string key = "TimeoutStopSec=";
+    for (std::string line; std::getline(unit, line);) {
+        if (line.rfind(key, 0) == 0) {
+            values.push_back(line.substr(key.size()));
+        }
+    }
+    return values;
+}
+
+TEST(StopTime, TheSystemdUnitGivesTheStopTheTimeKolvoKeepsTo) {
+    const std::string unit = std::string(KOLVO_TEST_DATA) + "/../../../deploy/kolvo.service";
+    ASSERT_TRUE(std::ifstream(unit).good()) << unit;
+    EXPECT_EQ(stopTimeouts(unit), std::vector<std::string>{std::to_string(kStopTimeLimit.count())});
+}
+
+}  // namespace
+}  // namespace kolvo
