@@ -23,7 +23,9 @@ std::vector<std::string> stopTimeouts(const std::string& unitPath) {
 }
 
 TEST(StopTime, TheSystemdUnitGivesTheStopTheTimeKolvoKeepsTo) {
-    const std::string unit = std::string(KOLVO_TEST_DATA) + "/../../../deploy/kolvo.service";
+    // The test data path is <source>/tests/app/data: the unit lies in <source>/deploy.
+    const std::string data = KOLVO_TEST_DATA;
+    const std::string unit = data.substr(0, data.rfind("/tests/")) + "/deploy/kolvo.service";
     ASSERT_TRUE(std::ifstream(unit).good()) << unit;
     EXPECT_EQ(stopTimeouts(unit), std::vector<std::string>{std::to_string(kStopTimeLimit.count())});
 }
