@@ -1,90 +1,167 @@
 #include <fcntl.h>
-#include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
+#include <variant>
 
 #include "app/instance_lock.hpp"
+#include "horn/digest_challenge.hpp"
+#include "horn/digest_response.hpp"
 
 namespace kolvo {
 namespace {
 
-// /proc/locks names a locked inode as "MAJOR:MINOR:INODE", the device numbers
-// in hex of at least two digits, the inode in decimal.
-std::string lockedInodeName(const struct stat& folder) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%02x:%02x:%llu", major(folder.st_dev), minor(folder.st_dev),
-                  static_cast<unsigned long long>(folder.st_ino));
-    return text;
+// Copies that try the name of a running one queue on its socket, never
+// accepted, until it ends: a few at most; the others still see it busy.
+constexpr int kQueuedCopies = 4;
+
+std::string systemText(const char* step, int error) {
+    return std::string(step) + ": " + std::strerror(error);
 }
 
-// The process that holds the flock on `folder`, from lines such as
-// "3: FLOCK  ADVISORY  WRITE 4711 08:01:1234 0 EOF"; lines of waiters ("->") are skipped.
-std::optional<std::uint64_t> flockHolder(const struct stat& folder) {
-    std::ifstream locks("/proc/locks");
-    const std::string inode = lockedInodeName(folder);
-    std::string line;
-    while (std::getline(locks, line)) {
-        std::istringstream fields(line);
-        std::string number, kind, mode, access, node;
-        std::uint64_t pid = 0;
-        if (!(fields >> number >> kind) || kind != "FLOCK") {
-            continue;
-        }
-        if ((fields >> mode >> access >> pid >> node) && node == inode && pid != 0) {
-            return pid;
-        }
+// The abstract socket names of a real config.yaml: its path, and its folder's device and inode.
+Result<std::vector<std::string>> lockNames(const std::filesystem::path& real) {
+    struct stat folder {};
+    if (::stat(real.parent_path().c_str(), &folder) != 0) {
+        return Error{real.parent_path().string() + ": " + std::strerror(errno)};
     }
-    return std::nullopt;
+    char node[64];
+    std::snprintf(node, sizeof node, "kolvo/folder/%x:%x:%llu", major(folder.st_dev),
+                  minor(folder.st_dev), static_cast<unsigned long long>(folder.st_ino));
+    return std::vector<std::string>{"kolvo/file/" + hexDigest(DigestHash::kSha256, real.native()),
+                                    node};
+}
+
+socklen_t abstractAddress(const std::string& name, sockaddr_un& address) {
+    address = {};
+    address.sun_family = AF_UNIX;
+    // sun_path[0] stays 0: the name lies in the abstract namespace, in no folder.
+    std::memcpy(address.sun_path + 1, name.data(), name.size());
+    return static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+}
+
+struct Busy {
+    std::optional<std::uint64_t> holder;
+};
+using Taken = std::variant<int, Busy, Error>;  // the held socket, busy, or what failed
+
+// The process listening on `name`: nothing when it has just ended (the name is
+// free again), a Busy without id when it cannot be told.
+std::optional<Busy> listener(const std::string& name) {
+    const int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (probe < 0) {
+        return Busy{};
+    }
+    sockaddr_un address;
+    const socklen_t size = abstractAddress(name, address);
+    std::optional<Busy> busy;
+    if (::connect(probe, reinterpret_cast<const sockaddr*>(&address), size) == 0) {
+        ucred peer{};
+        socklen_t length = sizeof peer;
+        busy = Busy{};
+        if (::getsockopt(probe, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 && peer.pid > 0) {
+            busy->holder = static_cast<std::uint64_t>(peer.pid);
+        }
+    } else if (errno != ECONNREFUSED && errno != ENOENT) {
+        busy = Busy{};  // its queue is full (EAGAIN), or it may not be reached
+    }
+    ::close(probe);
+    return busy;
+}
+
+Taken takeName(const std::string& name) {
+    sockaddr_un address;
+    const socklen_t size = abstractAddress(name, address);
+    // The holder may end between the failed bind and the look at it: then the name is tried again.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const int held = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (held < 0) {
+            return Error{systemText("socket", errno)};
+        }
+        if (::bind(held, reinterpret_cast<const sockaddr*>(&address), size) == 0) {
+            if (::listen(held, kQueuedCopies) == 0) {
+                return held;
+            }
+            const int error = errno;
+            ::close(held);
+            return Error{systemText("listen", error)};
+        }
+        const int error = errno;
+        ::close(held);
+        if (error != EADDRINUSE) {
+            return Error{systemText("bind", error)};
+        }
+        if (std::optional<Busy> busy = listener(name)) {
+            return *busy;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return Busy{};
+}
+
+std::string commandName(const std::string& process) {
+    std::ifstream comm("/proc/" + process + "/comm");
+    std::string name;
+    std::getline(comm, name);
+    return name;
 }
 
 }  // namespace
 
-InstanceLock InstanceLock::acquire() {
+InstanceLock InstanceLock::acquire(const std::filesystem::path& file) {
     InstanceLock lock;
-    const int folder = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    struct stat info {};
-    if (folder < 0 || ::fstat(folder, &info) != 0) {
-        if (folder >= 0) {
-            ::close(folder);
-        }
+    Result<std::filesystem::path> real = realFileOf(file);
+    if (!real) {
+        lock.fail(real.error().text);
         return lock;
     }
-    // The holder may end between the failed try and the look at /proc/locks:
-    // then the lock is tried again.
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        if (::flock(folder, LOCK_EX | LOCK_NB) == 0) {
-            lock.state_ = State::kHeld;
-            lock.holder_.reset();
-            lock.handle_ = folder;
+    lock.file_ = real.value();
+    Result<std::vector<std::string>> names = lockNames(lock.file_);
+    if (!names) {
+        lock.fail(names.error().text);
+        return lock;
+    }
+    for (const std::string& name : names.value()) {
+        Taken taken = takeName(name);
+        if (const Error* error = std::get_if<Error>(&taken)) {
+            lock.fail(error->text);
             return lock;
         }
-        if (errno != EWOULDBLOCK && errno != EINTR) {
-            lock.state_ = State::kUnguarded;  // a file system without flock
-            lock.holder_.reset();
-            break;
+        if (const Busy* busy = std::get_if<Busy>(&taken)) {
+            lock.state_ = State::kBusy;
+            lock.holder_ = busy->holder;
+            // A holder whose program name can be read and is not this one's is not Kolvo.
+            const std::string holder =
+                busy->holder ? commandName(std::to_string(*busy->holder)) : "";
+            if (!holder.empty() && holder != commandName("self")) {
+                lock.state_ = State::kOtherProgram;
+                lock.program_ = holder;
+            }
+            for (const std::intptr_t handle : lock.handles_) {
+                release(handle);
+            }
+            lock.handles_.clear();
+            return lock;
         }
-        lock.state_ = State::kBusy;
-        lock.holder_ = flockHolder(info);
-        if (lock.holder_) {
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        lock.handles_.push_back(std::get<int>(taken));
     }
-    ::close(folder);
+    lock.state_ = State::kHeld;
     return lock;
 }
 
 void InstanceLock::release(std::intptr_t handle) {
-    ::close(static_cast<int>(handle));  // closing drops the flock
+    ::close(static_cast<int>(handle));  // closing frees the name
 }
 
 }  // namespace kolvo

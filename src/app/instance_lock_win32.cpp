@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/instance_lock.hpp"
+#include "config/windows_error.hpp"
 
 namespace kolvo {
 namespace {
@@ -13,14 +14,19 @@ constexpr const wchar_t* kLockFile = L"kolvo.lock";
 // second copy can still read the id: Windows locks forbid reading a locked range.
 constexpr DWORD kLockedOffsetHigh = 0x40000000;
 
-HANDLE openLockFile() {
-    constexpr DWORD kShare = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-    HANDLE file = CreateFileW(kLockFile, GENERIC_READ | GENERIC_WRITE, kShare, nullptr, OPEN_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
+// No delete sharing: while a copy holds the file, neither it nor its folder
+// can be removed, so no second copy can find the folder without it.
+HANDLE openLockFile(const std::wstring& path) {
+    constexpr DWORD kShare = FILE_SHARE_READ | FILE_SHARE_WRITE;
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, kShare, nullptr,
+                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED) {
         // A folder this account may not write to: the file the service made still locks.
-        file = CreateFileW(kLockFile, GENERIC_READ, kShare, nullptr, OPEN_EXISTING,
+        file = CreateFileW(path.c_str(), GENERIC_READ, kShare, nullptr, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_NOT_FOUND) {
+            SetLastError(ERROR_ACCESS_DENIED);  // the cause is the folder's rights
+        }
     }
     return file;
 }
@@ -55,33 +61,53 @@ std::optional<std::uint64_t> readProcessId(HANDLE file) {
     return pid;
 }
 
+std::string lockFileText(const std::filesystem::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
 }  // namespace
 
-InstanceLock InstanceLock::acquire() {
+InstanceLock InstanceLock::acquire(const std::filesystem::path& file) {
     InstanceLock lock;
-    HANDLE file = openLockFile();
-    if (file == INVALID_HANDLE_VALUE) {
+    Result<std::filesystem::path> real = realFileOf(file);
+    if (!real) {
+        lock.fail(real.error().text);
         return lock;
     }
-    if (lockByte(file)) {
-        writeProcessId(file);
+    lock.file_ = real.value();
+    const std::filesystem::path path = lock.file_.parent_path() / kLockFile;
+    HANDLE held = openLockFile(path.wstring());
+    if (held == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_SHARING_VIOLATION) {
+            lock.state_ = State::kOtherProgram;  // opened by a program that shares it with none
+        } else {
+            lock.fail(lockFileText(path) + ": " + windowsErrorText(error));
+        }
+        return lock;
+    }
+    if (lockByte(held)) {
+        writeProcessId(held);
         lock.state_ = State::kHeld;
-        lock.handle_ = reinterpret_cast<std::intptr_t>(file);
+        lock.handles_.push_back(reinterpret_cast<std::intptr_t>(held));
         return lock;
     }
-    if (GetLastError() != ERROR_LOCK_VIOLATION && GetLastError() != ERROR_IO_PENDING) {
-        CloseHandle(file);
+    const DWORD error = GetLastError();
+    if (error != ERROR_LOCK_VIOLATION && error != ERROR_IO_PENDING) {
+        CloseHandle(held);
+        lock.fail(lockFileText(path) + ": LockFileEx: " + windowsErrorText(error));
         return lock;
     }
     lock.state_ = State::kBusy;
     // The holder writes its id right after it took the lock: give it a moment.
     for (int attempt = 0; attempt < 5 && !lock.holder_; ++attempt) {
-        lock.holder_ = readProcessId(file);
+        lock.holder_ = readProcessId(held);
         if (!lock.holder_) {
             Sleep(20);
         }
     }
-    CloseHandle(file);
+    CloseHandle(held);
     return lock;
 }
 

@@ -27,10 +27,11 @@ void checkLoaded(const LoadedFile& loaded, const ConsoleLogger& log) {
 }  // namespace
 
 int runProgram(const ConsoleLogger& log, ServiceHooks& manager) {
-    // Held until the process ends: a second copy in this folder stops here.
-    const InstanceLock lock = InstanceLock::acquire();
+    // Held until the process ends: a second copy on this config.yaml stops here,
+    // and so does a copy that cannot take the lock.
+    const InstanceLock lock = InstanceLock::acquire(kConfigFile);
     if (!mayRun(lock, log)) {
-        return kExitAlreadyRunning;
+        return lock.state() == InstanceLock::State::kBusy ? kExitAlreadyRunning : kExitNoLock;
     }
     listenForReloadSignal();
     const LoadedFile loaded = loadFile(kConfigFile, log);

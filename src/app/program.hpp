@@ -8,14 +8,17 @@
 
 namespace kolvo {
 
-// Exit code of a copy that found another one running its folder.
+// Exit code of a copy that found another one running its config.yaml.
 inline constexpr int kExitAlreadyRunning = 1;
+// Exit code of a copy that could not take its lock, or found it held by
+// another program: it does not run unguarded.
+inline constexpr int kExitNoLock = 2;
 
-// Takes the folder (instance_lock.hpp), then logs "Kolvo system activated!"
+// Takes the lock of config.yaml (instance_lock.hpp), then logs "Kolvo system activated!"
 // after the configuration's lines, the start-up check (start_up_check.hpp),
 // runs the schedule, loading config.yaml again when it changed or `manager`
 // or SIGHUP asks (config_reload.hpp), and logs "Kolvo system stopped" when the
-// loop has returned. Gives the exit code: 0, or kExitAlreadyRunning.
+// loop has returned. Gives the exit code: 0, kExitAlreadyRunning or kExitNoLock.
 int runProgram(const ConsoleLogger& log, ServiceHooks& manager);
 
 }  // namespace kolvo

@@ -22,10 +22,12 @@ class SystemScheduleClock : public ScheduleClock {
 };
 
 // One pass over the day's times, with the moment its last horn request ended:
-// the horn once for every request the date has in this second. The day's
+// the horn once for every request the date has in this second, unless a stop
+// was asked for before it (a request under way always ends first). The day's
 // times are sorted, so the second is looked up once a pass, whatever they hold.
 PassRecord servePass(const config& conf, const DayTimes& today, const LocalTime& now,
-                     const ConsoleLogger& log, ScheduleClock& clock, const HornAction& horn) {
+                     const ConsoleLogger& log, ScheduleClock& clock, const HornAction& horn,
+                     const std::function<bool()>& stop) {
     PassRecord record{now, clock.steady(), {}};
     const int second = now.fields.tm_hour * 3600 + now.fields.tm_min * 60 + now.fields.tm_sec;
     const std::size_t requests = today.requestsAt(second);
@@ -33,7 +35,7 @@ PassRecord servePass(const config& conf, const DayTimes& today, const LocalTime&
         return record;
     }
     const std::string ctime = timeOfDayText(now.fields);
-    for (std::size_t i = 0; i < requests; ++i) {
+    for (std::size_t i = 0; i < requests && !stop(); ++i) {
         horn(conf, ctime, log);
         record.requestsEnd = clock.steady() - record.steady;
     }
@@ -118,12 +120,13 @@ void runSchedule(const config& conf, const ConsoleLogger& log, ScheduleClock& cl
     auto running = std::make_unique<RunningConfig>(conf);
     std::unique_ptr<const config> reloaded;  // the record loaded last, once there is one
     std::optional<PassRecord> previous;
+    const std::function<bool()> stop = [&hooks] { return hooks.stopRequested(); };
     runEverySecond(
         clock,
         [&](const LocalTime& now) {
             // The horn first: reporting what was missed must not make this time late.
-            const PassRecord current =
-                servePass(running->conf(), running->today().at(now, log), now, log, clock, horn);
+            const PassRecord current = servePass(running->conf(), running->today().at(now, log),
+                                                 now, log, clock, horn, stop);
             if (previous) {
                 reportMissedTimes(running->days(), running->missedCounter(), log, *previous,
                                   current, silent);
@@ -132,7 +135,7 @@ void runSchedule(const config& conf, const ConsoleLogger& log, ScheduleClock& cl
             hooks.passDone();
             // Last: a new configuration counts from the next second, and the gap
             // behind it belongs to the old one.
-            if (update) {
+            if (update && !stop()) {
                 if (std::optional<config> next = update(clock.steady())) {
                     auto fresh = std::make_unique<const config>(std::move(*next));
                     running = std::make_unique<RunningConfig>(*fresh);
@@ -141,7 +144,7 @@ void runSchedule(const config& conf, const ConsoleLogger& log, ScheduleClock& cl
                 }
             }
         },
-        [&] { return hooks.stopRequested(); });
+        stop);
 }
 
 void runSchedule(const config& conf, const ConsoleLogger& log, ServiceHooks& hooks,

@@ -57,7 +57,9 @@ ServiceHooks& noServiceHooks();
 // that runs (config_reload.hpp decides).
 using ConfigUpdate = std::function<std::optional<config>(std::chrono::nanoseconds steady)>;
 
-// Returns only when `hooks` asks it to stop.
+// Returns only when `hooks` asks it to stop: at the end of the pass under way,
+// whose horn requests after the one under way are not sent, and without
+// loading a new configuration.
 void runSchedule(const config& conf, const ConsoleLogger& log,
                  ServiceHooks& hooks = noServiceHooks(), const ConfigUpdate& update = {});
 // The loop with its seams: the clock, what a match does, which dates are

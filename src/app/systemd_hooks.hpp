@@ -1,6 +1,7 @@
 // The program as a systemd service (Type=notify): readiness and status through
 // the notification socket, a watchdog ping at the end of every pass of the
-// schedule loop, and SIGTERM taken as a request to stop after the pass under way.
+// schedule loop, and SIGTERM taken as a request to stop after the horn request
+// under way (schedule_loop.hpp).
 #pragma once
 
 #include <memory>

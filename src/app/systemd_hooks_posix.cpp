@@ -39,7 +39,10 @@ class SystemdHooks : public ServiceHooks {
         if (stopSignalled == 0) {
             return false;
         }
-        send("STOPPING=1");
+        if (!stopping_) {
+            stopping_ = true;
+            send("STOPPING=1");
+        }
         return true;
     }
 
@@ -47,6 +50,7 @@ class SystemdHooks : public ServiceHooks {
     static void send(const std::string& state) { sd_notify(0, state.c_str()); }
 
     bool watchdog_ = false;
+    bool stopping_ = false;
 };
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <tlhelp32.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <exception>
 #include <mutex>
@@ -15,6 +16,7 @@
 #include "app/service_hooks.hpp"
 #include "app/service_log.hpp"
 #include "common/program_folder_win32.hpp"
+#include "common/request_time_limit.hpp"
 #include "common/service_identity.hpp"
 #include "common/utf16_win32.hpp"
 #include "console/console_logger.hpp"
@@ -23,10 +25,11 @@
 namespace kolvo {
 namespace {
 
-// What the manager is told to wait: reading config.yaml; a horn request under
-// way when the stop comes (60 s at most) and the last line.
+// What the manager is told to wait: reading config.yaml; the end of a stop,
+// the horn request under way included.
 constexpr DWORD kStartWaitHint = 30'000;
-constexpr DWORD kStopWaitHint = 65'000;
+constexpr DWORD kStopWaitHint =
+    std::chrono::duration_cast<std::chrono::milliseconds>(kStopTimeLimit).count();
 
 // The service's side of the manager's conversation: its state, and the stop
 // and reload requests the loop asks for. Controls arrive on the dispatcher's

@@ -5,6 +5,7 @@
 #include "common/ascii.hpp"
 #include "common/quote.hpp"
 #include "common/redact.hpp"
+#include "common/request_time_limit.hpp"
 #include "findings/name_match.hpp"
 #include "horn/curl_transport.hpp"
 #include "horn/digest_challenge.hpp"

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "common/error.hpp"
+#include "common/request_time_limit.hpp"
 #include "horn/http_message.hpp"
 #include "horn/transport.hpp"
 
@@ -18,10 +19,6 @@ inline constexpr int kMaxRequestsPerChain = 10;
 // Every answer is read up to this many body bytes: enough of a redirect page
 // for its connection to be reused; nothing of a final answer's body is used.
 inline constexpr std::size_t kRedirectBodyLimit = 2048;
-
-// One deadline for a whole request, every hop and exchange included; the
-// transport's limits of each exchange stay within it.
-inline constexpr std::chrono::milliseconds kRequestTimeLimit{60'000};
 
 // The final answer, a failure, or both. Not a Result: at the redirect limit
 // the last redirect answer comes back together with the failure, and both are
@@ -37,6 +34,7 @@ Result<HttpRequest> newRequest(std::string_view urlText);
 
 class HttpClient {
   public:
+    // The transport's limits of each exchange stay within `timeLimit`.
     explicit HttpClient(Transport& transport,
                         std::chrono::milliseconds timeLimit = kRequestTimeLimit)
         : transport_(transport), timeLimit_(timeLimit) {}

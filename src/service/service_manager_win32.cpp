@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/request_time_limit.hpp"
 #include "common/service_identity.hpp"
 #include "common/utf16_win32.hpp"
 #include "config/windows_error.hpp"
@@ -16,8 +17,9 @@ namespace {
 using Outcome = std::variant<std::string, SetupError>;
 using Clock = std::chrono::steady_clock;
 
-// Long enough for a horn request under way (60 s at most) to finish.
-constexpr auto kStateWait = std::chrono::seconds(90);
+// Longer than the service's own stop may take (the horn request under way
+// included), with room for the manager to note the new state.
+constexpr auto kStateWait = kStopTimeLimit + std::chrono::seconds(20);
 constexpr auto kPoll = std::chrono::milliseconds(100);
 
 class ServiceHandle {
@@ -182,7 +184,8 @@ std::variant<double, SetupError> stopAndWait(SC_HANDLE service) {
     }
     if (std::get<DWORD>(reached) != SERVICE_STOPPED) {
         return SetupError{SetupFailure::kDidNotStop,
-                          "still " + stateName(std::get<DWORD>(reached)) + " after 90 s"};
+                          "still " + stateName(std::get<DWORD>(reached)) + " after " +
+                              std::to_string(kStateWait.count()) + " s"};
     }
     return std::chrono::duration<double>(Clock::now() - began).count();
 }

@@ -20,7 +20,8 @@ namespace kolvo {
 //              was created removes it again, except the start.
 //   uninstall: stops the service if it runs, deletes it and removes the event
 //              source (a source left behind by an earlier removal goes too).
-//   start, stop: wait until the service runs / has stopped (at most 90 s).
+//   start, stop: wait until the service runs / has stopped (at most the
+//              stop time of common/request_time_limit.hpp and 20 s more).
 //   status:    statusText of what the service manager reports.
 std::variant<std::string, SetupError> runServiceCommand(ServiceCommand command,
                                                         const std::wstring& folder);

@@ -252,7 +252,7 @@ TEST(ScheduleLoop, ClockSetBackRepeatsAConfiguredSecond) {
 }
 
 // The hooks a service manager installs: a ping at the end of every pass, and a
-// stop asked for between passes, never in the middle of a horn request.
+// stop that may be asked for at any moment, a horn request's included.
 class CountingHooks : public ServiceHooks {
   public:
     void passDone() override { ++passes; }
@@ -303,9 +303,41 @@ TEST(ScheduleHooks, EveryPassEndsWithAPingAndAStopEndsTheLoopAfterThePass) {
         EXPECT_TRUE(returned) << c.name;
         EXPECT_EQ(hooks.passes, c.passes) << c.name;
         EXPECT_EQ(calls, c.calls) << c.name;
-        // Asked before every pass and once more at the end.
-        EXPECT_EQ(hooks.asked, c.passes + 1) << c.name;
+        // Asked before every pass and once more at the end (and before each request).
+        EXPECT_GE(hooks.asked, c.passes + 1) << c.name;
     }
+}
+
+// A time listed three times is three requests in one second: a stop asked for
+// during the first lets it end and sends neither of the others, nor loads a file.
+TEST(ScheduleHooks, AStopDuringARequestEndsTheLoopWithoutAnotherRequestOrAReload) {
+    config conf;
+    conf.Days = {"Monday"};
+    conf.Times = {"08:00:00", "08:00:00", "08:00:00", "08:00:01"};
+    FakeClock clock(at(2024, 1, 1, 7, 59, 58) * kNs + 500'000'000, 100 * kNs);
+    CountingHooks hooks;
+    std::vector<std::string> calls;
+    int updates = 0;
+    const ConfigUpdate update = [&](nanoseconds) -> std::optional<config> {
+        ++updates;
+        return conf;
+    };
+    const ConsoleLogger log = quietLogger();
+    try {
+        runSchedule(
+            conf, log, clock,
+            [&](const config&, const std::string& ctime, const ConsoleLogger&) {
+                calls.push_back(ctime);
+                hooks.stop = true;
+            },
+            {}, hooks, update);
+    } catch (const StopLoop&) {
+        ADD_FAILURE() << "the loop did not stop";
+    }
+    EXPECT_EQ(calls, std::vector<std::string>{"08:00:00"});
+    EXPECT_EQ(hooks.passes, 3);
+    // The passes at 07:59:58 and 07:59:59 asked; the stopped one did not.
+    EXPECT_EQ(updates, 2);
 }
 
 // Holidays: the loop on the fake clock (UTC as local time) over whole days, with

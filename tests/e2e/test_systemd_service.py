@@ -16,7 +16,7 @@ import unittest
 
 from kolvo_e2e import (KolvoRun, clean_environment, kolvo_command, log_entries, schedule_config,
                        strip_ansi, upcoming_seconds, version_line, wait_entries)
-from scripted_device import HOLD, ScriptedDevice, answer
+from scripted_device import HOLD, ScriptedDevice, Stream, answer
 
 
 class DatagramSocket:
@@ -143,6 +143,26 @@ class NotifySocket(unittest.TestCase):
             entries = log_entries(run.output())
             self.assertEqual(entries[-1].message, "Kolvo system stopped ")
             self.assertEqual(self.states()[1:], ["STOPPING=1"])
+
+    def test_sigterm_during_a_request_lets_it_end_and_sends_no_other(self):
+        # The time is listed twice: two requests in its second, each held 4 s by the horn.
+        with ScriptedDevice([Stream([4, answer("200 OK")])]) as dev:
+            (slot,) = upcoming_seconds(1, lead=3)
+            config = schedule_config(dev.url + "/horn", [slot, slot])
+            with KolvoRun(config, env=self.env()) as run:
+                self.notify.wait_for(lambda d: d.startswith(b"READY=1"), 20)
+                dev.wait_requests(1, 20)
+                time.sleep(1)
+                os.kill(run.proc.pid, signal.SIGTERM)
+                self.assertEqual(run.proc.wait(timeout=20), 0)
+                time.sleep(1)  # a second request would have reached the horn by now
+                entries = log_entries(run.output())
+            self.assertEqual(len(dev.requests), 1)
+            # The request under way ended and was logged; then the last line.
+            self.assertEqual([e.message.split(" ")[0] for e in entries[-2:]],
+                             ["Sending", "Kolvo"])
+            self.assertEqual(entries[-1].message, "Kolvo system stopped ")
+            self.assertEqual(self.states().count("STOPPING=1"), 1)
 
 
 def journal_fields(datagram: bytes):

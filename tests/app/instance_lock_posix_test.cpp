@@ -1,0 +1,88 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "app/instance_lock.hpp"
+#include "support/temp_folder.hpp"
+
+namespace kolvo {
+namespace {
+
+namespace fs = std::filesystem;
+using State = InstanceLock::State;
+
+class RealFileTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        fs::create_directories(top_ / "a");
+        fs::create_directories(top_ / "b");
+        std::ofstream(top_ / "a" / "config.yaml") << "times: []\n";
+    }
+
+    test::TempFolder temp_{"kolvo-real-"};
+    fs::path top_ = temp_.path();
+};
+
+TEST_F(RealFileTest, EveryLinkOnTheWayIsFollowedWhetherTheFileExistsOrNot) {
+    fs::create_symlink(top_ / "a" / "config.yaml", top_ / "b" / "absolute.yaml");
+    fs::create_symlink("../a/config.yaml", top_ / "b" / "relative.yaml");
+    fs::create_symlink("relative.yaml", top_ / "b" / "chain.yaml");
+    fs::create_symlink(top_ / "a" / "later.yaml", top_ / "b" / "dangling.yaml");
+    fs::create_directory_symlink(top_ / "a", top_ / "folder-link");
+    fs::create_symlink("../folder-link/config.yaml", top_ / "b" / "through-a-folder.yaml");
+    const fs::path real = top_ / "a" / "config.yaml";
+    struct Case {
+        fs::path given;
+        fs::path real;
+    };
+    for (const Case& c :
+         {Case{top_ / "a" / "config.yaml", real},
+          Case{top_ / "b" / ".." / "a" / "config.yaml", real},
+          Case{top_ / "b" / "absolute.yaml", real}, Case{top_ / "b" / "relative.yaml", real},
+          Case{top_ / "b" / "chain.yaml", real}, Case{top_ / "folder-link" / "config.yaml", real},
+          Case{top_ / "b" / "through-a-folder.yaml", real},
+          Case{top_ / "b" / "dangling.yaml", top_ / "a" / "later.yaml"},
+          Case{top_ / "b" / "config.yaml", top_ / "b" / "config.yaml"}}) {
+        const Result<fs::path> found = realFileOf(c.given);
+        ASSERT_TRUE(found) << c.given << ": " << found.error().text;
+        EXPECT_EQ(found.value(), c.real) << c.given;
+    }
+}
+
+TEST_F(RealFileTest, LinksInALoopOrAFolderMissingOnTheWayAreFailures) {
+    fs::create_symlink("two.yaml", top_ / "b" / "one.yaml");
+    fs::create_symlink("one.yaml", top_ / "b" / "two.yaml");
+    fs::create_symlink(top_ / "gone" / "config.yaml", top_ / "b" / "into-nothing.yaml");
+    struct Case {
+        fs::path given;
+        std::string cause;
+    };
+    for (const Case& c :
+         {Case{top_ / "b" / "one.yaml", "too many levels of symbolic links"},
+          Case{top_ / "b" / "into-nothing.yaml", (top_ / "gone").string() + ": No such file"}}) {
+        const Result<fs::path> found = realFileOf(c.given);
+        ASSERT_FALSE(found) << c.given;
+        EXPECT_NE(found.error().text.find(c.cause), std::string::npos) << found.error().text;
+    }
+}
+
+// Two folders whose config.yaml is one file, and a folder made again at the
+// same path while the lock of the old one is held: one lock each time.
+TEST_F(RealFileTest, ALinkedFileAndAFolderMadeAgainShareTheLockOfThePath) {
+    fs::create_symlink(top_ / "a" / "config.yaml", top_ / "b" / "config.yaml");
+    const InstanceLock held = InstanceLock::acquire(top_ / "a" / "config.yaml");
+    ASSERT_EQ(held.state(), State::kHeld) << held.cause();
+    const InstanceLock linked = InstanceLock::acquire(top_ / "b" / "config.yaml");
+    EXPECT_EQ(linked.state(), State::kBusy);
+    EXPECT_EQ(linked.holder(), static_cast<std::uint64_t>(::getpid()));
+
+    fs::remove_all(top_ / "a");
+    fs::create_directories(top_ / "a");
+    EXPECT_EQ(InstanceLock::acquire(top_ / "a" / "config.yaml").state(), State::kBusy);
+}
+
+}  // namespace
+}  // namespace kolvo

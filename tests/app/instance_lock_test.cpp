@@ -1,0 +1,58 @@
+#include "app/instance_lock.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "support/temp_folder.hpp"
+
+namespace kolvo {
+namespace {
+
+namespace fs = std::filesystem;
+using State = InstanceLock::State;
+
+class InstanceLockTest : public ::testing::Test {
+  protected:
+    void SetUp() override { std::ofstream(folder_ / "config.yaml") << "times: []\n"; }
+
+    test::TempFolder temp_{"kolvo-lock-"};
+    fs::path folder_ = temp_.path();
+};
+
+TEST_F(InstanceLockTest, ASecondLockOnTheSameFileIsBusyAndNamesTheHolderUntilItIsReleased) {
+    std::optional<InstanceLock> first(InstanceLock::acquire(folder_ / "config.yaml"));
+    ASSERT_EQ(first->state(), State::kHeld) << first->cause();
+    // Another spelling of the same file.
+    const fs::path other = folder_ / "sub" / ".." / "config.yaml";
+    fs::create_directories(folder_ / "sub");
+    {
+        const InstanceLock second = InstanceLock::acquire(other);
+        EXPECT_EQ(second.state(), State::kBusy);
+        EXPECT_TRUE(second.holder().has_value());
+        EXPECT_EQ(second.file(), first->file());
+    }
+    first.reset();
+    const InstanceLock again = InstanceLock::acquire(other);
+    EXPECT_EQ(again.state(), State::kHeld) << again.cause();
+}
+
+TEST_F(InstanceLockTest, AFileNotThereYetIsLockedAllTheSame) {
+    fs::remove(folder_ / "config.yaml");
+    const InstanceLock lock = InstanceLock::acquire(folder_ / "config.yaml");
+    EXPECT_EQ(lock.state(), State::kHeld) << lock.cause();
+    EXPECT_EQ(lock.file(), fs::canonical(folder_) / "config.yaml");
+    EXPECT_EQ(InstanceLock::acquire(folder_ / "config.yaml").state(), State::kBusy);
+}
+
+TEST_F(InstanceLockTest, AFolderThatIsNotThereIsAFailureNeverARunUnguarded) {
+    const InstanceLock lock = InstanceLock::acquire(folder_ / "missing" / "config.yaml");
+    EXPECT_EQ(lock.state(), State::kFailed);
+    EXPECT_NE(lock.cause().find("missing"), std::string::npos) << lock.cause();
+    EXPECT_FALSE(lock.holder().has_value());
+}
+
+}  // namespace
+}  // namespace kolvo
