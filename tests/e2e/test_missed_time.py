@@ -5,9 +5,34 @@ import signal
 import time
 import unittest
 
-from kolvo_e2e import (KolvoRun, WEEKDAYS, horn_entries, schedule_config, upcoming_seconds,
-                       wait_entries)
+from kolvo_e2e import (KolvoRun, WEEKDAYS, horn_entries, log_entries, schedule_config,
+                       upcoming_seconds, wait_entries)
 from scripted_device import ScriptedDevice, answer
+
+
+def stop_between_requests(run, timeout=30):
+    """Stops the program (SIGSTOP) once its request of this second has ended,
+    before the next second: its line is written when the answer came, so a
+    request line stamped with this second, seen early in it, is the moment.
+    Stopped while a request was under way, the program would rightly put the
+    missed times down to that request (slow emulators answer late)."""
+    def requests():
+        return [e for e in log_entries(run.output())
+                if e.message.startswith("Sending HTTP request to")]
+
+    seen = len(requests())
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        now = time.time()
+        lines = requests()
+        if len(lines) > seen:
+            seen = len(lines)
+            stamp = time.strftime("%Y-%m-%d %H:%M:%S", time.localtime(now))
+            if lines[-1].stamp == stamp and now % 1.0 < 0.7:
+                os.kill(run.proc.pid, signal.SIGSTOP)
+                return
+        time.sleep(0.02)
+    raise AssertionError("no request line early enough in its second to stop after")
 
 
 class MissedTime(unittest.TestCase):
@@ -59,9 +84,7 @@ class MissedTime(unittest.TestCase):
             with KolvoRun(conf) as run:
                 wait_entries(run, lambda e: e.message.startswith("Sending HTTP request to"),
                              count=2, timeout=30)
-                # Half a second into a second: the pass's request is over by then.
-                time.sleep(1.5 - time.time() % 1.0)
-                os.kill(run.proc.pid, signal.SIGSTOP)
+                stop_between_requests(run)
                 time.sleep(3)
                 os.kill(run.proc.pid, signal.SIGCONT)
                 resumed = time.time()
