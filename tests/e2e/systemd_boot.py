@@ -96,8 +96,7 @@ class SystemdBoot:
 
     def boot(self, timeout=30):
         self.unit("kolvo-test.target", TARGET)
-        script = self.put("inner.sh", INNER, 0o755)
-        del script
+        self.put("inner.sh", INNER, 0o755)
         console = open(self.console_path, "wb")
         try:
             self.proc = subprocess.Popen(
