@@ -1,11 +1,13 @@
 # Two entry points for a fresh Debian machine:
 #   make run    install what is missing, build, and run kolvo against the demo horn
 #   make test   install what is missing, build, and run every test (plain, sanitized,
-#               and the cross-built Windows program under Wine), then make the Windows zip
+#               the cross-built arm64 program under qemu-user and the cross-built
+#               Windows program under Wine), then make the Windows zip
 # Release files, in dist/, named with the project's version:
-#   make package  the Debian package kolvo_<version>_amd64.deb
-#   make dist     the Windows zip kolvo-<version>-windows-x86_64.zip
-.PHONY: all deps build run test test-linux test-sanitized windows test-windows test-thread package dist format format-check clean fuzz
+#   make package             the Debian package kolvo_<version>_amd64.deb
+#   make package ARCH=arm64  the same for arm64 (a Raspberry Pi with a 64-bit OS)
+#   make dist                the Windows zip kolvo-<version>-windows-x86_64.zip
+.PHONY: all deps build run test test-linux test-sanitized arm64 test-arm64 windows test-windows test-thread package dist format format-check clean fuzz
 
 JOBS ?= $(shell nproc)
 BUILD ?= build
@@ -23,7 +25,7 @@ build: deps
 run: build
 	scripts/run-demo
 
-test: deps test-linux test-sanitized test-windows dist
+test: deps test-linux test-sanitized test-arm64 test-windows dist
 
 test-linux:
 	cmake -S . -B build -G Ninja -DKOLVO_WERROR=ON
@@ -44,6 +46,16 @@ test-thread: deps
 	TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/console/console_tests
 	TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/horn/horn_tests
 
+# The arm64 programs, cross-built against a sysroot of Debian's arm64
+# packages: build-arm64/kolvo and kolvo-check.
+arm64:
+	scripts/test-arm64 --build-only
+
+# Their unit tests, the package's test and the first horn, under qemu-user
+# (the demo horn is the Linux build's: test-linux builds it first).
+test-arm64:
+	scripts/test-arm64
+
 # The Windows x86-64 program, cross-built: build-windows/kolvo.exe.
 windows:
 	scripts/test-windows --build-only
@@ -54,11 +66,17 @@ test-windows:
 
 # The package is built in a build of its own without tests or benchmarks, so
 # only what building it needs is installed; its test (ctest -R package.deb)
-# looks inside.
+# looks inside. ARCH=arm64 cross-builds it (scripts/test-arm64 --package).
+ARCH ?= $(shell dpkg --print-architecture 2>/dev/null)
+ifeq ($(ARCH),arm64)
+package:
+	scripts/test-arm64 --package
+else
 package:
 	scripts/install-deps --build-only
 	cmake -S . -B $(BUILD)-package -G Ninja -DKOLVO_TESTS=OFF -DKOLVO_BENCHMARKS=OFF $(CMAKE_FLAGS)
 	cmake --build $(BUILD)-package -j $(JOBS) --target package-deb
+endif
 
 # The zip takes the cross-built programs; its test runs in test-windows.
 dist: windows
@@ -90,4 +108,4 @@ format-check:
 	clang-format --dry-run --Werror $$(git ls-files '*.cpp' '*.hpp')
 
 clean:
-	rm -rf build build-asan build-tsan build-windows build-fuzz build-package dist
+	rm -rf build build-asan build-tsan build-arm64 build-arm64-package build-windows build-fuzz build-package dist

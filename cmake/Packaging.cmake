@@ -19,10 +19,19 @@ if(TARGET kolvo-service)
   set(release_service_program $<TARGET_FILE:kolvo-service>)
 endif()
 
+set(release_environment "")
 if(WIN32)
   set(release_kind zip)
 else()
   set(release_kind deb)
+  # A cross-built package names its architecture and takes the libraries'
+  # packages from the sysroot it was built against (scripts/package-deb).
+  if(KOLVO_DEB_ARCH)
+    list(APPEND release_arguments --arch ${KOLVO_DEB_ARCH} --sysroot ${CMAKE_SYSROOT})
+    list(JOIN CMAKE_CROSSCOMPILING_EMULATOR " " runner)
+    set(release_environment
+        "KOLVO_DEB_ARCH=${KOLVO_DEB_ARCH};KOLVO_DEB_SYSROOT=${CMAKE_SYSROOT};KOLVO_RUNNER=${runner}")
+  endif()
 endif()
 set(release_script ${PROJECT_SOURCE_DIR}/scripts/package-${release_kind})
 
@@ -39,6 +48,6 @@ if(KOLVO_TESTS)
     COMMAND ${Python3_EXECUTABLE} -m unittest -v test_${release_kind}
     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}/tests/package)
   set_tests_properties(package.${release_kind} PROPERTIES
-    ENVIRONMENT "KOLVO_PACKAGE_SCRIPT=${release_script};KOLVO_EXE=$<TARGET_FILE:kolvo>;KOLVO_CHECK_EXE=${release_check_program};KOLVO_SERVICE_EXE=${release_service_program};KOLVO_VERSION=${PROJECT_VERSION};PYTHONDONTWRITEBYTECODE=1"
+    ENVIRONMENT "KOLVO_PACKAGE_SCRIPT=${release_script};KOLVO_EXE=$<TARGET_FILE:kolvo>;KOLVO_CHECK_EXE=${release_check_program};KOLVO_SERVICE_EXE=${release_service_program};KOLVO_VERSION=${PROJECT_VERSION};PYTHONDONTWRITEBYTECODE=1;${release_environment}"
     LABELS "package;no-sanitize" TIMEOUT 300)
 endif()

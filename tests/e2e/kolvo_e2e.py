@@ -12,6 +12,12 @@ import time
 ANSI = re.compile(rb"\x1b\[[0-9;?]*m")
 
 
+def smoke(test_method):
+    """Marks the test a smoke run of its file keeps (run_e2e.py)."""
+    test_method.kolvo_smoke = True
+    return test_method
+
+
 def kolvo_command():
     """The program to run; KOLVO_RUNNER (e.g. "wine") is put in front when set."""
     exe = os.environ["KOLVO_EXE"]
@@ -98,9 +104,26 @@ class KolvoRun:
                 raise AssertionError(f"{needle!r} not seen within {timeout}s; output:\n"
                                      + strip_ansi(data).decode("utf-8", "replace"))
             if self.proc.poll() is not None:
-                raise AssertionError(f"program exited with {self.proc.returncode}; output:\n"
-                                     + strip_ansi(data).decode("utf-8", "replace"))
+                raise AssertionError(self.exit_report())
             time.sleep(0.05)
+
+    def exit_report(self) -> str:
+        """What an ended program left: its exit status, output and standard
+        error (where an emulator says why the program never started)."""
+        errors = b""
+        if self.proc.stderr and not self.proc.stderr.closed:
+            # What is there now: a process the program left behind (Wine's
+            # services) may hold the pipe open, so no waiting for its end.
+            fd = self.proc.stderr.fileno()
+            os.set_blocking(fd, False)
+            try:
+                while chunk := os.read(fd, 65536):
+                    errors += chunk
+            except BlockingIOError:
+                pass
+        return (f"program exited with {self.proc.returncode}; output:\n"
+                + strip_ansi(self.output()).decode("utf-8", "replace")
+                + "\nstandard error:\n" + errors.decode("utf-8", "replace"))
 
     def stop(self):
         if self.proc.poll() is None:
@@ -250,7 +273,9 @@ def wait_entries(run: "KolvoRun", predicate, count=1, timeout=20.0):
         found = [e for e in log_entries(run.output()) if predicate(e)]
         if len(found) >= count:
             return found
-        if time.monotonic() > deadline or run.proc.poll() is not None:
+        if run.proc.poll() is not None:
+            raise AssertionError(f"{count} matching entries expected; " + run.exit_report())
+        if time.monotonic() > deadline:
             raise AssertionError(f"{count} matching entries expected within {timeout}s; got:\n"
                                  + strip_ansi(run.output()).decode("utf-8", "replace"))
         time.sleep(0.05)

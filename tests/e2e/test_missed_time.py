@@ -5,9 +5,34 @@ import signal
 import time
 import unittest
 
-from kolvo_e2e import (KolvoRun, WEEKDAYS, horn_entries, schedule_config, upcoming_seconds,
-                       wait_entries)
+from kolvo_e2e import (KolvoRun, WEEKDAYS, horn_entries, log_entries, schedule_config,
+                       upcoming_seconds, wait_entries)
 from scripted_device import ScriptedDevice, answer
+
+
+def stop_between_requests(run, timeout=30):
+    """Stops the program (SIGSTOP) once its request of this second has ended,
+    before the next second: its line is written when the answer came, so a
+    request line stamped with this second, seen early in it, is the moment.
+    Stopped while a request was under way, the program would rightly put the
+    missed times down to that request (slow emulators answer late)."""
+    def requests():
+        return [e for e in log_entries(run.output())
+                if e.message.startswith("Sending HTTP request to")]
+
+    seen = len(requests())
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        now = time.time()
+        lines = requests()
+        if len(lines) > seen:
+            seen = len(lines)
+            stamp = time.strftime("%Y-%m-%d %H:%M:%S", time.localtime(now))
+            if lines[-1].stamp == stamp and now % 1.0 < 0.7:
+                os.kill(run.proc.pid, signal.SIGSTOP)
+                return now
+        time.sleep(0.02)
+    raise AssertionError("no request line early enough in its second to stop after")
 
 
 class MissedTime(unittest.TestCase):
@@ -59,9 +84,7 @@ class MissedTime(unittest.TestCase):
             with KolvoRun(conf) as run:
                 wait_entries(run, lambda e: e.message.startswith("Sending HTTP request to"),
                              count=2, timeout=30)
-                # Half a second into a second: the pass's request is over by then.
-                time.sleep(1.5 - time.time() % 1.0)
-                os.kill(run.proc.pid, signal.SIGSTOP)
+                stopped = stop_between_requests(run)
                 time.sleep(3)
                 os.kill(run.proc.pid, signal.SIGCONT)
                 resumed = time.time()
@@ -73,8 +96,15 @@ class MissedTime(unittest.TestCase):
                 for second in range(first, first + 3):
                     self.assertTrue([a for a in dev.arrivals if second <= a < second + 1],
                                     f"no request in the second {second - first + 1} after resuming")
-                causes = {a for e in horn_entries(run.output()) if e.message == "Missed horn time"
-                          for a in e.arguments if a.startswith("Cause: ")}
+                # The seconds the stop took are put down to it. (On a busy
+                # machine a request of its own may run past its second at
+                # another time: those seconds rightly name the request.)
+                held = {"Time: " + time.strftime("%H:%M:%S", time.localtime(t))
+                        for t in range(int(stopped) + 1, int(resumed) + 1)}
+                missed = [e for e in horn_entries(run.output()) if e.message == "Missed horn time"
+                          and held & set(e.arguments)]
+                self.assertTrue(missed, horn_entries(run.output()))
+                causes = {a for e in missed for a in e.arguments if a.startswith("Cause: ")}
                 self.assertEqual(causes, {"Cause: the program was held up"})
 
 

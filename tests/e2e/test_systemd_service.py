@@ -1,6 +1,9 @@
-"""Under systemd (Linux): readiness, status and watchdog pings on a stand-in
-notification socket, a clean stop on SIGTERM, and one journal entry per log
-entry on a stand-in journal socket."""
+"""Under systemd (Linux), on stand-in sockets: what a real systemd does not
+show (test_systemd_unit.py runs the packaged unit under one). The pings' pace,
+one a pass and none while a pass is held up in a request; a watchdog that
+WATCHDOG_PID gives to another process; each log entry as one journal entry
+with its detail lines inside it; and a journal that refuses entries or a
+JOURNAL_STREAM of another file."""
 import datetime
 import os
 import shutil

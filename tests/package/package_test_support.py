@@ -21,6 +21,9 @@ def build_release(out_dir: str) -> str:
         command += ["--check", os.environ["KOLVO_CHECK_EXE"]]
     if os.environ.get("KOLVO_SERVICE_EXE"):
         command += ["--service", os.environ["KOLVO_SERVICE_EXE"]]
+    if os.environ.get("KOLVO_DEB_ARCH"):
+        command += ["--arch", os.environ["KOLVO_DEB_ARCH"],
+                    "--sysroot", os.environ["KOLVO_DEB_SYSROOT"]]
     done = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
     if done.returncode != 0:
         raise AssertionError(f"{command[0]} failed ({done.returncode}):\n{done.stderr}")

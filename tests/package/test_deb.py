@@ -47,8 +47,10 @@ class DebianPackage(unittest.TestCase):
         cls.folder.__exit__(None, None, None)
 
     def test_file_name_carries_the_version_and_architecture(self):
-        arch = subprocess.run(["dpkg", "--print-architecture"], check=True,
-                              stdout=subprocess.PIPE, text=True).stdout.strip()
+        arch = os.environ.get("KOLVO_DEB_ARCH") or subprocess.run(
+            ["dpkg", "--print-architecture"], check=True, stdout=subprocess.PIPE,
+            text=True).stdout.strip()
+        self.assertRegex(dpkg_deb("--field", self.deb, "Architecture"), rf"^{arch}\n$")
         self.assertEqual(os.path.basename(self.deb),
                          f"kolvo_{os.environ['KOLVO_VERSION']}_{arch}.deb")
 
