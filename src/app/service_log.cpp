@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "console/text_style.hpp"
+
 namespace kolvo {
 
 bool belongsInEventLog(const LogRecord& record) {
@@ -9,8 +11,25 @@ bool belongsInEventLog(const LogRecord& record) {
            record.message == "Kolvo system stopped";
 }
 
-ServiceLogSink::ServiceLogSink(RotatingLogFile& file, EventReport eventLog)
-    : file_(file), eventLog_(std::move(eventLog)) {}
+namespace {
+
+std::string utf8Text(const std::filesystem::path& path) {
+    const std::u8string text = path.u8string();
+    return {reinterpret_cast<const char*>(text.data()), text.size()};
+}
+
+}  // namespace
+
+ServiceLogSink::ServiceLogSink(RotatingLogFile& file, EventReport eventLog, LoggerSettings layout)
+    : file_(file), eventLog_(std::move(eventLog)), layout_(std::move(layout)) {
+    layout_.sink = nullptr;
+}
+
+void ServiceLogSink::writeOwn(std::string_view message, const std::vector<LogArgument>& arguments) {
+    const std::string text =
+        stripSgrSequences(layoutLogLine(layout_, kLevelError, message, arguments));
+    write(LogRecord{LineLevel::kError, text, message});
+}
 
 void ServiceLogSink::write(const LogRecord& record) {
     const Result<void> written = file_.append(withWindowsLineEnds(record.text));
@@ -20,6 +39,14 @@ void ServiceLogSink::write(const LogRecord& record) {
     }
     if (!written || belongsInEventLog(record)) {
         eventLog_(record.level, record.text);
+    }
+    if (std::optional<RotationTrouble> trouble = file_.takeRotationTrouble()) {
+        const std::string name = utf8Text(file_.path().filename());
+        writeOwn("Cannot rename the log file",
+                 {{"File", utf8Text(trouble->file)},
+                  {"Cause", trouble->cause},
+                  {"Meanwhile", name + " is written on past its limit; the rename is tried again "
+                                       "every minute"}});
     }
 }
 

@@ -10,6 +10,7 @@
 
 #include "console/line_sink.hpp"
 #include "console/log_file.hpp"
+#include "console/log_layout.hpp"
 
 namespace kolvo {
 
@@ -21,17 +22,29 @@ bool belongsInEventLog(const LogRecord& record);
 
 class ServiceLogSink final : public LineSink {
   public:
-    ServiceLogSink(RotatingLogFile& file, EventReport eventLog);
+    // `layout` lays out the sink's own entries (time stamp and width as the
+    // logger's; any colour is taken off).
+    ServiceLogSink(RotatingLogFile& file, EventReport eventLog, LoggerSettings layout);
 
     // The whole entry (detail lines included) to the file; to the event log too
     // when belongsInEventLog. When the file cannot be written, the entry goes
     // to the event log whatever its level, after the error event
     // "Cannot write the log file: <failure>" (once until writing works again).
+    // When the file could not be moved aside (RotatingLogFile::takeRotationTrouble),
+    // an entry of its own follows, to the file and the event log:
+    //   ERROR Cannot rename the log file
+    //         ├ File: <the file that would not move>
+    //         ├ Cause: <system message>
+    //         └ Meanwhile: kolvo.log is written on past its limit; the rename is tried again every
+    //         minute
     void write(const LogRecord& record) override;
 
   private:
+    void writeOwn(std::string_view message, const std::vector<LogArgument>& arguments);
+
     RotatingLogFile& file_;
     EventReport eventLog_;
+    LoggerSettings layout_;
     std::atomic<bool> fileFailing_{false};
 };
 

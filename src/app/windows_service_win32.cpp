@@ -111,10 +111,13 @@ void WINAPI serviceMain(DWORD, LPWSTR*) {
     RotatingLogFile file(folder + L"\\" + utf16FromUtf8(kServiceLogFileName),
                          rotateBytesFrom(std::getenv(kRotateBytesVariable)));
     const EventLog events;
-    ServiceLogSink sink(file, [&events](LineLevel level, std::string_view text) {
-        events.report(level == LineLevel::kError, text);
-    });
     LoggerSettings settings = programLoggerSettings();
+    ServiceLogSink sink(
+        file,
+        [&events](LineLevel level, std::string_view text) {
+            events.report(level == LineLevel::kError, text);
+        },
+        settings);
     settings.sink = &sink;
     const ConsoleLogger log(settings);
     int exitCode = 1;

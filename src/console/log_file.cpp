@@ -53,8 +53,18 @@ std::filesystem::path keptLogPath(const std::filesystem::path& path, int n) {
     return kept;
 }
 
-RotatingLogFile::RotatingLogFile(std::filesystem::path path, std::uintmax_t rotateBytes, int kept)
-    : path_(std::move(path)), rotateBytes_(rotateBytes), kept_(kept) {}
+LogFileSystem realLogFileSystem() {
+    return {[](const std::filesystem::path& from, const std::filesystem::path& to) {
+                std::error_code error;
+                std::filesystem::rename(from, to, error);
+                return error;
+            },
+            [] { return std::chrono::steady_clock::now(); }};
+}
+
+RotatingLogFile::RotatingLogFile(std::filesystem::path path, std::uintmax_t rotateBytes, int kept,
+                                 LogFileSystem system)
+    : path_(std::move(path)), rotateBytes_(rotateBytes), kept_(kept), system_(std::move(system)) {}
 
 Result<void> RotatingLogFile::openIfClosed() {
     if (file_.is_open()) {
@@ -70,20 +80,85 @@ Result<void> RotatingLogFile::openIfClosed() {
     std::error_code ignored;
     const std::uintmax_t size = std::filesystem::file_size(path_, ignored);
     size_ = ignored ? 0 : size;
+    if (size_ == 0) {
+        file_.write(kUtf8ByteOrderMark.data(),
+                    static_cast<std::streamsize>(kUtf8ByteOrderMark.size()));
+        size_ = kUtf8ByteOrderMark.size();
+    }
     return {};
 }
 
-void RotatingLogFile::rotate() {
-    file_.close();
+std::optional<RotationTrouble> RotatingLogFile::move(const std::filesystem::path& from,
+                                                     const std::filesystem::path& to) {
     std::error_code ignored;
-    std::filesystem::remove(keptLogPath(path_, kept_), ignored);
-    for (int n = kept_ - 1; n >= 1; --n) {
-        std::filesystem::rename(keptLogPath(path_, n), keptLogPath(path_, n + 1), ignored);
+    if (std::filesystem::exists(to, ignored)) {
+        return RotationTrouble{to, "it is in the way of " + utf8Text(from.filename())};
     }
-    std::error_code moved;
-    std::filesystem::rename(path_, keptLogPath(path_, 1), moved);
-    // Not moved: written on, and tried again after the next entry.
-    (void)moved;
+    if (const std::error_code error = system_.rename(from, to)) {
+        return RotationTrouble{from, error.message()};
+    }
+    return std::nullopt;
+}
+
+// Makes kolvo.1.log free: the kept files below the first free number move up
+// one; when every number is taken, the oldest moves to the number after the
+// last, deleted once the rotation is done.
+std::optional<RotationTrouble> RotatingLogFile::shiftKept() {
+    std::error_code ignored;
+    int free = 1;
+    while (free <= kept_ && std::filesystem::exists(keptLogPath(path_, free), ignored)) {
+        ++free;
+    }
+    if (free > kept_) {
+        // The oldest waits under the next number until the rotation is done.
+        const std::filesystem::path leaving = keptLogPath(path_, kept_ + 1);
+        std::error_code removed;
+        std::filesystem::remove(leaving, removed);
+        if (removed) {
+            return RotationTrouble{leaving, removed.message()};
+        }
+        if (auto trouble = move(keptLogPath(path_, kept_), leaving)) {
+            return trouble;
+        }
+        free = kept_;
+    }
+    for (int n = free - 1; n >= 1; --n) {
+        if (auto trouble = move(keptLogPath(path_, n), keptLogPath(path_, n + 1))) {
+            return trouble;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<RotationTrouble> RotatingLogFile::rotate() {
+    file_.close();
+    const std::filesystem::path staged = keptLogPath(path_, 0);
+    std::error_code ignored;
+    // Left by a rotation cut short (the power went): the newest kept file.
+    if (std::filesystem::exists(staged, ignored)) {
+        if (auto trouble = shiftKept()) {
+            return trouble;
+        }
+        if (auto trouble = move(staged, keptLogPath(path_, 1))) {
+            return trouble;
+        }
+    }
+    // The live file first: when another program keeps it from moving, nothing has moved.
+    if (auto trouble = move(path_, staged)) {
+        return trouble;
+    }
+    std::optional<RotationTrouble> trouble = shiftKept();
+    if (!trouble) {
+        trouble = move(staged, keptLogPath(path_, 1));
+    }
+    if (trouble) {
+        // Written on under its own name; should even this fail, the next
+        // rotation takes kolvo.0.log up first.
+        move(staged, path_);
+        return trouble;
+    }
+    std::filesystem::remove(keptLogPath(path_, kept_ + 1), ignored);
+    return std::nullopt;
 }
 
 Result<void> RotatingLogFile::append(std::string_view bytes) {
@@ -98,10 +173,23 @@ Result<void> RotatingLogFile::append(std::string_view bytes) {
         return Error{"write " + utf8Text(path_)};
     }
     size_ += bytes.size();
-    if (size_ > rotateBytes_) {
-        rotate();
+    if (size_ > rotateBytes_ && system_.now() >= nextTry_) {
+        if (std::optional<RotationTrouble> trouble = rotate()) {
+            nextTry_ = system_.now() + kRotateRetryInterval;
+            if (!failing_) {
+                trouble_ = std::move(trouble);
+            }
+            failing_ = true;
+        } else {
+            failing_ = false;
+        }
     }
     return {};
+}
+
+std::optional<RotationTrouble> RotatingLogFile::takeRotationTrouble() {
+    const std::lock_guard hold(lock_);
+    return std::exchange(trouble_, std::nullopt);
 }
 
 }  // namespace kolvo

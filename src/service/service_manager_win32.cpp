@@ -3,6 +3,9 @@
 #include <windows.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -136,6 +139,18 @@ std::variant<DWORD, SetupError> waitWhile(SC_HANDLE service, DWORD pending, DWOR
     }
 }
 
+// Whether the process the service manager names is gone (Wine's manager
+// keeps a killed service "running" with its old process id).
+bool hasEnded(DWORD processId) {
+    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, processId);
+    if (process == nullptr) {
+        return GetLastError() == ERROR_INVALID_PARAMETER;  // no such process
+    }
+    const bool ended = WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
+    CloseHandle(process);
+    return ended;
+}
+
 std::string exitText(SC_HANDLE service) {
     auto status = queryStatus(service);
     if (const auto* s = std::get_if<SERVICE_STATUS_PROCESS>(&status)) {
@@ -150,7 +165,27 @@ std::string exitText(SC_HANDLE service) {
     return "its state cannot be read";
 }
 
-std::optional<SetupError> startAndWait(SC_HANDLE service) {
+// The bytes the service's log gained after `from`; all of it when it is now
+// shorter (it was moved aside meanwhile).
+std::string writtenSince(const std::filesystem::path& log, std::uintmax_t from) {
+    std::error_code ignored;
+    const std::uintmax_t size = std::filesystem::file_size(log, ignored);
+    if (ignored || size < from) {
+        from = 0;
+    }
+    std::ifstream in(log, std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(from));
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Starts the service and waits until it runs. When it ends instead, the
+// failure names its exit code and the cause it wrote to `log`.
+std::optional<SetupError> startAndWait(SC_HANDLE service, const std::filesystem::path& log) {
+    std::error_code ignored;
+    const std::uintmax_t logSize = std::filesystem::file_size(log, ignored);
+    const std::uintmax_t before = ignored ? 0 : logSize;
     if (!StartServiceW(service, 0, nullptr) && GetLastError() != ERROR_SERVICE_ALREADY_RUNNING) {
         const DWORD code = GetLastError();
         if (failureOfSystemError(code) != SetupFailure::kSystem) {
@@ -162,8 +197,21 @@ std::optional<SetupError> startAndWait(SC_HANDLE service) {
     if (auto* error = std::get_if<SetupError>(&reached)) {
         return *error;
     }
+    if (std::get<DWORD>(reached) == SERVICE_RUNNING) {
+        auto status = queryStatus(service);
+        if (const auto* s = std::get_if<SERVICE_STATUS_PROCESS>(&status);
+            s != nullptr && s->dwProcessId != 0 && hasEnded(s->dwProcessId)) {
+            return SetupError{SetupFailure::kDidNotStart,
+                              "the service manager still names process " +
+                                  std::to_string(s->dwProcessId) + ", which has ended"};
+        }
+    }
     if (std::get<DWORD>(reached) != SERVICE_RUNNING) {
-        return SetupError{SetupFailure::kDidNotStart, exitText(service)};
+        std::string why = exitText(service);
+        if (const std::optional<std::string> cause = causeInLog(writtenSince(log, before))) {
+            why += ": " + *cause;
+        }
+        return SetupError{SetupFailure::kDidNotStart, why};
     }
     return std::nullopt;
 }
@@ -190,10 +238,12 @@ std::variant<double, SetupError> stopAndWait(SC_HANDLE service) {
     return std::chrono::duration<double>(Clock::now() - began).count();
 }
 
-std::optional<SetupError> configure(SC_HANDLE service) {
+}  // namespace
+
+std::optional<SetupError> configureService(const ChangeServiceConfig2Call& change) {
     std::wstring description = wide(kServiceDescription);
     SERVICE_DESCRIPTIONW about{description.data()};
-    if (!ChangeServiceConfig2W(service, SERVICE_CONFIG_DESCRIPTION, &about)) {
+    if (!change(SERVICE_CONFIG_DESCRIPTION, &about)) {
         return lastError("ChangeServiceConfig2 (description)");
     }
     std::vector<SC_ACTION> actions(kRestartsInARow,
@@ -202,11 +252,19 @@ std::optional<SetupError> configure(SC_HANDLE service) {
     recovery.dwResetPeriod = kFailureCountResetSeconds;
     recovery.cActions = static_cast<DWORD>(actions.size());
     recovery.lpsaActions = actions.data();
-    if (!ChangeServiceConfig2W(service, SERVICE_CONFIG_FAILURE_ACTIONS, &recovery)) {
+    if (!change(SERVICE_CONFIG_FAILURE_ACTIONS, &recovery)) {
         return lastError("ChangeServiceConfig2 (recovery actions)");
+    }
+    // Without it only a process that ends without reporting SERVICE_STOPPED
+    // counts as failed; kolvo.exe reports its faults with an exit code.
+    SERVICE_FAILURE_ACTIONS_FLAG onExitCode{TRUE};
+    if (!change(SERVICE_CONFIG_FAILURE_ACTIONS_FLAG, &onExitCode)) {
+        return lastError("ChangeServiceConfig2 (failure actions flag)");
     }
     return std::nullopt;
 }
+
+namespace {
 
 std::optional<SetupError> registerEventSource(const std::wstring& program) {
     HKEY key = nullptr;
@@ -295,7 +353,10 @@ Outcome install(const std::wstring& folder) {
         }
         return error;
     }
-    std::optional<SetupError> failed = configure(service.get());
+    std::optional<SetupError> failed =
+        configureService([handle = service.get()](std::uint32_t level, void* info) {
+            return ChangeServiceConfig2W(handle, level, info) != FALSE;
+        });
     if (!failed) {
         failed = registerEventSource(program);
     }
@@ -303,7 +364,7 @@ Outcome install(const std::wstring& folder) {
         DeleteService(service.get());
         return *failed;
     }
-    if (auto notStarted = startAndWait(service.get())) {
+    if (auto notStarted = startAndWait(service.get(), folder + L"\\" + wide(kServiceLogFileName))) {
         notStarted->detail = "it is installed, but " + notStarted->detail;
         return *notStarted;
     }
@@ -339,9 +400,19 @@ Outcome uninstall() {
     return outcome;
 }
 
+// kolvo.log beside the program the service runs.
+std::filesystem::path logOf(SC_HANDLE service) {
+    std::string program = readConfig(service).program;
+    if (program.size() >= 2 && program.front() == '"') {
+        program = program.substr(1, program.find('"', 1) - 1);
+    }
+    return std::filesystem::path(wide(program)).parent_path() / wide(kServiceLogFileName);
+}
+
 Outcome start() {
-    return onService(SERVICE_START | SERVICE_QUERY_STATUS, [](SC_HANDLE service) -> Outcome {
-        if (auto error = startAndWait(service)) {
+    constexpr DWORD access = SERVICE_START | SERVICE_QUERY_STATUS | SERVICE_QUERY_CONFIG;
+    return onService(access, [](SC_HANDLE service) -> Outcome {
+        if (auto error = startAndWait(service, logOf(service))) {
             return *error;
         }
         return startedMessage();
@@ -384,6 +455,7 @@ Outcome describe(SC_HANDLE service) {
     ServiceReport report;
     report.state = stateName(process.dwCurrentState);
     report.processId = process.dwProcessId;
+    report.processEnded = process.dwProcessId != 0 && hasEnded(process.dwProcessId);
     const ConfigRead config = readConfig(service);
     report.program = config.program;
     report.startType = config.startType;

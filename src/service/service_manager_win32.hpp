@@ -2,6 +2,9 @@
 // and the registry. Windows builds only.
 #pragma once
 
+#include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <variant>
 
@@ -13,16 +16,31 @@ namespace kolvo {
 // kolvo-service.exe, as UTF-16). Gives the text to print on success, or the
 // failure (failureMessage words it).
 //   install:   checks the folder, creates the service (own process, LocalSystem,
-//              automatic start, the description), sets the recovery actions
-//              (restart after 10 s, three times, count reset after a day),
-//              registers the event source, then starts the service and waits
-//              until it reports running. A step that fails after the service
-//              was created removes it again, except the start.
+//              automatic start), configureService, registers the event
+//              source, then starts the service and waits until it reports
+//              running. A step that fails after the service was created
+//              removes it again, except the start.
 //   uninstall: stops the service if it runs, deletes it and removes the event
 //              source (a source left behind by an earlier removal goes too).
 //   start, stop: wait until the service runs / has stopped (at most the
 //              stop time of common/request_time_limit.hpp and 20 s more).
 //   status:    statusText of what the service manager reports.
+// One ChangeServiceConfig2W call on the service: the information level and
+// its structure. False when it failed, the reason in GetLastError.
+using ChangeServiceConfig2Call = std::function<bool(std::uint32_t level, void* info)>;
+
+// What install sets after CreateService, one call each, in this order:
+//   SERVICE_CONFIG_DESCRIPTION           kServiceDescription
+//   SERVICE_CONFIG_FAILURE_ACTIONS       kRestartsInARow restarts, each kRestartDelayMilliseconds
+//                                        after the failure; the count reset after
+//                                        kFailureCountResetSeconds without failure
+//   SERVICE_CONFIG_FAILURE_ACTIONS_FLAG  TRUE: a stop with an exit code other than 0
+//                                        counts as a failure too
+// Windows takes action N for the Nth failure and the last one for every
+// failure after that: the service is restarted 10 s after every failure.
+// Stops at the first call that fails, with its step named.
+std::optional<SetupError> configureService(const ChangeServiceConfig2Call& change);
+
 std::variant<std::string, SetupError> runServiceCommand(ServiceCommand command,
                                                         const std::wstring& folder);
 

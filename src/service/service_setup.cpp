@@ -148,6 +148,117 @@ std::string failureMessage(ServiceCommand command, const SetupError& error) {
     return lead + error.detail;
 }
 
+namespace {
+
+constexpr std::string_view kStampedError = "0000-00-00 00:00:00 ERROR ";
+constexpr std::string_view kLockRefusal = "Kolvo is already running in this folder";
+
+bool isEntryStart(std::string_view line) {
+    return line.size() > 20 && line[4] == '-' && line[7] == '-' && line[10] == ' ' &&
+           line[13] == ':' && line[16] == ':' && line[19] == ' ';
+}
+
+bool isErrorStart(std::string_view line) {
+    return isEntryStart(line) && line.size() > kStampedError.size() &&
+           line.substr(20, 6) == "ERROR ";
+}
+
+std::vector<std::string_view> linesOf(std::string_view text) {
+    std::vector<std::string_view> lines;
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        if (!line.empty() && line.back() == '\r') {
+            line.remove_suffix(1);
+        }
+        lines.push_back(line);
+        text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+    }
+    return lines;
+}
+
+// A detail line's text without its indent and tree sign ("├ ", "└ "); a line
+// that continues the value before it ("│   ...") is marked so.
+struct DetailLine {
+    std::string_view text;
+    bool continued = false;
+};
+
+DetailLine detailOf(std::string_view line) {
+    const std::size_t first = line.find_first_not_of(' ');
+    line = first == std::string_view::npos ? std::string_view{} : line.substr(first);
+    for (std::string_view sign : {"\u251C", "\u2514", "\u2502"}) {
+        if (line.substr(0, sign.size()) == sign) {
+            const bool continued = sign == "\u2502";
+            line.remove_prefix(sign.size());
+            const std::size_t text = line.find_first_not_of(' ');
+            return {text == std::string_view::npos ? std::string_view{} : line.substr(text),
+                    continued};
+        }
+    }
+    return {line, false};
+}
+
+std::optional<std::string> processIdIn(std::string_view text) {
+    constexpr std::string_view key = "Process ID: ";
+    const std::size_t at = text.find(key);
+    if (at == std::string_view::npos) {
+        return std::nullopt;
+    }
+    const std::string_view rest = text.substr(at + key.size());
+    const std::size_t digits = rest.find_first_not_of("0123456789");
+    const std::string_view number = rest.substr(0, digits);
+    if (number.empty()) {
+        return std::nullopt;
+    }
+    return std::string(number);
+}
+
+}  // namespace
+
+std::optional<std::string> causeInLog(std::string_view written) {
+    if (written.substr(0, 3) == "\xEF\xBB\xBF") {
+        written.remove_prefix(3);
+    }
+    const std::vector<std::string_view> lines = linesOf(written);
+    std::size_t last = lines.size();
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (isErrorStart(lines[i])) {
+            last = i;
+        }
+    }
+    if (last == lines.size()) {
+        return std::nullopt;
+    }
+    const std::string_view head = lines[last].substr(kStampedError.size());
+    std::vector<std::string> details;
+    for (std::size_t i = last + 1; i < lines.size() && !isEntryStart(lines[i]); ++i) {
+        const DetailLine detail = detailOf(lines[i]);
+        if (detail.text.empty()) {
+            continue;
+        }
+        if (detail.continued && !details.empty()) {
+            details.back() += " " + std::string(detail.text);
+        } else {
+            details.emplace_back(detail.text);
+        }
+    }
+    if (head.substr(0, kLockRefusal.size()) == kLockRefusal) {
+        std::string whole(head);
+        for (const std::string& detail : details) {
+            whole += " " + detail;
+        }
+        const std::optional<std::string> process = processIdIn(whole);
+        return std::string(kLockRefusal) + (process ? " (process " + *process + ")" : "") +
+               ": close it first";
+    }
+    std::string cause(head);
+    for (std::size_t i = 0; i < details.size(); ++i) {
+        cause += (i == 0 ? " (" : "; ") + details[i];
+    }
+    return details.empty() ? cause : cause + ")";
+}
+
 std::string installedMessage(std::string_view folder) {
     return "kolvo-service: installed the service " + quotedDisplayName() + " (" +
            std::string(kServiceName) + ") for " + std::string(folder) +
@@ -176,6 +287,9 @@ std::string statusText(const ServiceReport& report) {
     text += "State: " + report.state;
     if (report.processId != 0) {
         text += ", process " + std::to_string(report.processId);
+        if (report.processEnded) {
+            text += " (that process has ended)";
+        }
     }
     text += "\nProgram: " + report.program;
     text += "\nStart: " + report.startType;

@@ -68,10 +68,20 @@ std::optional<SetupError> checkServiceFolder(std::string_view folder,
 //   kConfigMissing     "kolvo-service: there is no config.yaml in <folder>: copy
 //                       config.example.yaml to config.yaml there and fill it in first."
 //   kDidNotStart       "kolvo-service: the service did not start: <detail>. Its log:
-//                       kolvo.log beside kolvo.exe."
+//                       kolvo.log beside kolvo.exe." (detail: "it ended with exit code 1:
+//                       <causeInLog>", "it is installed, but ..." after install)
 //   kDidNotStop        "kolvo-service: the service did not stop: <detail>."
 //   kSystem            "kolvo-service: <detail>"
 std::string failureMessage(ServiceCommand command, const SetupError& error);
+
+// Why the service ended at once, from what it wrote to kolvo.log since it was
+// started (`written`: a byte-order mark and "\r\n" line ends allowed): its last
+// ERROR entry. The folder lock's refusal ("Kolvo is already running in this
+// folder" with "Process ID: N") reads
+//   "Kolvo is already running in this folder (process N): close it first"
+// any other entry its message, and its details as "(Key: value; Key: value)".
+// Nothing when no ERROR entry was written.
+std::optional<std::string> causeInLog(std::string_view written);
 
 // What kolvo-service prints on success.
 std::string installedMessage(std::string_view folder);
@@ -87,8 +97,9 @@ struct RecoveryAction {
 struct ServiceReport {
     std::string state;  // "running", "stopped", "start pending", ...
     std::uint32_t processId = 0;
-    std::string program;    // the command line the service runs
-    std::string startType;  // "automatic", "manual", "disabled", ...
+    bool processEnded = false;  // the manager names a process that is gone
+    std::string program;        // the command line the service runs
+    std::string startType;      // "automatic", "manual", "disabled", ...
     std::vector<RecoveryAction> recovery;
     std::uint32_t resetSeconds = 0;
     std::string recoveryError;                    // set when the recovery actions could not be read

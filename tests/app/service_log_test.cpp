@@ -40,6 +40,21 @@ class ServiceLogTest : public ::testing::Test {
         return text.str();
     }
 
+    // Laid out at a fixed time in 80 columns, as the service lays out its own entries.
+    static LoggerSettings layout() {
+        LoggerSettings settings = programLoggerSettings();
+        settings.localTime = [] {
+            std::tm time{};
+            time.tm_year = 126;
+            time.tm_mon = 11;
+            time.tm_mday = 17;
+            time.tm_hour = 8;
+            return time;
+        };
+        settings.consoleWidth = [] { return 80; };
+        return settings;
+    }
+
     fs::path folder_;
     std::vector<Event> events_;
 };
@@ -50,7 +65,7 @@ const std::string kHornText =
 
 TEST_F(ServiceLogTest, EveryEntryGoesToTheFileErrorsStartAndStopAlsoToTheEventLog) {
     RotatingLogFile file(folder_ / "kolvo.log", kDefaultRotateBytes);
-    ServiceLogSink sink(file, recorder());
+    ServiceLogSink sink(file, recorder(), layout());
     const LogRecord records[] = {
         {LineLevel::kInfo, "2026-12-17 07:59:59 INFO  Config loaded", "Config loaded"},
         {LineLevel::kInfo, "2026-12-17 07:59:59 INFO  Kolvo system activated!",
@@ -65,6 +80,7 @@ TEST_F(ServiceLogTest, EveryEntryGoesToTheFileErrorsStartAndStopAlsoToTheEventLo
         sink.write(record);
     }
     EXPECT_EQ(logText(),
+              "\xEF\xBB\xBF"
               "2026-12-17 07:59:59 INFO  Config loaded\r\n"
               "2026-12-17 07:59:59 INFO  Kolvo system activated!\r\n"
               "2026-12-17 08:00:00 ERROR Sending HTTP request to http://horn.lan/ failed\r\n"
@@ -92,7 +108,7 @@ TEST_F(ServiceLogTest, AnUnwritableFileSendsEveryEntryToTheEventLogAfterOneNotic
     // A folder where the file should be: it cannot be opened for writing.
     fs::create_directories(folder_ / "kolvo.log");
     RotatingLogFile file(folder_ / "kolvo.log", kDefaultRotateBytes);
-    ServiceLogSink sink(file, recorder());
+    ServiceLogSink sink(file, recorder(), layout());
     sink.write({LineLevel::kInfo, "first", "first"});
     sink.write({LineLevel::kInfo, "second", "second"});
     ASSERT_EQ(events_.size(), 3u);
@@ -100,6 +116,32 @@ TEST_F(ServiceLogTest, AnUnwritableFileSendsEveryEntryToTheEventLogAfterOneNotic
     EXPECT_EQ(events_[0].text.rfind("Cannot write the log file: open ", 0), 0u) << events_[0].text;
     EXPECT_EQ(events_[1], (Event{LineLevel::kInfo, "first"}));
     EXPECT_EQ(events_[2], (Event{LineLevel::kInfo, "second"}));
+}
+
+TEST_F(ServiceLogTest, ALogFileThatCannotBeRenamedIsToldOfOnceInTheFileAndTheEventLog) {
+    const auto heldOpen = [](const fs::path& from, const fs::path&) {
+        return from.filename() == "kolvo.log" ? std::make_error_code(std::errc::permission_denied)
+                                              : std::error_code{};
+    };
+    RotatingLogFile file(folder_ / "kolvo.log", 10, kKeptLogFiles,
+                         {heldOpen, [] { return std::chrono::steady_clock::now(); }});
+    ServiceLogSink sink(file, recorder(), layout());
+    sink.write({LineLevel::kInfo, "first entry", "first entry"});
+    sink.write({LineLevel::kInfo, "second entry", "second entry"});
+    const std::string notice =
+        "2026-12-17 08:00:00 ERROR Cannot rename the log file\n"
+        "                      \u251C File: " +
+        (folder_ / "kolvo.log").string() +
+        "\n"
+        "                      \u251C Cause: " +
+        std::make_error_code(std::errc::permission_denied).message() +
+        "\n"
+        "                      \u2514 Meanwhile: kolvo.log is written on past its limit; the "
+        "rename "
+        "is tried again every minute";
+    EXPECT_EQ(logText(), std::string(kUtf8ByteOrderMark) + "first entry\r\n" +
+                             withWindowsLineEnds(notice) + "second entry\r\n");
+    EXPECT_EQ(events_, (std::vector<Event>{{LineLevel::kError, notice}}));
 }
 
 }  // namespace

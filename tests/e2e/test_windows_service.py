@@ -12,7 +12,7 @@ import time
 import unittest
 
 from horn_sim import HornSim, sim_path
-from kolvo_e2e import schedule_config, upcoming_seconds
+from kolvo_e2e import KolvoRun, schedule_config, upcoming_seconds
 
 SERVICE_KEY = r"HKLM\SYSTEM\CurrentControlSet\Services\kolvo"
 SOURCE_KEY = r"HKLM\SYSTEM\CurrentControlSet\Services\EventLog\Application\Kolvo System"
@@ -147,6 +147,20 @@ class WindowsServiceTest(unittest.TestCase):
                                  + self.whole_log().decode("utf-8", "replace")) from None
         self.wait_log(b"Status Code: 200 OK", 10)
 
+        # The service's Environment value as docs/running.md writes it: one
+        # multi-string of NAME=value entries. (Windows adds it to the service's
+        # environment at each start; Wine's manager does not read it, so what
+        # the service makes of it is not seen here.)
+        done = self.wine_reg("add", SERVICE_KEY, "/v", "Environment", "/t", "REG_MULTI_SZ", "/d",
+                             r"HTTP_PROXY=http://proxy.example.lan:3128\0NO_PROXY=.example.lan",
+                             "/f")
+        self.assertEqual(done.returncode, 0, done.stdout)
+        query = self.wine_reg("query", SERVICE_KEY, "/v", "Environment").stdout.decode(
+            "utf-8", "replace")
+        self.assertRegex(query, r"Environment\s+REG_MULTI_SZ\s+HTTP_PROXY=http://proxy\.example"
+                                r"\.lan:3128\\0NO_PROXY=\.example\.lan")
+        self.wine_reg("delete", SERVICE_KEY, "/v", "Environment", "/f")
+
         running = self.status()["State"]
         began = time.monotonic()
         code, text = self.command("stop")
@@ -178,6 +192,11 @@ class WindowsServiceTest(unittest.TestCase):
                        stderr=subprocess.DEVNULL, timeout=60)
         if recovery.startswith("cannot be read (QueryServiceConfig2"):
             print(f"recovery actions: {recovery}: not carried out under this service manager")
+            # Wine's manager may still call it running: status says its process is gone.
+            state = self.wait_state(lambda s: s == "stopped"
+                                    or s == f"running, process {pid} (that process has ended)", 20)
+            self.assertIn(state, ("stopped", f"running, process {pid} (that process has ended)"))
+            print(f"after the kill: {state}")
         else:
             self.assertEqual(recovery, "restart after 10 s, restart after 10 s, restart after "
                                        "10 s; failure count reset after 86400 s")
@@ -196,6 +215,28 @@ class WindowsServiceTest(unittest.TestCase):
         print(f"install and start {installed:.1f} s, stop {took:.1f} s ({stopped:.1f} s with "
               f"Wine's start of kolvo-service.exe), "
               f"log files {present}")
+
+    def test_install_beside_a_running_console_kolvo_says_why_the_service_stopped(self):
+        sim = HornSim("--user", "admin", "--password", "secret")
+        self.addCleanup(sim.stop)
+        config = schedule_config(sim.url + "/horn", upcoming_seconds(1, lead=600))
+        console = KolvoRun(config, folder=self.dir)
+        self.addCleanup(console.stop)
+        console.wait_for(b"Kolvo system activated!", 60)
+
+        code, text = self.command("install")
+        self.assertEqual(code, 1, text)
+        self.assertRegex(text, r"the service did not start: it is installed, but it ended with "
+                               r"exit code 1: Kolvo is already running in this folder "
+                               r"\(process \d+\): close it first\.")
+        # start says the same while the console program runs.
+        code, text = self.command("start")
+        self.assertEqual(code, 1, text)
+        self.assertIn("): close it first.", text)
+        console.stop()
+        code, text = self.command("start")
+        self.assertEqual(code, 0, text)
+        print(f"with a console kolvo running: {text.strip()}")
 
 
 if __name__ == "__main__":

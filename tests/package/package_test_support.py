@@ -1,6 +1,7 @@
 """Making a release file with its script into a folder of its own, and
 starting a program taken out of it as the end-to-end tests do."""
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -40,6 +41,38 @@ def starts_and_shows_banner(exe: str, timeout: float) -> bytes:
 
 def expected_version_line() -> bytes:
     return version_line().encode()
+
+
+# Sentences the shipped texts said of an older program: a changed config.yaml
+# is loaded by itself, a fault restarts the service after every failure, the
+# folder lock keeps a second Kolvo from sounding, a held log never loses a kept one.
+STALE_SENTENCES = [
+    "stop, then start",
+    "`kolvo-service stop`, then `kolvo-service start`",
+    "Read once when the service",
+    "systemctl restart kolvo",
+    "in the source: docs/messages.md",
+    "three times",
+    "up to three times a day",
+    "or the horn sounds twice",
+    "not Notepad or `Get-Content -Wait`",
+    "tried again after each line",
+    "writes no files and keeps no state",
+    "Task Scheduler files",
+]
+
+LINK = re.compile(r"\[[^\]]*\]\(([^)#\s]*)(?:#[^)\s]*)?\)")
+
+
+def stale_sentences(text: str) -> list:
+    """The stale sentences `text` holds, its line breaks read as blanks."""
+    flat = " ".join(text.split())
+    return [s for s in STALE_SENTENCES if s in flat]
+
+
+def local_links(text: str) -> list:
+    """The targets of a Markdown text's links that are files, not web pages or anchors."""
+    return [t for t in LINK.findall(text) if t and not re.match(r"^[a-z]+:", t)]
 
 
 class ReleaseFolder:

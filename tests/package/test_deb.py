@@ -1,5 +1,6 @@
 """The Debian package: what dpkg-deb shows of it, and a program taken out of
 it that starts."""
+import gzip
 import os
 import re
 import shutil
@@ -8,7 +9,7 @@ import subprocess
 import unittest
 
 from package_test_support import (ReleaseFolder, build_release, expected_version_line,
-                                  starts_and_shows_banner)
+                                  local_links, stale_sentences, starts_and_shows_banner)
 from recorded_commands import RecordedCommands
 
 
@@ -246,6 +247,32 @@ class DebianPackage(unittest.TestCase):
         self.assertTrue([line for line in unit if line.startswith("WatchdogSec=")])
         if verified is not None:
             self.assertEqual(verified.returncode, 0, verified.stdout)
+
+    def test_installed_texts_link_what_is_installed_and_say_nothing_stale(self):
+        with ReleaseFolder() as root:
+            dpkg_deb("-x", self.deb, root)
+            docs = os.path.join(root, DOCS.lstrip("/"))
+            texts = {}
+            for page in ("guide", "configuration", "messages", "running"):
+                with gzip.open(os.path.join(docs, page + ".md.gz"), "rt", encoding="utf-8") as f:
+                    texts[page + ".md.gz"] = f.read()
+            for path in ("etc/kolvo/config.yaml", "lib/systemd/system/kolvo.service"):
+                with open(os.path.join(root, path), encoding="utf-8") as f:
+                    texts[path] = f.read()
+            for page in ("kolvo.1.gz", "kolvo-check.1.gz"):
+                path = os.path.join(root, "usr/share/man/man1", page)
+                if os.path.exists(path):
+                    with gzip.open(path, "rt", encoding="utf-8") as f:
+                        texts[page] = f.read()
+            for name, text in texts.items():
+                self.assertEqual(stale_sentences(text), [], name)
+                if name.endswith(".md.gz"):
+                    for target in local_links(text):
+                        where = (os.path.join(root, target.lstrip("/")) if target.startswith("/")
+                                 else os.path.join(docs, target))
+                        self.assertTrue(os.path.exists(where), f"{name}: {target}")
+            # The configuration says it is loaded again by itself.
+            self.assertIn("again by itself", texts["etc/kolvo/config.yaml"])
 
     @staticmethod
     def verify_unit(root):

@@ -89,6 +89,44 @@ TEST(ServiceFailureTest, EachCauseGetsItsOwnAdviceNotOneGuess) {
     }
 }
 
+TEST(ServiceFailureTest, TheCauseOfAnEndAtOnceIsTheLastErrorEntryOfTheLog) {
+    const std::string bom = "\xEF\xBB\xBF";
+    const std::string started =
+        "2026-12-16 11:18:50 INFO  Config loaded\r\n"
+        "                      \u251C Times: [08:00:00]\r\n"
+        "                      \u2514 API URL: http://horn.lan/\r\n";
+    const std::pair<std::string, std::optional<std::string>> cases[] = {
+        {bom + started +
+             "2026-12-16 11:18:50 ERROR Kolvo is already running in this folder\r\n"
+             "                      \u251C Process ID: 660\r\n"
+             "                      \u2514 Folder: C:\\Kolvo\r\n",
+         "Kolvo is already running in this folder (process 660): close it first"},
+        // Laid out on one line when it fits.
+        {"2026-12-16 11:18:50 ERROR Kolvo is already running in this folder Process ID: 4711 "
+         "Folder: C:\\K\r\n",
+         "Kolvo is already running in this folder (process 4711): close it first"},
+        {"2026-12-16 11:18:50 ERROR Kolvo is already running in this folder\r\n",
+         "Kolvo is already running in this folder: close it first"},
+        // The last error counts, its continued detail joined up; LF line ends too.
+        {"2026-12-16 11:18:50 ERROR first\n"
+         "2026-12-16 11:18:51 ERROR Kolvo system stopped by a fault: bad_alloc\n"
+         "                      \u251C Where: the schedule\n"
+         "                      \u2514 Note: a value that is\n"
+         "                      \u2502   continued\n"
+         "2026-12-16 11:18:51 INFO  Kolvo system stopped\n",
+         "Kolvo system stopped by a fault: bad_alloc (Where: the schedule; Note: a value that is "
+         "continued)"},
+        {bom + started, std::nullopt},
+        {"", std::nullopt},
+        {bom, std::nullopt},
+        // Not an entry of the log: no time stamp in front.
+        {"ERROR Kolvo is already running in this folder\r\n", std::nullopt},
+    };
+    for (const auto& [written, cause] : cases) {
+        EXPECT_EQ(causeInLog(written), cause) << written;
+    }
+}
+
 TEST(ServiceStatusTest, ShowsStateProcessAndTheRecoveryActionsReadBack) {
     ServiceReport report;
     report.state = "running";
@@ -107,8 +145,14 @@ TEST(ServiceStatusTest, ShowsStateProcessAndTheRecoveryActionsReadBack) {
               "count reset after 86400 s\n"
               "Event source: \"Kolvo System\", messages from C:\\Kolvo\\kolvo.exe");
 
+    // The manager's word is shown, and that its process is gone when it is.
+    report.processEnded = true;
+    EXPECT_NE(statusText(report).find("State: running, process 312 (that process has ended)\n"),
+              std::string::npos);
+
     report.state = "stopped";
     report.processId = 0;
+    report.processEnded = false;
     report.recovery.clear();
     report.eventMessageFile.reset();
     const std::string stopped = statusText(report);
