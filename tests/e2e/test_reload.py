@@ -6,7 +6,7 @@ import signal
 import time
 import unittest
 
-from kolvo_e2e import (KolvoRun, log_entries, schedule_config, start_lead, strip_ansi,
+from kolvo_e2e import (WEEKDAYS, KolvoRun, log_entries, schedule_config, start_lead, strip_ansi,
                        upcoming_seconds, wait_entries)
 from scripted_device import ScriptedDevice, answer
 
@@ -68,9 +68,11 @@ class Reload(unittest.TestCase):
 
     @unittest.skipIf(os.environ.get("KOLVO_RUNNER"), "Windows has no SIGHUP")
     def test_sighup_loads_the_file_at_once(self):
-        with KolvoRun("times: ['08:00:00']\n") as run:
+        # Files a horn can sound with: one with which none can is not taken.
+        every_day = "horn:\n  url: http://127.0.0.1:9/horn\ndays: [" + ", ".join(WEEKDAYS) + "]\n"
+        with KolvoRun(every_day + "times: ['08:00:00']\n") as run:
             wait_entries(run, activated, timeout=60)
-            rewrite(run, "times: ['09:30:00']\n")
+            rewrite(run, every_day + "times: ['09:30:00']\n")
             asked = time.monotonic()
             os.kill(run.proc.pid, signal.SIGHUP)
             wait_entries(run, lambda e: e.message.startswith("Loading config.yaml again"),
