@@ -9,7 +9,7 @@ when each configured second's request reached the device, the longest time
 between two requests (a pass of one second plus what held it up) and the
 configured seconds that got no request.
 
-    python3 bench/reload_pass.py                     # build/kolvo, 10 MB, 16 seconds
+    python3 bench/reload_pass.py                     # build/kolvo, 10 MB, 30 seconds
     python3 bench/reload_pass.py --exe other/kolvo --mb 10
 
 Goal: no second missed and the longest time between requests under 1.1 s.
@@ -46,7 +46,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--exe", default=os.path.join(ROOT, "build", "kolvo"))
     parser.add_argument("--mb", type=float, default=10)
-    parser.add_argument("--seconds", type=int, default=16)
+    parser.add_argument("--seconds", type=int, default=30)
     args = parser.parse_args()
     os.environ["KOLVO_EXE"] = os.path.abspath(args.exe)
 
