@@ -1,9 +1,14 @@
 // Loading config.yaml again while the schedule runs: when the file changed and
-// kept still (ConfigWatch), or when a reload was asked for. A file that does
-// not load whole keeps what runs, so a half-saved file never silences the horn.
+// kept still (ConfigWatch), or when a reload was asked for. The file is read,
+// decoded and judged on a thread of its own, so the schedule serves every
+// second meanwhile, and it replaces what runs only when a horn can sound with
+// it: an empty, half-saved or broken file never silences the horn.
 #pragma once
 
 #include <chrono>
+#include <cstdint>
+#include <functional>
+#include <future>
 #include <optional>
 #include <string>
 #include <utility>
@@ -19,28 +24,71 @@ struct LoadedFile {
     config conf;
     ConfigFile file;
     FileStamp stamp;
+    // On a reload, the steady clock at the pass that first saw the change
+    // (or took the request) that led to this read.
+    std::chrono::nanoseconds noticed{0};
 };
+
+// Reads `path` and decodes it; logs nothing.
+LoadedFile readFile(const std::string& path);
 
 // Reads `path` with the lines of a start ("yamlFile.Get", "Unmarshal",
 // "Config loaded", "Holidays loaded").
 LoadedFile loadFile(const std::string& path, const ConsoleLogger& log);
 
+// Why a file that loaded whole would keep every horn from sounding (the
+// start-up check's own verdict, "times is empty"); nothing when one can sound.
+using HornVerdict = std::function<std::optional<std::string>(const LoadedFile&)>;
+
+// What a file read again on a reload comes to, when it is not taken: the Why
+// of "Config not reloaded". `runningSize` is the size of the file that runs:
+// a file that shrank and does not serve may be one an editor is still saving.
+std::optional<std::string> whyNotTaken(const LoadedFile& next, std::uintmax_t runningSize,
+                                       const HornVerdict& verdict);
+
 class ConfigReload {
   public:
-    ConfigReload(std::string path, const FileStamp& loaded)
-        : path_(std::move(path)), watch_(loaded) {}
+    // `loaded`: the file that runs. `verdict` and `taken` run on the loading
+    // thread: `taken` writes what follows a file that is taken (the start-up check).
+    ConfigReload(std::string path, const LoadedFile& loaded, HornVerdict verdict,
+                 std::function<void(const LoadedFile&)> taken = {});
+    // Waits for a load under way.
+    ~ConfigReload();
+    ConfigReload(const ConfigReload&) = delete;
+    ConfigReload& operator=(const ConfigReload&) = delete;
 
-    // Once a pass. When the file changed and kept still, or `asked`: logs
-    // "Loading config.yaml again" with Why ("the file changed", "a reload was
-    // asked for") and the lines of loadFile, and returns what loaded whole.
-    // A file that did not load whole gives nothing and the error line
-    // "Config not reloaded" with Why; the caller keeps what runs.
+    // Once a pass, never waiting long. When the file changed and kept still,
+    // or `asked`: logs "Loading config.yaml again" with Why ("the file
+    // changed", "a reload was asked for") and starts reading it on a thread
+    // of its own. A file that is taken gets the lines of a start and is
+    // returned by the poll that finds it read (the one that started a small
+    // file's read, else a later one). A file that is not gets its
+    // "yamlFile.Get" or "Unmarshal" line and the error line "Config not
+    // reloaded" with Why; the caller keeps what runs. A reload asked for while
+    // one is under way follows it.
     std::optional<LoadedFile> poll(std::chrono::nanoseconds steady, bool asked,
                                    const ConsoleLogger& log);
 
+    // Whether a file is being read now.
+    bool loading() const { return pending_.valid(); }
+
   private:
+    void start(bool asked, const ConsoleLogger& log);
+    std::optional<LoadedFile> finish(std::chrono::nanoseconds wait);
+
     std::string path_;
     ConfigWatch watch_;
+    std::uintmax_t runningSize_;
+    HornVerdict verdict_;
+    std::function<void(const LoadedFile&)> taken_;
+    // The load under way: the file and whether it is taken.
+    std::future<std::pair<LoadedFile, bool>> pending_;
+    bool askedAgain_ = false;
+    std::chrono::nanoseconds noticed_{0};  // of the load under way
 };
+
+// How long the poll that starts a read waits for it: a file of usual size is
+// taken in the same pass, a large one at a later pass.
+inline constexpr std::chrono::milliseconds kReadWaitInPass{200};
 
 }  // namespace kolvo

@@ -12,7 +12,7 @@ bool ConfigWatch::settledChange(const FileStamp& now, std::chrono::nanoseconds s
         since_ = steady;
         return false;
     }
-    return steady - since_ >= kSettleTime;
+    return steady - since_ >= kSettleTime - kSettleSlack;
 }
 
 void ConfigWatch::loaded(const FileStamp& stamp) {

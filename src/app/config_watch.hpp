@@ -24,8 +24,12 @@ struct FileStamp {
 // The stamp of `path` now, its time as fine as the file system keeps it; never fails.
 FileStamp fileStamp(const std::string& path);
 
-// How long a changed stamp must stay the same before the file is loaded again.
+// How long a changed stamp must stay the same before the file is loaded again:
+// the looks of two passes, a second apart each, less what a pass that wakes
+// late takes off the first second. A change is thus loaded at the second pass
+// after the one that saw it, within 2 s and a pass of the last write.
 inline constexpr std::chrono::seconds kSettleTime{2};
+inline constexpr std::chrono::milliseconds kSettleSlack{250};
 
 class ConfigWatch {
   public:
@@ -34,8 +38,11 @@ class ConfigWatch {
 
     // Once a pass, with the stamp now and the steady clock: true when the
     // stamp differs from the one last loaded and has not changed for
-    // kSettleTime. Then the caller loads the file and calls loaded().
+    // kSettleTime (less kSettleSlack). Then the caller loads the file and calls loaded().
     bool settledChange(const FileStamp& now, std::chrono::nanoseconds steady);
+
+    // The steady clock at the look that first saw the stamp that settled.
+    std::chrono::nanoseconds movingSince() const { return since_; }
 
     // The file was loaded (or tried) with this stamp: the next change counts.
     void loaded(const FileStamp& stamp);

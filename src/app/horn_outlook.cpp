@@ -15,6 +15,16 @@ NoHornCause fileCause(HornOutlook::FileState state) {
         case HornOutlook::FileState::kUnreadable:
             return {"config.yaml cannot be read (the yamlFile.Get line above says why)",
                     std::string("let the account kolvo runs as read the file")};
+        case HornOutlook::FileState::kNotAFile:
+            return {"config.yaml is not a plain file (the yamlFile.Get line above says what it is)",
+                    std::string("put the configuration in its place as a plain file named "
+                                "config.yaml")};
+        case HornOutlook::FileState::kTooLarge:
+            return {"config.yaml is larger than the 16 MiB kolvo reads",
+                    std::string("shorten the file") + kAskCheck};
+        case HornOutlook::FileState::kReadFailed:
+            return {"config.yaml cannot be read (the yamlFile.Get line above says why)",
+                    std::string("correct what that line names")};
         case HornOutlook::FileState::kUndecodable:
         case HornOutlook::FileState::kLoaded:
             break;
@@ -46,8 +56,8 @@ std::optional<NoHornCause> timetableCause(const HornOutlook& outlook) {
 }  // namespace
 
 std::optional<NoHornCause> noHornCause(const HornOutlook& outlook) {
-    if (outlook.file == HornOutlook::FileState::kMissing ||
-        outlook.file == HornOutlook::FileState::kUnreadable) {
+    if (outlook.file != HornOutlook::FileState::kLoaded &&
+        outlook.file != HornOutlook::FileState::kUndecodable) {
         return fileCause(outlook.file);
     }
     // Special days with times of their own sound where times and days cannot.

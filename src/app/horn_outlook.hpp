@@ -14,7 +14,15 @@ namespace kolvo {
 // What kolvo knows at start about the file and what it sets up, in the order
 // the causes are told: the first one that holds is the one named.
 struct HornOutlook {
-    enum class FileState { kLoaded, kMissing, kUnreadable, kUndecodable };
+    enum class FileState {
+        kLoaded,
+        kMissing,     // nothing is there
+        kUnreadable,  // the account may not read it
+        kNotAFile,    // a folder, a named pipe, a device or a socket
+        kTooLarge,
+        kReadFailed,  // any other failure of the read
+        kUndecodable,
+    };
     FileState file = FileState::kLoaded;
     bool timesEmpty = false;
     bool anyMatchableTime = true;  // an entry of times that the clock's text can equal

@@ -1,6 +1,7 @@
 #include "app/missed_times.hpp"
 
 #include <algorithm>
+#include <map>
 #include <string>
 
 #include "schedule/timetable.hpp"
@@ -50,6 +51,30 @@ std::uint64_t sum(std::uint64_t a, std::uint64_t b) {
     return __builtin_add_overflow(a, b, &result) ? UINT64_MAX : result;
 }
 
+// One error line for each listed time, then the count of the others.
+void logMissed(const MissedTimes& missed, MissedCause why, const ConsoleLogger& log) {
+    if (missed.total == 0) {
+        return;
+    }
+    const std::string cause(missedCauseText(why));
+    for (const MissedTime& time : missed.listed) {
+        std::vector<LogArgument> arguments = {{"Day", std::string(time.day)},
+                                              {"Date", isoDateText(time.date)}};
+        if (time.specialDate) {
+            arguments.push_back({"Special", time.specialDate->text});
+        }
+        arguments.push_back({"Time", time.time});
+        arguments.push_back({"Cause", cause});
+        log.error("Missed horn time", arguments);
+    }
+    if (missed.total > missed.listed.size()) {
+        // A gap too long to look at each date: the count is a lower bound.
+        const std::string count = std::to_string(missed.total - missed.listed.size());
+        log.error("More missed horn times",
+                  {{"Count", missed.atLeast ? "at least " + count : count}, {"Cause", cause}});
+    }
+}
+
 }  // namespace
 
 std::string_view missedCauseText(MissedCause cause) {
@@ -60,6 +85,8 @@ std::string_view missedCauseText(MissedCause cause) {
             return "the clock moved forward for daylight-saving time";
         case MissedCause::kClockSetForward:
             return "the system clock was set forward or the machine was asleep";
+        case MissedCause::kConfigLoading:
+            return "config.yaml was saved but not yet loaded";
         case MissedCause::kHeldUp:
             break;
     }
@@ -239,23 +266,30 @@ void reportMissedTimes(const HornDays& days, const MissedTimeCounter& counter,
     if (missed.total == 0) {
         return;
     }
-    const std::string cause(missedCauseText(missedCause(before, after, previous.requestsEnd)));
-    for (const MissedTime& time : missed.listed) {
-        std::vector<LogArgument> arguments = {{"Day", std::string(time.day)},
-                                              {"Date", isoDateText(time.date)}};
-        if (time.specialDate) {
-            arguments.push_back({"Special", time.specialDate->text});
+    logMissed(missed, missedCause(before, after, previous.requestsEnd), log);
+}
+
+void reportTimesBeforeTaken(const HornDays& before, const HornDays& after, const ConsoleLogger& log,
+                            std::int64_t first, std::int64_t last) {
+    const HornMoments sounded = hornMomentsIn(before, first, last, kTakenLateLimit);
+    const HornMoments taken = hornMomentsIn(after, first, last, kTakenLateLimit);
+    // Requests in each second: those the old file sounded count off the new one's.
+    std::map<std::int64_t, std::int64_t> owed;
+    for (const HornMoment& moment : sounded.listed) {
+        --owed[localSeconds(moment.date) + moment.second];
+    }
+    MissedTimes missed;
+    for (const HornMoment& moment : taken.listed) {
+        if (++owed[localSeconds(moment.date) + moment.second] <= 0) {
+            continue;
         }
-        arguments.push_back({"Time", time.time});
-        arguments.push_back({"Cause", cause});
-        log.error("Missed horn time", arguments);
+        ++missed.total;
+        if (missed.listed.size() < kMissedLinesShown) {
+            missed.listed.push_back({moment.date, weekdayName(weekdayOf(moment.date)),
+                                     secondOfDayText(moment.second), moment.specialDate});
+        }
     }
-    if (missed.total > missed.listed.size()) {
-        // A gap too long to look at each date: the count is a lower bound.
-        const std::string count = std::to_string(missed.total - missed.listed.size());
-        log.error("More missed horn times",
-                  {{"Count", missed.atLeast ? "at least " + count : count}, {"Cause", cause}});
-    }
+    logMissed(missed, MissedCause::kConfigLoading, log);
 }
 
 }  // namespace kolvo

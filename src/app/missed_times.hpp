@@ -27,6 +27,7 @@ enum class MissedCause {
     kDaylightSaving,      // local time moved further than the system clock
     kClockSetForward,     // the system clock moved further than the steady clock
     kHeldUp,              // none of the above: the program did not get to run
+    kConfigLoading,       // a time of a file that was saved but not yet taken
 };
 
 // The text of a cause as the log line shows it.
@@ -127,5 +128,19 @@ struct PassRecord {
 void reportMissedTimes(const HornDays& days, const MissedTimeCounter& counter,
                        const ConsoleLogger& log, const PassRecord& previous,
                        const PassRecord& current, const SilentDate& silent = {});
+
+// At most this many horn times of a file taken after they passed are looked
+// at (reportTimesBeforeTaken): some hours' worth of a file with a time in
+// every second.
+inline constexpr std::size_t kTakenLateLimit = 100'000;
+
+// A configuration (`after`) replaced `before` at the local second `last`,
+// though it was saved by `first`: logs each horn time that `after` has in
+// the local seconds `first` to `last` (both included) beyond those `before`
+// has in the same second (and so sounded), as "Missed horn time" with the
+// cause "config.yaml was saved but not yet loaded"; more than
+// kMissedLinesShown as a count.
+void reportTimesBeforeTaken(const HornDays& before, const HornDays& after, const ConsoleLogger& log,
+                            std::int64_t first, std::int64_t last);
 
 }  // namespace kolvo

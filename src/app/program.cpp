@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "app/config_reload.hpp"
+#include "app/horn_outlook.hpp"
 #include "app/instance_guard.hpp"
 #include "app/next_horn.hpp"
 #include "app/reload_signal.hpp"
@@ -24,6 +25,16 @@ void checkLoaded(const LoadedFile& loaded, const ConsoleLogger& log) {
     logStartUpCheck(kConfigFile, loaded, machineZone(), localTimeNow().epochSeconds, log);
 }
 
+// The start-up check's verdict on a file read again: why no horn can sound with it.
+std::optional<std::string> noHornWith(const LoadedFile& loaded) {
+    const std::optional<NoHornCause> cause =
+        noHornCause(hornOutlook(loaded, machineZone(), localTimeNow().epochSeconds));
+    if (!cause) {
+        return std::nullopt;
+    }
+    return cause->why;
+}
+
 }  // namespace
 
 int runProgram(const ConsoleLogger& log, ServiceHooks& manager) {
@@ -40,16 +51,17 @@ int runProgram(const ConsoleLogger& log, ServiceHooks& manager) {
     // The service manager hears what comes next, and again once that has passed.
     HornStatusHooks hooks(loaded.conf, manager, systemScheduleClock());
     hooks.ready(hooks.statusNow());
-    ConfigReload reload(kConfigFile, loaded.stamp);
-    const ConfigUpdate update = [&](std::chrono::nanoseconds steady) -> std::optional<config> {
+    // Reads on a thread of its own; the file's lines and the start-up check come from there.
+    ConfigReload reload(kConfigFile, loaded, noHornWith,
+                        [&log](const LoadedFile& next) { checkLoaded(next, log); });
+    const ConfigUpdate update = [&](std::chrono::nanoseconds steady) -> std::optional<ConfigSwap> {
         const bool asked = hooks.takeReloadRequest() || takeReloadSignal();
         std::optional<LoadedFile> next = reload.poll(steady, asked, log);
         if (!next) {
             return std::nullopt;
         }
-        checkLoaded(*next, log);
         hooks.configChanged(next->conf);
-        return std::move(next->conf);
+        return ConfigSwap(std::move(next->conf), next->noticed);
     };
     // Returns only when a service manager asked the program to stop.
     runSchedule(loaded.conf, log, hooks, update);

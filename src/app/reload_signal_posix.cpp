@@ -31,7 +31,12 @@ bool hasControllingTerminal() {
 }  // namespace
 
 void listenForReloadSignal() {
-    if (hasControllingTerminal()) {
+    struct sigaction before {};
+    sigaction(SIGHUP, nullptr, &before);
+    // Started with SIGHUP ignored (nohup): the program is meant to outlive
+    // the terminal, so the signal can only be a request to reload.
+    const bool ignored = before.sa_handler == SIG_IGN;
+    if (!ignored && hasControllingTerminal()) {
         return;
     }
     struct sigaction action {};

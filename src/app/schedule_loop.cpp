@@ -1,5 +1,6 @@
 #include "app/schedule_loop.hpp"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -112,6 +113,22 @@ class RunningConfig {
     MissedTimeCounter missedCounter_;
 };
 
+// Passes between the one that noticed a file and the one that takes it,
+// counted on the steady clock; at most a day, whatever the clock did.
+std::int64_t passesSince(std::chrono::nanoseconds elapsed) {
+    constexpr std::int64_t kLongest = 86'400;
+    const std::int64_t passes = std::chrono::round<std::chrono::seconds>(elapsed).count();
+    return std::clamp<std::int64_t>(passes, 0, kLongest);
+}
+
+// The horn times of the file taken in the pass of `now` that fell from the
+// pass that noticed it on and were not the old file's too.
+void reportTakenLate(const HornDays& before, const HornDays& after, const ConsoleLogger& log,
+                     const LocalTime& now, std::chrono::nanoseconds sinceNoticed) {
+    const std::int64_t last = localSeconds(now.fields);
+    reportTimesBeforeTaken(before, after, log, last - passesSince(sinceNoticed), last);
+}
+
 }  // namespace
 
 void runSchedule(const config& conf, const ConsoleLogger& log, ScheduleClock& clock,
@@ -133,14 +150,21 @@ void runSchedule(const config& conf, const ConsoleLogger& log, ScheduleClock& cl
             }
             previous = current;
             hooks.passDone();
-            // Last: a new configuration counts from the next second, and the gap
-            // behind it belongs to the old one.
+            // Last: a new configuration counts from the next second on. The
+            // record of this pass stays, so a gap after it is reported by the
+            // new one; the day's line is not written again for the same day.
             if (update && !stop()) {
-                if (std::optional<config> next = update(clock.steady())) {
-                    auto fresh = std::make_unique<const config>(std::move(*next));
-                    running = std::make_unique<RunningConfig>(*fresh);
+                const std::chrono::nanoseconds steady = clock.steady();
+                if (std::optional<ConfigSwap> next = update(steady)) {
+                    auto fresh = std::make_unique<const config>(std::move(next->conf));
+                    auto taking = std::make_unique<RunningConfig>(*fresh);
+                    taking->today().continueFrom(running->today());
+                    if (next->noticed) {
+                        reportTakenLate(running->days(), taking->days(), log, now,
+                                        steady - *next->noticed);
+                    }
+                    running = std::move(taking);
                     reloaded = std::move(fresh);
-                    previous.reset();
                 }
             }
         },

@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "app/service_hooks.hpp"
 #include "common/local_clock.hpp"
@@ -52,10 +53,22 @@ void runEverySecond(ScheduleClock& clock, const std::function<void(const LocalTi
 // Hooks that do nothing: the console program's.
 ServiceHooks& noServiceHooks();
 
+// A configuration to run from the next second on.
+struct ConfigSwap {
+    ConfigSwap(config next, std::optional<std::chrono::nanoseconds> since = std::nullopt)
+        : conf(std::move(next)), noticed(since) {}
+
+    config conf;
+    // The steady clock at the end of the pass that first saw its file saved
+    // (or a reload asked for): the horn times it has from that pass's second
+    // on that the old one did not sound are reported missed. Nothing: none are.
+    std::optional<std::chrono::nanoseconds> noticed;
+};
+
 // Asked once a pass, after the second was served, with the steady clock: the
 // configuration to run from the next second on, or nothing to keep the one
 // that runs (config_reload.hpp decides).
-using ConfigUpdate = std::function<std::optional<config>(std::chrono::nanoseconds steady)>;
+using ConfigUpdate = std::function<std::optional<ConfigSwap>(std::chrono::nanoseconds steady)>;
 
 // Returns only when `hooks` asks it to stop: at the end of the pass under way,
 // whose horn requests after the one under way are not sent, and without

@@ -19,9 +19,19 @@ bool nothingLoaded(const config& conf) {
 }
 
 HornOutlook::FileState fileState(const LoadedFile& loaded) {
-    if (loaded.file.readError) {
-        return loaded.stamp.exists ? HornOutlook::FileState::kUnreadable
-                                   : HornOutlook::FileState::kMissing;
+    switch (loaded.file.readFault) {
+        case ReadFault::kNone:
+            break;
+        case ReadFault::kMissing:
+            return HornOutlook::FileState::kMissing;
+        case ReadFault::kDenied:
+            return HornOutlook::FileState::kUnreadable;
+        case ReadFault::kNotAFile:
+            return HornOutlook::FileState::kNotAFile;
+        case ReadFault::kTooLarge:
+            return HornOutlook::FileState::kTooLarge;
+        case ReadFault::kOther:
+            return HornOutlook::FileState::kReadFailed;
     }
     return loaded.file.decodeError ? HornOutlook::FileState::kUndecodable
                                    : HornOutlook::FileState::kLoaded;
@@ -51,7 +61,7 @@ void logStartUpCheck(const std::string& path, const LoadedFile& loaded, const Lo
                      std::int64_t now, const ConsoleLogger& log) {
     const config& conf = loaded.conf;
     std::vector<Finding> findings =
-        findFileProblems(path, conf, loaded.file.bytes, loaded.file.clean());
+        findFileProblems(path, conf, loaded.file.bytes, loaded.file.clean(), loaded.file.readFault);
     // As kolvo-check: a file that loaded nothing at all has nothing more to check.
     if (loaded.file.clean() || !nothingLoaded(conf)) {
         const CheckContext context{conf, topLevelKeys(loaded.file.bytes), zone, now,

@@ -21,6 +21,7 @@ struct LoadedConfig {
     std::string bytes;  // the file's bytes, as far as they were read
     bool clean = true;  // read whole and decoded without an error
     bool empty = true;  // nothing at all was loaded
+    ReadFault fault = ReadFault::kNone;
 };
 
 // Reads and decodes `path` exactly as the program reads config.yaml, and logs
@@ -34,6 +35,7 @@ LoadedConfig loadConfig(const std::string& path, const ConsoleLogger& log) {
     logConfigLoad(conf, file, log);
     loaded.bytes = std::move(file.bytes);
     loaded.clean = file.clean();
+    loaded.fault = file.readFault;
     loaded.empty = conf.Horn.empty() && conf.Times.empty() && conf.Days.empty() && !conf.Holidays &&
                    !conf.Special;
     return loaded;
@@ -46,7 +48,7 @@ int runCheck(const CheckOptions& options, const CheckSetup& setup) {
     const LoadedConfig loaded = loadConfig(options.file, log);
     // The file's own traps come first: they explain the error lines above.
     std::vector<Finding> findings =
-        findFileProblems(options.file, loaded.conf, loaded.bytes, loaded.clean);
+        findFileProblems(options.file, loaded.conf, loaded.bytes, loaded.clean, loaded.fault);
     for (const Finding& finding : findings) {
         logFinding(log, finding);
     }

@@ -4,8 +4,6 @@
 #include <stdexcept>
 #include <utility>
 
-#include "config/file_read.hpp"
-
 namespace kolvo {
 namespace {
 
@@ -19,7 +17,7 @@ FileContents readConfigFile(const std::string& path) {
     } catch (const std::bad_alloc&) {
     } catch (const std::length_error&) {
     }
-    return {{}, Error{"read " + path + ": out of memory"}};
+    return {{}, Error{"read " + path + ": out of memory"}, ReadFault::kOther};
 }
 
 }  // namespace
@@ -32,6 +30,7 @@ ConfigFile config::load(const std::string& path) {
     FileContents file = readConfigFile(path);
     ConfigFile loaded;
     loaded.readError = std::move(file.error);
+    loaded.readFault = file.fault;
     loaded.decodeError = decodeConfig(file.bytes, *this);
     loaded.bytes = std::move(file.bytes);
     return loaded;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/error.hpp"
+#include "config/file_read.hpp"
 #include "config/yaml_tree.hpp"
 
 namespace kolvo {
@@ -23,9 +24,10 @@ inline constexpr const char* kHornPassword = "password";
 // What reading a configuration file came to, beside the record it filled.
 // Loading writes nothing: its caller logs these (schedule/config_lines.hpp).
 struct ConfigFile {
-    std::string bytes;                 // the file's bytes, as far as they were read
-    std::optional<Error> readError;    // the file could not be read (whole)
-    std::optional<Error> decodeError;  // the bytes did not decode (whole)
+    std::string bytes;                       // the file's bytes, as far as they were read
+    std::optional<Error> readError;          // the file could not be read (whole)
+    ReadFault readFault = ReadFault::kNone;  // what kind of failure readError is
+    std::optional<Error> decodeError;        // the bytes did not decode (whole)
 
     // Read whole and decoded without an error.
     bool clean() const { return !readError && !decodeError; }

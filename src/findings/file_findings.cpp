@@ -67,6 +67,41 @@ Finding notFound(const std::string& path) {
     return finding;
 }
 
+// What stands at `path` in place of a file, as the read error says it.
+std::string whatIsThere(const std::string& path) {
+    std::error_code fault;
+    switch (fs::status(fs::u8path(path), fault).type()) {
+        case fs::file_type::directory:
+            return "a folder";
+        case fs::file_type::fifo:
+            return "a named pipe";
+        case fs::file_type::socket:
+            return "a socket";
+        default:
+            return "a device";
+    }
+}
+
+Finding notAFile(const std::string& path) {
+    const std::string name = utf8Text(fs::u8path(path).filename());
+    return {Severity::kError,
+            kFileNotAFile,
+            {{"File", name},
+             {"Why", name + " is " + whatIsThere(path) + ": kolvo reads only a plain file"},
+             {"Write", "the configuration as a plain file named " + name + " in its place"}}};
+}
+
+Finding tooLarge(const std::string& path) {
+    const std::string name = utf8Text(fs::u8path(path).filename());
+    return {Severity::kError,
+            kFileTooLarge,
+            {{"File", name},
+             {"Why", "kolvo reads at most " + std::to_string(kMaxFileBytes) +
+                         " bytes (16 MiB) and leaves a larger file unread"},
+             {"Write", std::string("a shorter file: one entry for a range of dates, a yearly "
+                                   "date for a day that comes back every year")}}};
+}
+
 std::string lineNumberAt(std::string_view bytes, std::size_t offset) {
     std::size_t line = 1;
     for (std::size_t i = 0; i < offset && i < bytes.size(); ++i) {
@@ -277,11 +312,22 @@ void findCutValues(std::string_view bytes, const config& conf, std::vector<Findi
 }  // namespace
 
 std::vector<Finding> findFileProblems(const std::string& path, const config& conf,
-                                      std::string_view bytes, bool clean) {
+                                      std::string_view bytes, bool clean, ReadFault fault) {
     std::vector<Finding> findings;
-    if (bytes.empty() && !clean && !isFile(fs::u8path(path))) {
-        findings.push_back(notFound(path));
-        return findings;
+    switch (fault) {
+        case ReadFault::kMissing:
+            findings.push_back(notFound(path));
+            return findings;
+        case ReadFault::kNotAFile:
+            findings.push_back(notAFile(path));
+            return findings;
+        case ReadFault::kTooLarge:
+            findings.push_back(tooLarge(path));
+            return findings;
+        case ReadFault::kNone:
+        case ReadFault::kDenied:
+        case ReadFault::kOther:
+            break;
     }
     if (!clean) {
         findEncodingProblems(bytes, findings);

@@ -1,15 +1,22 @@
 // Loading config.yaml again: a settled change or a request loads it with the
-// lines of a start; a file that does not load whole keeps what runs.
+// lines of a start, away from the caller; a file that is empty, broken or with
+// which no horn can sound keeps what runs.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "app/config_reload.hpp"
+#include "app/start_up_check.hpp"
+#include "common/local_clock.hpp"
 #include "console/console_startup.hpp"
+#include "schedule/local_zone.hpp"
 #include "support/capture_output.hpp"
 
 namespace kolvo {
@@ -17,6 +24,16 @@ namespace {
 
 namespace fs = std::filesystem;
 using std::chrono::seconds;
+
+const std::string kRunning =
+    "horn:\n  url: http://127.0.0.1:9/horn\n  username: admin\n  password: secret\n"
+    "times: ['08:00:00', '12:00:00']\ndays: [Monday, Tuesday, Wednesday]\n";
+
+// The start-up check's own verdict, as the program judges a file read again.
+std::optional<std::string> verdict(const LoadedFile& loaded) {
+    const auto cause = noHornCause(hornOutlook(loaded, machineZone(), localTimeNow().epochSeconds));
+    return cause ? std::optional<std::string>(cause->why) : std::nullopt;
+}
 
 class ConfigReloadTest : public ::testing::Test {
   protected:
@@ -40,6 +57,22 @@ class ConfigReloadTest : public ::testing::Test {
         seen_ = all.size();
         return text;
     }
+    // Polls until the read that `poll` started is judged, as the loop's next passes do.
+    std::optional<LoadedFile> pollUntilJudged(ConfigReload& reload, seconds steady, bool asked) {
+        std::optional<LoadedFile> got = reload.poll(steady, asked, *log_);
+        while (!got && reload.loading()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            got = reload.poll(steady, false, *log_);
+        }
+        return got;
+    }
+    static std::size_t count(const std::string& text, const std::string& part) {
+        std::size_t n = 0;
+        for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+            ++n;
+        }
+        return n;
+    }
     static bool has(const std::string& text, const std::string& part) {
         return text.find(part) != std::string::npos;
     }
@@ -52,17 +85,17 @@ class ConfigReloadTest : public ::testing::Test {
 };
 
 TEST_F(ConfigReloadTest, ASettledChangeLoadsTheFileWithTheLinesOfAStart) {
-    write("times: ['08:00:00']\n");
+    write(kRunning);
     const LoadedFile first = loadFile(file_.string(), *log_);
-    EXPECT_EQ(first.conf.Times, std::vector<std::string>{"08:00:00"});
-    ConfigReload reload(file_.string(), first.stamp);
+    EXPECT_EQ(first.conf.Times, (std::vector<std::string>{"08:00:00", "12:00:00"}));
+    ConfigReload reload(file_.string(), first, verdict);
     logged();
 
     EXPECT_FALSE(reload.poll(seconds(0), false, *log_));
-    write("times: ['09:15:00', '10:00:00']\n");
+    write(kRunning + "times: ['09:15:00', '10:00:00']\n");
     EXPECT_FALSE(reload.poll(seconds(1), false, *log_));
     EXPECT_EQ(logged(), "");
-    const auto next = reload.poll(seconds(3), false, *log_);
+    const auto next = pollUntilJudged(reload, seconds(3), false);
     ASSERT_TRUE(next);
     EXPECT_EQ(next->conf.Times, (std::vector<std::string>{"09:15:00", "10:00:00"}));
     const std::string text = logged();
@@ -71,35 +104,111 @@ TEST_F(ConfigReloadTest, ASettledChangeLoadsTheFileWithTheLinesOfAStart) {
     EXPECT_FALSE(reload.poll(seconds(9), false, *log_));
 }
 
-TEST_F(ConfigReloadTest, AFileThatDoesNotLoadWholeKeepsWhatRunsAndSaysSo) {
-    write("times: ['08:00:00']\n");
-    ConfigReload reload(file_.string(), loadFile(file_.string(), *log_).stamp);
-    logged();
-    write("times: ['08:00:00'\n");  // the bracket never closes
-    EXPECT_FALSE(reload.poll(seconds(0), false, *log_));
-    EXPECT_FALSE(reload.poll(seconds(2), false, *log_));
-    const std::string text = logged();
-    EXPECT_TRUE(has(text, "ERROR Unmarshal")) << text;
-    EXPECT_TRUE(has(text, "ERROR Config not reloaded\n")) << text;
-    EXPECT_TRUE(has(text, "Why: the file did not load whole")) << text;
-    // Tried once: the same broken file is not loaded again and again.
-    EXPECT_FALSE(reload.poll(seconds(5), false, *log_));
-    EXPECT_EQ(logged(), "");
+struct NotTakenCase {
+    const char* name;
+    std::string text;    // what the file holds now
+    std::string why;     // the start of the Why of "Config not reloaded"
+    std::string before;  // the error line before it, if any
+};
 
-    fs::remove(file_);  // a file taken away is a change that does not load either
+TEST_F(ConfigReloadTest, AFileWithWhichNoHornCanSoundIsNotTakenAndSaysWhy) {
+    const std::string kept = "; the configuration loaded before stays in force\n";
+    const std::vector<NotTakenCase> cases = {
+        {"emptied", "", "config.yaml is empty: perhaps it is still being saved" + kept, ""},
+        {"only comments", "# all gone\n",
+         "config.yaml is empty: perhaps it is still being saved" + kept, ""},
+        {"saved up to days", kRunning.substr(0, kRunning.find("days:")),
+         "no horn could sound with it: days is empty (it shrank: perhaps it is still being "
+         "saved)" +
+             kept,
+         ""},
+        {"cut inside a list", kRunning.substr(0, kRunning.size() - 12),
+         "config.yaml does not decode (the Unmarshal line above says where) (it shrank: perhaps "
+         "it is still being saved)" +
+             kept,
+         "ERROR Unmarshal"},
+        {"a syntax fault", kRunning + "times: ['08:00:00'\n",
+         "config.yaml does not decode (the Unmarshal line above says where)" + kept,
+         "ERROR Unmarshal"},
+        {"times emptied on purpose", kRunning + "times: []\n",
+         "no horn could sound with it: times is empty" + kept, ""},
+    };
+    for (const NotTakenCase& c : cases) {
+        write(kRunning);
+        const LoadedFile first = loadFile(file_.string(), *log_);
+        ConfigReload reload(file_.string(), first, verdict);
+        logged();
+        write(c.text);
+        EXPECT_FALSE(reload.poll(seconds(0), false, *log_)) << c.name;
+        EXPECT_FALSE(pollUntilJudged(reload, seconds(2), false)) << c.name;
+        const std::string text = logged();
+        EXPECT_TRUE(has(text, "ERROR Config not reloaded")) << c.name << text;
+        EXPECT_TRUE(has(text, "Why: " + c.why)) << c.name << text;
+        EXPECT_TRUE(c.before.empty() || has(text, c.before)) << c.name << text;
+        // Nothing of it was loaded: no line shows it as if it ran.
+        EXPECT_FALSE(has(text, "Config loaded")) << c.name << text;
+        // Judged once: the same file is not read again and again.
+        EXPECT_FALSE(pollUntilJudged(reload, seconds(5), false)) << c.name;
+        EXPECT_EQ(logged(), "") << c.name;
+    }
+}
+
+TEST_F(ConfigReloadTest, AFileTakenAwayIsNotTakenEither) {
+    write(kRunning);
+    ConfigReload reload(file_.string(), loadFile(file_.string(), *log_), verdict);
+    logged();
+    fs::remove(file_);
     EXPECT_FALSE(reload.poll(seconds(6), false, *log_));
-    EXPECT_FALSE(reload.poll(seconds(8), false, *log_));
-    EXPECT_TRUE(has(logged(), "ERROR Config not reloaded"));
+    EXPECT_FALSE(pollUntilJudged(reload, seconds(8), false));
+    const std::string text = logged();
+    EXPECT_TRUE(has(text, "ERROR yamlFile.Get")) << text;
+    EXPECT_TRUE(has(text, "ERROR Config not reloaded")) << text;
+    EXPECT_TRUE(has(text, "Why: config.yaml could not be read")) << text;
 }
 
 TEST_F(ConfigReloadTest, AReloadAskedForLoadsAtOnceEvenWithoutAChange) {
-    write("days: [Monday]\n");
-    ConfigReload reload(file_.string(), loadFile(file_.string(), *log_).stamp);
+    write(kRunning);
+    ConfigReload reload(file_.string(), loadFile(file_.string(), *log_), verdict);
     logged();
-    const auto next = reload.poll(seconds(0), true, *log_);
+    const auto next = pollUntilJudged(reload, seconds(0), true);
     ASSERT_TRUE(next);
-    EXPECT_EQ(next->conf.Days, std::vector<std::string>{"Monday"});
+    EXPECT_EQ(next->conf.Days, (std::vector<std::string>{"Monday", "Tuesday", "Wednesday"}));
     EXPECT_TRUE(has(logged(), "Loading config.yaml again Why: a reload was asked for"));
+}
+
+// A verdict that holds the reading thread until the test lets it go: a file
+// that takes long to read and judge.
+class HeldVerdict {
+  public:
+    std::optional<std::string> operator()(const LoadedFile&) {
+        released_.wait();
+        return std::nullopt;
+    }
+    void release() { release_.set_value(); }
+
+  private:
+    std::promise<void> release_;
+    std::shared_future<void> released_ = release_.get_future().share();
+};
+
+TEST_F(ConfigReloadTest, ASlowReadNeverHoldsTheCallerAndAnAskMeanwhileFollowsIt) {
+    write(kRunning);
+    auto held = std::make_shared<HeldVerdict>();
+    ConfigReload reload(file_.string(), loadFile(file_.string(), *log_),
+                        [held](const LoadedFile& f) { return (*held)(f); });
+    logged();
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_FALSE(reload.poll(seconds(0), true, *log_));
+    EXPECT_TRUE(reload.loading());
+    for (int pass = 1; pass <= 3; ++pass) {  // passes go on while it reads
+        EXPECT_FALSE(reload.poll(seconds(pass), pass == 2, *log_));
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+    held->release();
+    EXPECT_TRUE(pollUntilJudged(reload, seconds(4), false));
+    // The reload asked for during the read is the next one.
+    EXPECT_TRUE(pollUntilJudged(reload, seconds(5), false));
+    EXPECT_EQ(count(logged(), "Loading config.yaml again Why: a reload was asked for"), 2u);
 }
 
 }  // namespace

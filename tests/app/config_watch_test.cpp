@@ -22,10 +22,17 @@ TEST(ConfigWatch, AChangeCountsAfterItKeptStillForTwoSecondsAndOnlyOnce) {
     ConfigWatch watch(kLoaded);
     EXPECT_FALSE(watch.settledChange(kLoaded, seconds(0)));
     EXPECT_FALSE(watch.settledChange(kSaved, seconds(1)));
-    EXPECT_FALSE(watch.settledChange(kSaved, milliseconds(2999)));
+    EXPECT_FALSE(watch.settledChange(kSaved, milliseconds(2700)));
     EXPECT_TRUE(watch.settledChange(kSaved, seconds(3)));
     watch.loaded(kSaved);
     EXPECT_FALSE(watch.settledChange(kSaved, seconds(10)));
+}
+
+TEST(ConfigWatch, AChangeSeenByALatePassCountsTwoPassesLater) {
+    ConfigWatch watch(kLoaded);
+    EXPECT_FALSE(watch.settledChange(kSaved, milliseconds(1200)));  // woke 200 ms late
+    EXPECT_FALSE(watch.settledChange(kSaved, milliseconds(2001)));
+    EXPECT_TRUE(watch.settledChange(kSaved, milliseconds(3001)));
 }
 
 TEST(ConfigWatch, AFileStillBeingWrittenWaitsForItsLastWrite) {
@@ -33,7 +40,7 @@ TEST(ConfigWatch, AFileStillBeingWrittenWaitsForItsLastWrite) {
     const FileStamp half{true, 60, 1500};
     EXPECT_FALSE(watch.settledChange(half, seconds(1)));
     EXPECT_FALSE(watch.settledChange(kSaved, seconds(2)));  // the rest came: wait again
-    EXPECT_FALSE(watch.settledChange(kSaved, milliseconds(3999)));
+    EXPECT_FALSE(watch.settledChange(kSaved, milliseconds(3700)));
     EXPECT_TRUE(watch.settledChange(kSaved, seconds(4)));
 }
 

@@ -456,3 +456,109 @@ TEST(ScheduleReload, ANewConfigurationSoundsFromTheNextSecondAndTheOldOneStops) 
 
 }  // namespace
 }  // namespace kolvo
+
+namespace kolvo {
+namespace {
+
+struct ReloadRun {
+    std::vector<std::string> sounded;
+    std::string logged;  // without colour
+};
+
+// Runs `first` from `start` for `seconds`; at the pass numbered `reloadAt`
+// (from 1) `next` comes in, its file seen first at pass `noticedAt` (0: not
+// said); the horn takes `hornNs` of the clock.
+ReloadRun runWithReload(const config& first, const config& next, std::int64_t start,
+                        std::int64_t seconds, int reloadAt, std::int64_t hornNs = 0,
+                        int noticedAt = 0) {
+    FakeClock clock(start * kNs + 2'000'000, seconds * kNs);
+    ScopedConsoleDecisions plain{ConsoleDecisions{false, false, false}};
+    test::CaptureOutput out;
+    const ConsoleLogger log(test::wideLoggerSettings(out));
+    ReloadRun run;
+    std::vector<nanoseconds> ends;  // the steady clock as each pass asked
+    const ConfigUpdate update = [&](nanoseconds steady) -> std::optional<ConfigSwap> {
+        ends.push_back(steady);
+        if (static_cast<int>(ends.size()) != reloadAt) {
+            return std::nullopt;
+        }
+        if (noticedAt == 0) {
+            return ConfigSwap(next);
+        }
+        return ConfigSwap(next, ends[static_cast<std::size_t>(noticedAt - 1)]);
+    };
+    try {
+        runSchedule(
+            first, log, clock,
+            [&](const config&, const std::string& ctime, const ConsoleLogger&) {
+                run.sounded.push_back(ctime);
+                clock.advance(hornNs);
+            },
+            {}, noServiceHooks(), update);
+    } catch (const StopLoop&) {
+    }
+    run.logged = test::withoutSgr(out.text());
+    return run;
+}
+
+std::size_t count(const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+        ++n;
+    }
+    return n;
+}
+
+TEST(ScheduleReload, TimesPassedDuringAHornHeldAcrossAReloadAreReportedMissed) {
+    config conf;
+    conf.Days = {"Monday"};
+    conf.Times = {"08:00:01", "08:00:02", "08:00:03"};
+    // The horn at 08:00:01 holds the loop 4 s; the file comes in at the end of that pass.
+    const ReloadRun run = runWithReload(conf, conf, at(2024, 3, 4, 8, 0, 0), 10, 2, 4 * kNs);
+    EXPECT_EQ(run.sounded, std::vector<std::string>{"08:00:01"});
+    EXPECT_EQ(count(run.logged, "Missed horn time"), 2u) << run.logged;
+    EXPECT_NE(run.logged.find("Time: 08:00:02"), std::string::npos) << run.logged;
+    EXPECT_NE(run.logged.find("Time: 08:00:03"), std::string::npos) << run.logged;
+    EXPECT_NE(run.logged.find("a horn request was still running"), std::string::npos);
+}
+
+TEST(ScheduleReload, TimesOfTheNewFileBetweenItsSaveAndItsTakingAreReportedMissed) {
+    config old;
+    old.Days = {"Monday"};
+    old.Times = {"08:00:03", "08:00:07"};
+    config saved = old;
+    saved.Times = {"08:00:02", "08:00:03", "08:00:03", "08:00:07", "08:00:09"};
+    // Seen at the pass of 08:00:01, taken at the pass of 08:00:04.
+    const ReloadRun run = runWithReload(old, saved, at(2024, 3, 4, 8, 0, 0), 10, 5, 0, 2);
+    EXPECT_EQ(run.sounded, (std::vector<std::string>{"08:00:03", "08:00:07", "08:00:09"}));
+    // 08:00:02 and the second 08:00:03 never sounded: neither is lost without a word.
+    EXPECT_EQ(count(run.logged, "Missed horn time"), 2u) << run.logged;
+    EXPECT_NE(run.logged.find("Time: 08:00:02 Cause: config.yaml was saved but not yet loaded"),
+              std::string::npos)
+        << run.logged;
+    EXPECT_NE(run.logged.find("Time: 08:00:03 Cause: config.yaml was saved but not yet loaded"),
+              std::string::npos)
+        << run.logged;
+}
+
+TEST(ScheduleReload, TheLineOfAHolidayIsWrittenOnceADayWhateverIsReloaded) {
+    config conf;
+    conf.Days = {"Monday"};
+    conf.Times = {"08:00:05"};
+    conf.Holidays = std::vector<std::string>{"2024-03-04"};
+    // The same holiday: its line is not written again; another kind of day is.
+    const ReloadRun same = runWithReload(conf, conf, at(2024, 3, 4, 8, 0, 0), 6, 2);
+    EXPECT_EQ(count(same.logged, "Holiday: the horn stays silent today"), 1u) << same.logged;
+    config special = conf;
+    special.Holidays.reset();
+    special.Special = std::vector<SpecialEntry>{
+        {std::vector<std::string>{"2024-03-04"}, std::vector<std::string>{"08:00:04"}}};
+    const ReloadRun changed = runWithReload(conf, special, at(2024, 3, 4, 8, 0, 0), 6, 2);
+    EXPECT_EQ(count(changed.logged, "Holiday: the horn stays silent today"), 1u);
+    EXPECT_EQ(count(changed.logged, "Special day: the horn follows its own times today"), 1u)
+        << changed.logged;
+    EXPECT_EQ(changed.sounded, std::vector<std::string>{"08:00:04"});
+}
+
+}  // namespace
+}  // namespace kolvo

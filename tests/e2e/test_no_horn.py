@@ -57,19 +57,15 @@ class NoHorn(unittest.TestCase):
             return setup
 
         def unreadable(folder):
-            path = os.path.join(folder, "config.yaml")
-            if os.geteuid() == 0:
-                os.mkdir(path)  # root reads any file, but never a folder as one
-            else:
-                file_with(HORN + TIMES + DAYS)(folder)
-                os.chmod(path, 0)
+            file_with(HORN + TIMES + DAYS)(folder)
+            os.chmod(os.path.join(folder, "config.yaml"), 0)
 
         loaded = [("INFO", "Config")]
         rows = [
             ("missing file", lambda folder: None, [("ERROR", "yamlFile.Get")] + loaded,
              "config.yaml is not in the folder kolvo runs in"),
-            ("unreadable file", unreadable, [("ERROR", "yamlFile.Get")] + loaded,
-             "config.yaml cannot be read"),
+            ("a folder in its place", lambda folder: os.mkdir(os.path.join(folder, "config.yaml")),
+             [("ERROR", "yamlFile.Get")] + loaded, "config.yaml is not a plain file"),
             ("undecodable file", file_with("times: ['08:00:00'\n"),
              [("ERROR", "Unmarshal")] + loaded, "config.yaml does not decode"),
             ("days in lower case", file_with(HORN + TIMES + "days: [monday friday]\n"), loaded,
@@ -81,6 +77,9 @@ class NoHorn(unittest.TestCase):
             ("empty url", file_with(HORN.replace("http://192.168.1.50/api/horn", '""')
                                     + TIMES + DAYS), loaded, "the horn address is empty"),
         ]
+        if os.geteuid() != 0:  # root reads any file
+            rows.append(("unreadable file", unreadable, [("ERROR", "yamlFile.Get")] + loaded,
+                         "config.yaml cannot be read"))
         for name, setup, start, why in rows:
             self.check_row(name, setup, start, why)
 

@@ -25,7 +25,7 @@ using test::describe;
 std::string findingsFor(const std::string& bytes) {
     config conf;
     const bool clean = !decodeConfig(bytes, conf);
-    return describe(findFileProblems("config.yaml", conf, bytes, clean));
+    return describe(findFileProblems("config.yaml", conf, bytes, clean, ReadFault::kNone));
 }
 
 const std::string kCutWhy =
@@ -127,8 +127,12 @@ class MissingFile : public ::testing::Test {
     }
     void TearDown() override { fs::remove_all(folder_); }
 
+    // Read as the programs read it: the findings follow from what the read met.
     std::string findings() {
-        return describe(findFileProblems((folder_ / "config.yaml").string(), config{}, "", false));
+        const std::string path = (folder_ / "config.yaml").string();
+        config conf;
+        const ConfigFile file = conf.load(path);
+        return describe(findFileProblems(path, conf, file.bytes, file.clean(), file.readFault));
     }
 
     fs::path folder_;
@@ -149,6 +153,24 @@ TEST_F(MissingFile, NamesTheFileAnEditorSavedUnderAnotherName) {
                                   name + " to config.yaml\n");
         fs::remove(folder_ / name);
     }
+}
+
+TEST_F(MissingFile, AFolderInTheFilesPlaceIsNotAMissingFile) {
+    fs::create_directory(folder_ / "config.yaml");
+    EXPECT_EQ(findings(),
+              "ERROR File is not a plain file | File: config.yaml | Why: config.yaml is a folder: "
+              "kolvo reads only a plain file | Write: the configuration as a plain file named "
+              "config.yaml in its place\n");
+}
+
+TEST_F(MissingFile, AFileTooLargeToReadSaysSoAndNotThatItIsMissing) {
+    std::ofstream(folder_ / "config.yaml") << kTimesDays;
+    fs::resize_file(folder_ / "config.yaml", kMaxFileBytes + 1);  // sparse: nothing is written
+    const std::string text = findings();
+    EXPECT_TRUE(
+        text.starts_with("ERROR File is too large | File: config.yaml | Why: kolvo reads "
+                         "at most 16777216 bytes (16 MiB)"))
+        << text;
 }
 
 }  // namespace
