@@ -1,8 +1,10 @@
 // What reporting missed times costs in the schedule loop, for the files that
 // used to make it slow: 86,400 times x 350 day entries (30 million pairs)
-// after a 3-second stop, and 100,000 holiday entries after the clock was set
-// forward by a year and by ten. The report runs after the horn of its second;
-// the goal is well under 100 ms, so that the next second's pass is on time.
+// after a 3-second stop, the same with one holiday after the clock was set
+// forward by up to a hundred years, and 100,000 holiday entries after it was
+// set forward by up to a thousand. The report runs after the horn of its
+// second; the goal is well under 100 ms (10 ms for the hundred years), so
+// that the next second's pass is on time.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -130,6 +132,23 @@ void BM_ReadTheTimetable_30MillionPairs(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ReadTheTimetable_30MillionPairs)->Unit(benchmark::kMillisecond);
+
+// The 30 million pairs and one holiday long past: every date of the gap has
+// the timetable's times, so that nothing is left out on its account.
+void BM_ReportAfterClockSetForward_30MillionPairsAndAPastHoliday(benchmark::State& state) {
+    static const config conf = [] {
+        config c = thirtyMillionPairs();
+        c.Holidays = std::vector<std::string>{"2000-01-01"};
+        return c;
+    }();
+    report(state, conf, days{365 * state.range(0)}, true);
+}
+BENCHMARK(BM_ReportAfterClockSetForward_30MillionPairsAndAPastHoliday)
+    ->Arg(1)
+    ->Arg(10)
+    ->Arg(100)
+    ->ArgName("years")
+    ->Unit(benchmark::kMillisecond);
 
 void BM_ReportAfterClockSetForward_100000Holidays(benchmark::State& state) {
     static const config conf = hundredThousandHolidays();

@@ -9,8 +9,10 @@ seconds that got no request. Then lets the program idle for --idle seconds and
 prints its resident memory and CPU time over that stretch, next to a bare
 process that only loads libcurl.
 
-Goals: 0 missed, p99 < 5 ms on an idle machine; resident memory within 2 MiB
-of the baseline; under 20 ms CPU per idle minute.
+Goals: 0 missed, p99 < 5 ms on an idle machine; anonymous memory (heap,
+stacks, written data) within 1 MiB of the baseline; under 20 ms CPU per idle
+minute. Resident memory is printed too: it also counts the pages of code the
+program and its libraries (libstdc++, libsystemd) have in use.
 """
 import argparse
 import os
@@ -37,7 +39,8 @@ def percentile(values, p):
 
 
 def rss_kib(pid, field="VmRSS:"):
-    """Resident memory now (VmRSS:) or at its peak (VmHWM:), in KiB."""
+    """Resident memory now (VmRSS:), at its peak (VmHWM:) or its anonymous part
+    (RssAnon:), in KiB."""
     with open(f"/proc/{pid}/status") as f:
         for line in f:
             if line.startswith(field):
@@ -68,7 +71,7 @@ def baseline_rss(folder):
     proc = subprocess.Popen([exe], stdin=subprocess.DEVNULL)
     try:
         time.sleep(1.0)
-        return rss_kib(proc.pid)
+        return rss_kib(proc.pid), rss_kib(proc.pid, "RssAnon:")
     finally:
         proc.terminate()
         proc.wait()
@@ -120,14 +123,16 @@ def main():
             cpu0 = cpu_seconds(pid)
             time.sleep(opts.idle)
             cpu1 = cpu_seconds(pid)
-            rss = rss_kib(pid)
+            rss, anon = rss_kib(pid), rss_kib(pid, "RssAnon:")
             with tempfile.TemporaryDirectory() as folder:
-                base = baseline_rss(folder)
+                base, base_anon = baseline_rss(folder)
             per_minute = (cpu1 - cpu0) * 1000.0 * 60.0 / opts.idle
             print(f"idle {opts.idle:.0f} s: CPU {1000.0 * (cpu1 - cpu0):.0f} ms"
                   f" ({per_minute:.1f} ms per minute)")
             print(f"resident memory {rss} KiB; bare libcurl process {base} KiB;"
                   f" difference {(rss - base) / 1024.0:+.2f} MiB")
+            print(f"anonymous memory {anon} KiB; bare libcurl process {base_anon} KiB;"
+                  f" difference {(anon - base_anon) / 1024.0:+.2f} MiB")
 
 
 if __name__ == "__main__":

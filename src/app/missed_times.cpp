@@ -29,18 +29,6 @@ bool isSilent(const SilentDate& silent, const std::chrono::year_month_day& date)
     return silent && silent(date).has_value();
 }
 
-// How many dates from the one starting at local second `first` to the one
-// starting at `last` (both midnights, both included) fall on `weekday`.
-std::int64_t weekdaysIn(std::int64_t first, std::int64_t last, int weekday) {
-    if (last < first) {
-        return 0;
-    }
-    const std::int64_t days = (last - first) / kDay + 1;
-    const int firstWeekday = weekdayOf(dateOfLocalSecond(first));
-    const std::int64_t untilFirst = (weekday - firstWeekday + kDaysInWeek) % kDaysInWeek;
-    return days <= untilFirst ? 0 : (days - untilFirst - 1) / kDaysInWeek + 1;
-}
-
 // a * b and a + b, or the largest count when the result does not fit.
 std::uint64_t product(std::uint64_t a, std::uint64_t b) {
     std::uint64_t result = 0;
@@ -126,7 +114,7 @@ std::uint64_t MissedTimeCounter::countUnsilenced(std::int64_t first, std::int64_
     const auto perDay = static_cast<std::uint64_t>(seconds_.size());
     for (int weekday = 0; weekday < kDaysInWeek; ++weekday) {
         const auto dates = static_cast<std::uint64_t>(
-            weekdaysIn(firstMidnight + kDay, lastMidnight - kDay, weekday));
+            daysOnWeekday(firstMidnight / kDay + 1, lastMidnight / kDay - 1, weekday));
         const std::uint64_t named = daysNamed_[static_cast<std::size_t>(weekday)];
         total = sum(total, product(product(dates, named), perDay));
     }
@@ -209,19 +197,28 @@ MissedTimes missedTimes(const HornDays& days, const MissedTimeCounter& counter, 
     }
     MissedTimes result;
     const std::int64_t first = after + 1;
-    std::int64_t last = before - 1;
+    const std::int64_t last = before - 1;
     if (last < first) {
         return result;
     }
     const std::int64_t firstMidnight = localSeconds(dateOfLocalSecond(first));
-    if ((last - firstMidnight) / kDay >= kMissedDaysLookedAt) {
-        last = firstMidnight + kMissedDaysLookedAt * kDay - 1;
-        result.atLeast = true;
+    const std::int64_t lastLookedAt =
+        std::min(last, firstMidnight + kMissedDaysLookedAt * kDay - 1);
+    std::vector<HornMoment> listed;
+    if (silent) {
+        // Dates silenced from outside can only be asked one by one.
+        HornMoments moments = hornMomentsIn(days, first, lastLookedAt, limit, silent);
+        result.total = moments.total;
+        result.atLeast = lastLookedAt < last;
+        listed = std::move(moments.listed);
+    } else {
+        result.total = days.requestsBetween(first, last);
+        if (result.total > 0) {
+            listed = earliestHornMoments(days, first, lastLookedAt, limit);
+        }
     }
-    const HornMoments moments = hornMomentsIn(days, first, last, limit, silent);
-    result.total = moments.total;
-    result.listed.reserve(moments.listed.size());
-    for (const HornMoment& moment : moments.listed) {
+    result.listed.reserve(listed.size());
+    for (const HornMoment& moment : listed) {
         result.listed.push_back({moment.date, weekdayName(weekdayOf(moment.date)),
                                  secondOfDayText(moment.second), moment.specialDate});
     }

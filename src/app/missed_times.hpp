@@ -48,8 +48,9 @@ struct MissedTimes {
     bool atLeast = false;
 };
 
-// With silent dates, a gap's dates are looked at one by one, at most this many
-// (a hundred years): a clock set forward further is counted up to there.
+// At most this many dates (a hundred years) of a gap are looked at one by one:
+// for the lines listed, and for the count when a SilentDate names the silent
+// dates (a clock set forward further is then counted up to there).
 inline constexpr std::int64_t kMissedDaysLookedAt = 36'525;
 
 // The configured horn times of a week, read once from the lists (n log n in
@@ -88,9 +89,10 @@ MissedTimes missedTimes(const config& conf, std::int64_t after, std::int64_t bef
                         std::size_t limit, const SilentDate& silent = {});
 
 // The missed times of `days`: with neither holidays nor special days those of
-// `counter` (read from the same configuration), in closed form; otherwise each
-// date of the gap is asked for its own times, at most kMissedDaysLookedAt of
-// them (then `atLeast`).
+// `counter` (read from the same configuration); otherwise counted by
+// HornDays::requestsBetween, in closed form for each class of date, the lines
+// from the earliest dates. With `silent`, each date of the gap is asked
+// instead, at most kMissedDaysLookedAt of them (then `atLeast`).
 MissedTimes missedTimes(const HornDays& days, const MissedTimeCounter& counter, std::int64_t after,
                         std::int64_t before, std::size_t limit, const SilentDate& silent = {});
 
@@ -121,7 +123,7 @@ struct PassRecord {
 // When the local clock moved on by more than a second from `previous` to
 // `current`, logs one error line for each configured time that fell between
 // them, with the cause, and a count of those beyond kMissedLinesShown ("at
-// least N" when the gap was too long to look at each date). A clock that moved
+// least N" only when `silent`'s dates were too many to ask). A clock that moved
 // back, or by one second, logs nothing.
 // On a special day its own times are the ones missed, their lines naming the
 // special date ("Special"); holidays and silent special days report nothing.

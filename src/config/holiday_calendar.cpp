@@ -16,10 +16,15 @@ std::int64_t dayNumber(const year_month_day& date) {
 
 }  // namespace
 
-HolidayCalendar::HolidayCalendar(std::vector<Holiday> entries) : entries_(std::move(entries)) {
-    for (auto& days : yearly_) {
+HolidayCalendar::YearlyTable HolidayCalendar::noYearlyEntries() {
+    YearlyTable table{};
+    for (auto& days : table) {
         days.fill(kNone);
     }
+    return table;
+}
+
+HolidayCalendar::HolidayCalendar(std::vector<Holiday> entries) : entries_(std::move(entries)) {
     // Dated entries by first day; yearly ones straight into their table.
     std::vector<std::uint32_t> dated;
     for (std::uint32_t i = 0; i < entries_.size(); ++i) {
@@ -74,19 +79,29 @@ HolidayCalendar::HolidayCalendar(std::vector<Holiday> entries) : entries_(std::m
 }
 
 const Holiday* HolidayCalendar::on(const year_month_day& date) const {
+    const std::uint32_t found = entryOn(date);
+    return found == kNone ? nullptr : &entries_[found];
+}
+
+std::uint32_t HolidayCalendar::entryOn(const year_month_day& date) const {
     if (entries_.empty() || !date.ok()) {
-        return nullptr;
+        return kNone;
     }
-    std::uint32_t found =
-        yearly_[static_cast<unsigned>(date.month())][static_cast<unsigned>(date.day())];
-    const std::int64_t day = dayNumber(date);
+    const std::uint32_t yearly =
+        yearlyEntry(static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()));
+    const Span* span = spanOn(dayNumber(date));
+    return span ? std::min(yearly, span->entry) : yearly;
+}
+
+const HolidayCalendar::Span* HolidayCalendar::spanOn(std::int64_t day) const {
     // The last span that starts on or before the day.
     const auto after = std::upper_bound(spans_.begin(), spans_.end(), day,
                                         [](std::int64_t d, const Span& s) { return d < s.first; });
-    if (after != spans_.begin() && std::prev(after)->last >= day) {
-        found = std::min(found, std::prev(after)->entry);
-    }
-    return found == kNone ? nullptr : &entries_[found];
+    return after != spans_.begin() && std::prev(after)->last >= day ? &*std::prev(after) : nullptr;
+}
+
+std::uint32_t HolidayCalendar::yearlyEntry(unsigned month, unsigned day) const {
+    return month < yearly_.size() && day < yearly_[month].size() ? yearly_[month][day] : kNone;
 }
 
 }  // namespace kolvo

@@ -72,4 +72,19 @@ year_month_day dateOfLocalSecond(std::int64_t localSecond) {
     return year_month_day{sys_days{days{floorDiv(localSecond, kSecondsPerDay)}}};
 }
 
+std::int64_t dayNumber(const year_month_day& date) {
+    return sys_days{date}.time_since_epoch().count();
+}
+
+std::int64_t daysOnWeekday(std::int64_t first, std::int64_t last, int weekday) {
+    if (last < first) {
+        return 0;
+    }
+    // 1970-01-01 was a Thursday.
+    const std::int64_t firstWeekday = (first % kDaysInWeek + kDaysInWeek + 4) % kDaysInWeek;
+    const std::int64_t untilFirst = (weekday - firstWeekday + kDaysInWeek) % kDaysInWeek;
+    const std::int64_t count = last - first + 1;
+    return count <= untilFirst ? 0 : (count - untilFirst - 1) / kDaysInWeek + 1;
+}
+
 }  // namespace kolvo

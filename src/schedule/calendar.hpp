@@ -48,4 +48,11 @@ std::int64_t localSeconds(const std::chrono::year_month_day& date);
 // The local date that local second `localSecond` falls on.
 std::chrono::year_month_day dateOfLocalSecond(std::int64_t localSecond);
 
+// Days since 1970-01-01 of `date` (negative before it).
+std::int64_t dayNumber(const std::chrono::year_month_day& date);
+
+// How many of the days `first` to `last` (day numbers, both included; none
+// when `last` is before `first`) fall on `weekday` (0 Sunday to 6 Saturday).
+std::int64_t daysOnWeekday(std::int64_t first, std::int64_t last, int weekday);
+
 }  // namespace kolvo

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,17 @@ struct DayTimes {
     std::string cause() const;
 };
 
+// The horn times of one date as a view into the HornDays that made it: what
+// the counts and walks over many dates read, copying nothing.
+struct DayView {
+    std::span<const int> seconds;  // ascending, a time listed twice twice; empty when silent
+    std::int64_t repeats = 1;      // requests for each of them, as in DayTimes
+    const Holiday* specialDate = nullptr;  // on a special day, its entry's date that covers it
+
+    // The requests of the seconds of the day `from` to `to`, both included.
+    std::uint64_t requestsBetween(int from, int to) const;
+};
+
 class HornDays {
   public:
     explicit HornDays(const config& conf);
@@ -65,6 +77,17 @@ class HornDays {
     // entries one by one: a caller that asks every second keeps the answer for
     // the day.
     DayTimes on(const std::chrono::year_month_day& date) const;
+
+    // The same times as on(date), as a view: a holiday's, with none.
+    DayView viewOn(const std::chrono::year_month_day& date) const;
+
+    // How many horn requests fall in the local seconds (see calendar.hpp)
+    // `first` to `last`, both included; none when `last` is before `first`.
+    // Counted in closed form for each class of date: a date that no holiday or
+    // special entry covers has its weekday's count. The work grows with the
+    // dated holiday and special entries that meet the span and with its years
+    // times the yearly entries' month-days, never with times times dates.
+    std::uint64_t requestsBetween(std::int64_t first, std::int64_t last) const;
 
     // Whether any of the `count` dates from `first` on has a horn time.
     bool soundsWithin(const std::chrono::year_month_day& first, int count) const;
@@ -77,10 +100,47 @@ class HornDays {
     bool plain() const { return holidays_.empty() && special_.empty(); }
 
   private:
+    // The entries that decide a date: a holiday, a special day (either may be none).
+    struct DateRule {
+        const Holiday* holiday = nullptr;
+        std::uint32_t special = HolidayCalendar::kNone;  // index in special_
+        const Holiday* specialDate = nullptr;
+    };
+    // Where one of specialDates_'s entries comes from: special_[entry].dates[date].
+    struct SpecialDate {
+        std::uint32_t entry = 0;
+        std::uint32_t date = 0;
+    };
+    // A month and day that a yearly holiday or special entry names, with the
+    // first of each (or kNone).
+    struct YearlyDay {
+        unsigned month = 0;
+        unsigned day = 0;
+        std::uint32_t holiday = HolidayCalendar::kNone;
+        std::uint32_t special = HolidayCalendar::kNone;  // index in specialDates_
+    };
+
+    DateRule ruleOn(const std::chrono::year_month_day& date) const;
+    // Requests on each date of a special entry, and of an ordinary date on a weekday.
+    std::uint64_t specialRequests(std::uint32_t entry) const;
+    std::uint64_t timetableRequests(int weekday) const;
+    // Of the whole days `first` to `last` (day numbers): as if each followed
+    // the timetable; the part of that the dated entries change; the part the
+    // yearly entries change.
+    std::uint64_t timetableRequests(std::int64_t first, std::int64_t last) const;
+    std::uint64_t datedChange(std::int64_t first, std::int64_t last) const;
+    std::uint64_t yearlyChange(std::int64_t first, std::int64_t last) const;
+
     HolidayCalendar holidays_;
     std::vector<SpecialDay> special_;
-    std::vector<int> times_;          // rule 3: the matchable `times`, ascending
-    std::array<int, 7> daysNamed_{};  // `days` entries for Sunday (0) to Saturday (6)
+    std::vector<std::vector<int>> specialSeconds_;  // of each special entry, ascending
+    // Every date of every special entry, in file order: its first entry covering a
+    // date is the first special entry that does.
+    HolidayCalendar specialDates_;
+    std::vector<SpecialDate> specialDateOf_;  // for each entry of specialDates_
+    std::vector<YearlyDay> yearly_;           // in calendar order
+    std::vector<int> times_;                  // rule 3: the matchable `times`, ascending
+    std::array<int, 7> daysNamed_{};          // `days` entries for Sunday (0) to Saturday (6)
 };
 
 // One horn request: a date and a second of it.
@@ -100,6 +160,11 @@ struct HornMoments {
 // included, except on dates that `silent` names. Looks at each date in between once.
 HornMoments hornMomentsIn(const HornDays& days, std::int64_t first, std::int64_t last,
                           std::size_t limit, const SilentDate& silent = {});
+
+// The earliest of those requests (no date silenced), at most `limit`, in time
+// order: looks at the dates from the first on only until it has them.
+std::vector<HornMoment> earliestHornMoments(const HornDays& days, std::int64_t first,
+                                            std::int64_t last, std::size_t limit);
 
 // Whether a horn can sound in the coming year (the 366 dates from `today` on),
 // holidays and special days counted.

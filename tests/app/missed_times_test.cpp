@@ -195,7 +195,7 @@ TEST(MissedTimes, AGapLongerThanTheDatesLookedAtIsCountedAsALowerBound) {
     EXPECT_EQ(decade.total, 520u);
 }
 
-TEST(MissedTimes, SpecialDaysAndHolidaysAreCountedDateByDateWithinTheSameBound) {
+TEST(MissedTimes, SpecialDaysAndHolidaysAreCountedExactlyHoweverLongTheGap) {
     // 2024-01-01 was a Monday: the Monday 2024-01-08 is special with two
     // times, the Monday 2024-01-15 a holiday.
     config conf = timetable({"Monday"}, {"08:00:00"});
@@ -214,12 +214,61 @@ TEST(MissedTimes, SpecialDaysAndHolidaysAreCountedDateByDateWithinTheSameBound) 
     ASSERT_NE(month.listed[0].specialDate, nullptr);
     EXPECT_EQ(month.listed[0].specialDate->text, "2024-01-08");
     EXPECT_EQ(month.listed[2].specialDate, nullptr);
-    // A thousand years ahead: a hundred of them looked at, the count a lower bound.
-    const MissedTimes bounded = missedTimes(days, counter, from, from + 1000LL * 364 * 86'400, 10);
+    // A thousand years ahead (52,000 Mondays): counted to the end, one more
+    // on the special day, one less on the holiday.
+    const std::int64_t to = from + 1000LL * 364 * 86'400;
+    const MissedTimes exact = missedTimes(days, counter, from, to, 10);
+    EXPECT_FALSE(exact.atLeast);
+    EXPECT_EQ(exact.total, 52'000u);
+    EXPECT_EQ(listed(exact), listed(missedTimes(days, counter, from, from + 100 * 86'400, 10)));
+    // Dates silenced from outside are asked one by one, a hundred years of them.
+    const SilentDate none = [](const year_month_day&) -> std::optional<std::string> {
+        return std::nullopt;
+    };
+    const MissedTimes bounded = missedTimes(days, counter, from, to, 10, none);
     EXPECT_TRUE(bounded.atLeast);
     EXPECT_EQ(bounded.total,
               missedTimes(days, counter, from, from + kMissedDaysLookedAt * 86'400, 10).total);
-    EXPECT_EQ(listed(bounded), listed(missedTimes(days, counter, from, from + 100 * 86'400, 10)));
+    EXPECT_EQ(listed(bounded), listed(exact));
+}
+
+// The count by class of date and the walk through each date of the gap (a
+// SilentDate that silences nothing) agree, where the gap's ends cut a holiday
+// range, a special range with its own times, or a date in the middle.
+TEST(MissedTimes, TheCountByClassAgreesWithTheWalkWhereTheGapCutsAnEntry) {
+    config conf = timetable({"Monday", "Friday", "Monday"}, {"08:00:00", "15:30:00"});
+    conf.Holidays = std::vector<std::string>{"2024-02-09..2024-02-20", "--03-01", "2024-03-04"};
+    conf.Special = std::vector<SpecialEntry>{
+        {std::vector<std::string>{"2024-02-16..2024-02-27"},
+         std::vector<std::string>{"10:00:00", "07:00:00"}},
+        {std::vector<std::string>{"--03-04", "2024-03-08"}, std::vector<std::string>{}},
+    };
+    const HornDays days(conf);
+    const MissedTimeCounter counter(conf);
+    const SilentDate none = [](const year_month_day&) -> std::optional<std::string> {
+        return std::nullopt;
+    };
+    struct Gap {
+        const char* name;
+        std::int64_t after;
+        std::int64_t before;
+    } gaps[] = {
+        {"into the holiday range", local(2024, 2, 5, 12, 0, 0), local(2024, 2, 12, 8, 0, 0)},
+        {"out of the holiday range", local(2024, 2, 19, 8, 0, 0), local(2024, 2, 26, 7, 0, 1)},
+        {"across both ranges", local(2024, 2, 1, 0, 0, 0), local(2024, 3, 1, 0, 0, 0)},
+        {"within a special date", local(2024, 2, 21, 6, 59, 59), local(2024, 2, 21, 10, 0, 1)},
+        {"from mid special date", local(2024, 2, 26, 7, 0, 0), local(2024, 2, 29, 15, 30, 0)},
+        {"special range's last second", local(2024, 2, 27, 10, 0, 0), local(2024, 3, 11, 8, 0, 1)},
+        {"over yearly entries for years", local(2024, 2, 28, 12, 0, 0), local(2031, 3, 5, 9, 0, 0)},
+    };
+    for (const Gap& gap : gaps) {
+        SCOPED_TRACE(gap.name);
+        const MissedTimes counted = missedTimes(days, counter, gap.after, gap.before, 10);
+        const MissedTimes walked = missedTimes(days, counter, gap.after, gap.before, 10, none);
+        EXPECT_EQ(counted.total, walked.total);
+        EXPECT_EQ(listed(counted), listed(walked));
+        EXPECT_FALSE(counted.atLeast);
+    }
 }
 
 TEST(MissedTimes, LocalSecondsCountTheCalendarNotTheInstant) {

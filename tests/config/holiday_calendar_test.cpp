@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <random>
 #include <string>
@@ -91,6 +93,42 @@ TEST(HolidayCalendar, AnEmptyListSilencesNothing) {
     const HolidayCalendar calendar;
     EXPECT_TRUE(calendar.empty());
     EXPECT_EQ(calendar.on(2026y / December / 25), nullptr);
+    EXPECT_EQ(calendar.entryOn(2026y / December / 25), HolidayCalendar::kNone);
+    EXPECT_EQ(calendar.yearlyEntry(12, 25), HolidayCalendar::kNone);
+    EXPECT_EQ(calendar.spanOn(0), nullptr);
+    EXPECT_TRUE(calendar.spans().empty());
+}
+
+// What a count over many dates reads: the dated entries' spans and the yearly
+// table, apart, and the index of the entry that wins.
+TEST(HolidayCalendar, SpansAndYearlyEntriesSplitTheCoverageByForm) {
+    const std::vector<Holiday> entries =
+        entriesOf({"--12-25", "2026-12-20..2026-12-27", "2026-12-24", "--12-25", "2027-01-01",
+                   "--02-29", "2026-12-28..2026-12-31"});
+    const HolidayCalendar calendar(entries);
+    for (sys_days d = sys_days{2026y / December / 1}; d <= sys_days{2028y / March / 31};
+         d += days{1}) {
+        const year_month_day date{d};
+        SCOPED_TRACE(iso(date));
+        std::uint32_t dated = HolidayCalendar::kNone;
+        std::uint32_t yearly = HolidayCalendar::kNone;
+        for (std::uint32_t i = 0; i < entries.size(); ++i) {
+            std::uint32_t& first = entries[i].form == HolidayForm::kYearly ? yearly : dated;
+            if (covers(entries[i], date) && first == HolidayCalendar::kNone) {
+                first = i;
+            }
+        }
+        const HolidayCalendar::Span* span = calendar.spanOn(d.time_since_epoch().count());
+        EXPECT_EQ(span ? span->entry : HolidayCalendar::kNone, dated);
+        EXPECT_EQ(calendar.yearlyEntry(static_cast<unsigned>(date.month()),
+                                       static_cast<unsigned>(date.day())),
+                  yearly);
+        EXPECT_EQ(calendar.entryOn(date), std::min(dated, yearly));
+    }
+    // Adjacent ranges of different entries stay apart; nothing lies outside the table.
+    EXPECT_EQ(calendar.spans().size(), 3u);
+    EXPECT_EQ(calendar.yearlyEntry(13, 1), HolidayCalendar::kNone);
+    EXPECT_EQ(calendar.yearlyEntry(2, 32), HolidayCalendar::kNone);
 }
 
 }  // namespace

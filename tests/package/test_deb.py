@@ -18,6 +18,8 @@ MAINTAINER_COMMANDS = ["adduser", "addgroup", "deluser", "delgroup", "userdel", 
                        "usermod", "getent", "dpkg-statoverride", "deb-systemd-helper",
                        "deb-systemd-invoke", "systemctl", "rm", "rmdir"]
 DOCS = "/usr/share/doc/kolvo/"
+# The package's own user as getent shows it; its primary group is the kolvo group (998).
+SYSTEM_USER = "kolvo:x:997:998::/nonexistent:/usr/sbin/nologin"
 
 
 def dpkg_deb(*args) -> str:
@@ -153,9 +155,14 @@ class DebianPackage(unittest.TestCase):
 
     def test_existing_system_accounts_are_used_and_only_the_missing_one_is_made(self):
         system_group = "kolvo:x:998:"
-        system_user = "kolvo:x:997:998::/nonexistent:/usr/sbin/nologin"
+        system_user = SYSTEM_USER
+        # Everyone else's primary group is another one; the gid appears in other fields.
+        others = "root:x:0:0::/root:/bin/sh\nbob:x:998:1000:998:/home/998:/bin/bash"
         cases = [
             ("both there", {"group kolvo": system_group, "passwd kolvo": system_user}, [], None),
+            ("both there among other users",
+             {"group kolvo": system_group, "passwd kolvo": system_user,
+              "passwd": system_user + "\n" + others}, [], None),
             ("group there", {"group kolvo": system_group},
              ["adduser --system --ingroup kolvo --quiet --no-create-home --home /nonexistent "
               "kolvo"], "user\n"),
@@ -181,6 +188,15 @@ class DebianPackage(unittest.TestCase):
              'a group "kolvo" (gid 0) exists that is not a system group'),
             ("ordinary user", {"passwd kolvo": "kolvo:x:1001:1001::/home/kolvo:/bin/bash"},
              'a user "kolvo" (uid 1001) exists that is not a system user'),
+            ("system group that is a person's primary group",
+             {"group kolvo": "kolvo:x:998:", "passwd": "root:x:0:0::/root:/bin/sh\n"
+              "bob:x:1000:998::/home/bob:/bin/bash"},
+             'the group "kolvo" is the primary group of bob; they would read'),
+            ("primary group of two besides the kolvo user",
+             {"group kolvo": "kolvo:x:998:", "passwd kolvo": SYSTEM_USER,
+              "passwd": SYSTEM_USER + "\nbob:x:1000:998::/home/bob:/bin/bash\n"
+              "daemon2:x:120:998::/:/usr/sbin/nologin"},
+             'the group "kolvo" is the primary group of bob,daemon2; they would read'),
         ]
         for name, accounts, message in cases:
             status, calls, output, made = self.maintainer_script(
