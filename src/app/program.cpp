@@ -4,12 +4,14 @@
 #include <string>
 #include <utility>
 
+#include "app/clock_watch.hpp"
 #include "app/config_reload.hpp"
 #include "app/instance_guard.hpp"
 #include "app/next_horn.hpp"
 #include "app/reload_signal.hpp"
 #include "app/schedule_loop.hpp"
 #include "app/start_up_check.hpp"
+#include "common/clock_sync.hpp"
 #include "common/local_clock.hpp"
 #include "config/config.hpp"
 #include "schedule/local_zone.hpp"
@@ -36,11 +38,15 @@ int runProgram(const ConsoleLogger& log, ServiceHooks& manager) {
     const LoadedFile loaded = loadFile(kConfigFile, log);
     log.info("Kolvo system activated!");
     checkLoaded(loaded, log);
+    ClockWatch clock(machineClockSync);
+    clock.poll(steadyNow(), log);
     // The service manager hears what comes next, and again once that has passed.
     HornStatusHooks hooks(loaded.conf, manager, systemScheduleClock());
     hooks.ready(hooks.statusNow());
     ConfigReload reload(kConfigFile, loaded.stamp);
     const ConfigUpdate update = [&](std::chrono::nanoseconds steady) -> std::optional<config> {
+        // Between passes, as the file: the clock's line when its status changed.
+        clock.poll(steady, log);
         const bool asked = hooks.takeReloadRequest() || takeReloadSignal();
         std::optional<LoadedFile> next = reload.poll(steady, asked, log);
         if (!next) {

@@ -113,8 +113,7 @@ class RunningConfig {
 }  // namespace
 
 void runSchedule(const config& conf, const ConsoleLogger& log, ScheduleClock& clock,
-                 const HornAction& horn, const SilentDate& silent, ServiceHooks& hooks,
-                 const ConfigUpdate& update) {
+                 const HornAction& horn, ServiceHooks& hooks, const ConfigUpdate& update) {
     auto running = std::make_unique<RunningConfig>(conf);
     std::unique_ptr<const config> reloaded;  // the record loaded last, once there is one
     std::optional<PassRecord> previous;
@@ -126,7 +125,7 @@ void runSchedule(const config& conf, const ConsoleLogger& log, ScheduleClock& cl
                 servePass(running->conf(), running->today().at(now, log), now, log, clock, horn);
             if (previous) {
                 reportMissedTimes(running->days(), running->missedCounter(), log, *previous,
-                                  current, silent);
+                                  current);
             }
             previous = current;
             hooks.passDone();
@@ -151,7 +150,7 @@ void runSchedule(const config& conf, const ConsoleLogger& log, ServiceHooks& hoo
         [](const config& c, const std::string& ctime, const ConsoleLogger& l) {
             soundHorn(c, ctime, l);
         },
-        {}, hooks, update);
+        hooks, update);
 }
 
 }  // namespace kolvo

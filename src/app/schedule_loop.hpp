@@ -12,7 +12,6 @@
 #include "common/local_clock.hpp"
 #include "config/config.hpp"
 #include "console/console_logger.hpp"
-#include "schedule/silent_dates.hpp"
 
 namespace kolvo {
 
@@ -60,10 +59,10 @@ using ConfigUpdate = std::function<std::optional<config>(std::chrono::nanosecond
 // Returns only when `hooks` asks it to stop.
 void runSchedule(const config& conf, const ConsoleLogger& log,
                  ServiceHooks& hooks = noServiceHooks(), const ConfigUpdate& update = {});
-// The loop with its seams: the clock, what a match does, which dates are
-// silent and where a new configuration comes from.
+// The loop with its seams: the clock, what a match does and where a new
+// configuration comes from.
 void runSchedule(const config& conf, const ConsoleLogger& log, ScheduleClock& clock,
-                 const HornAction& horn, const SilentDate& silent = {},
-                 ServiceHooks& hooks = noServiceHooks(), const ConfigUpdate& update = {});
+                 const HornAction& horn, ServiceHooks& hooks = noServiceHooks(),
+                 const ConfigUpdate& update = {});
 
 }  // namespace kolvo

@@ -6,12 +6,6 @@
 #include "schedule/timetable.hpp"
 
 namespace kolvo {
-namespace {
-
-constexpr int kDaysInYearAhead = 366;
-
-}  // namespace
-
 std::size_t DayTimes::requestsAt(int secondOfDay) const {
     const auto [first, last] = std::equal_range(seconds.begin(), seconds.end(), secondOfDay);
     return static_cast<std::size_t>(last - first) * static_cast<std::size_t>(repeats);
@@ -84,7 +78,7 @@ bool HornDays::soundsWithin(const std::chrono::year_month_day& first, int count)
 }
 
 HornMoments hornMomentsIn(const HornDays& days, std::int64_t first, std::int64_t last,
-                          std::size_t limit, const SilentDate& silent) {
+                          std::size_t limit) {
     HornMoments moments;
     if (last < first) {
         return moments;
@@ -93,9 +87,6 @@ HornMoments hornMomentsIn(const HornDays& days, std::int64_t first, std::int64_t
     for (std::chrono::sys_days day{dateOfLocalSecond(first)}; day <= lastDate;
          day += std::chrono::days{1}) {
         const std::chrono::year_month_day date{day};
-        if (silent && silent(date)) {
-            continue;
-        }
         const DayTimes times = days.on(date);
         const std::int64_t midnight = localSeconds(date);
         for (const int second : times.seconds) {
@@ -110,10 +101,6 @@ HornMoments hornMomentsIn(const HornDays& days, std::int64_t first, std::int64_t
         }
     }
     return moments;
-}
-
-bool hornSoundsInComingYear(const config& conf, const std::chrono::year_month_day& today) {
-    return HornDays(conf).soundsWithin(today, kDaysInYearAhead);
 }
 
 }  // namespace kolvo

@@ -126,16 +126,12 @@ TEST(MissedTimes, AThousandYearsAheadIsCountedNotWalked) {
     EXPECT_EQ(missedTimes(conf, from, to, 10).total, 52'000u);
 }
 
-TEST(MissedTimes, SilentDatesAreNeitherListedNorCounted) {
-    const config conf = timetable({"Monday", "Tuesday"}, {"08:00:00"});
-    const SilentDate silent = [](const year_month_day& date) -> std::optional<std::string> {
-        if (date == year_month_day{2024y / January / 8}) {
-            return "closed";
-        }
-        return std::nullopt;
-    };
+TEST(MissedTimes, HolidaysAreNeitherListedNorCounted) {
+    config conf = timetable({"Monday", "Tuesday"}, {"08:00:00"});
+    conf.Holidays = std::vector<std::string>{"2024-01-08"};
     const MissedTimes missed =
-        missedTimes(conf, local(2024, 1, 1, 9, 0, 0), local(2024, 1, 10, 0, 0, 0), 10, silent);
+        missedTimes(HornDays(conf), MissedTimeCounter(conf), local(2024, 1, 1, 9, 0, 0),
+                    local(2024, 1, 10, 0, 0, 0), 10);
     EXPECT_EQ(listed(missed), (std::vector<std::string>{"Tuesday 2024-01-02 08:00:00",
                                                         "Tuesday 2024-01-09 08:00:00"}));
     EXPECT_EQ(missed.total, 2u);
@@ -164,33 +160,30 @@ TEST(MissedTimes, ThirtyMillionPairsAreCountedWithoutFormingThem) {
     EXPECT_EQ(listed(missed), std::vector<std::string>(10, "Monday 2024-01-01 10:30:27"));
     // A week asleep: every pair once, but those of the two passes' own seconds.
     EXPECT_EQ(counter.between(stop, stop + 7 * 86'400, 10).total, 86'400u * 350 - 50);
-    // The same with a silent date: the day-by-day count agrees.
-    const SilentDate tuesday = [](const year_month_day& date) -> std::optional<std::string> {
-        if (date == year_month_day{2024y / January / 2}) {
-            return "closed";
-        }
-        return std::nullopt;
-    };
-    EXPECT_EQ(counter.between(stop, stop + 7 * 86'400, 10, tuesday).total,
+    // The same with a holiday: the date-by-date count agrees.
+    conf.Holidays = std::vector<std::string>{"2024-01-02"};
+    EXPECT_EQ(missedTimes(HornDays(conf), counter, stop, stop + 7 * 86'400, 10).total,
               86'400u * 350 - 50 - 86'400u * 50);
 }
 
 TEST(MissedTimes, AGapLongerThanTheDatesLookedAtIsCountedAsALowerBound) {
     const config conf = timetable({"Monday"}, {"08:00:00"});
-    const SilentDate none = [](const year_month_day&) -> std::optional<std::string> {
-        return std::nullopt;
-    };
+    // A past holiday changes no date of the gap, but has each one looked at.
+    config pastHoliday = conf;
+    pastHoliday.Holidays = std::vector<std::string>{"2000-01-01"};
+    const HornDays days(pastHoliday);
+    const MissedTimeCounter counter(pastHoliday);
     const std::int64_t from = local(2024, 1, 1, 9, 0, 0);
     const std::int64_t to = from + 1000LL * 364 * 86'400;
     const MissedTimes exact = missedTimes(conf, from, to, 10);
     EXPECT_FALSE(exact.atLeast);
-    const MissedTimes bounded = missedTimes(conf, from, to, 10, none);
+    const MissedTimes bounded = missedTimes(days, counter, from, to, 10);
     EXPECT_TRUE(bounded.atLeast);
     EXPECT_EQ(bounded.total,
               missedTimes(conf, from, from + kMissedDaysLookedAt * 86'400, 10).total);
     EXPECT_EQ(listed(bounded), listed(exact));
     // Ten years are looked at date by date and counted exactly.
-    const MissedTimes decade = missedTimes(conf, from, from + 520LL * 7 * 86'400, 10, none);
+    const MissedTimes decade = missedTimes(days, counter, from, from + 520LL * 7 * 86'400, 10);
     EXPECT_FALSE(decade.atLeast);
     EXPECT_EQ(decade.total, 520u);
 }

@@ -215,7 +215,8 @@ class JournalSocket(unittest.TestCase):
         output, entries = self.run_program()
         # Without config.yaml: the read error, "Config loaded", the activation and
         # the start-up check.
-        self.assertEqual([(e["PRIORITY"], e["KOLVO_SUMMARY"]) for e in entries],
+        self.assertEqual([(e["PRIORITY"], e["KOLVO_SUMMARY"]) for e in entries
+                          if not e["KOLVO_SUMMARY"].startswith("Clock ")],
                          [("3", "yamlFile.Get"), ("6", "Config loaded"),
                           ("6", "Kolvo system activated!"), ("3", "File not found"),
                           ("3", "No horn can sound")], entries)
