@@ -23,8 +23,8 @@ std::string startUpLines(const std::string& yaml) {
     test::CaptureOutput output;
     LoggerSettings settings = programLoggerSettings();
     settings.output = &output;
-    settings.consoleWidth = [] { return 200; };
-    settings.maxWidth = 200;  // each Why on one line
+    settings.consoleWidth = [] { return 400; };
+    settings.maxWidth = 400;  // each line whole: "... Why: <why> What to do: ..."
     const ScopedConsoleDecisions plain({false, false, false});
     logStartUpCheck("config.yaml", loaded, test::FakeZone(), test::verdictNow(),
                     ConsoleLogger(settings));
@@ -40,7 +40,7 @@ TEST(StartUpCheck, GivesTheSharedVerdictOnEachFileAndNoOtherError) {
             continue;
         }
         EXPECT_NE(lines.find("ERROR No horn can sound"), std::string::npos) << lines;
-        EXPECT_NE(lines.find("Why: " + file.why + "\n"), std::string::npos) << lines;
+        EXPECT_NE(lines.find(" Why: " + file.why + " What to do: "), std::string::npos) << lines;
         EXPECT_EQ(lines.find("INFO"), std::string::npos) << lines;
     }
 }

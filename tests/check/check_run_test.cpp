@@ -164,7 +164,7 @@ TEST_F(CheckRun, HolidaysSilencingEveryComingDateAreWhatTheSummarySays) {
 }
 
 TEST_F(CheckRun, GivesTheSharedVerdictOnEachFileAsKolvoDoesAtStart) {
-    width_ = 200;  // each Why on one line
+    width_ = 400;  // each line whole: "... Why: <why> What to do: ..."
     for (const test::VerdictFile& file : test::verdictFiles()) {
         SCOPED_TRACE(file.name);
         const int status = run(file.yaml, false, test::verdictNow());
@@ -175,11 +175,7 @@ TEST_F(CheckRun, GivesTheSharedVerdictOnEachFileAsKolvoDoesAtStart) {
             continue;
         }
         EXPECT_EQ(status, kCheckFindings) << shown;
-        EXPECT_TRUE(
-            shows("ERROR No horn can sound\n"
-                  "                      ├ Why: " +
-                  file.why + "\n"))
-            << shown;
+        EXPECT_TRUE(shows("ERROR No horn can sound Why: " + file.why + " What to do: ")) << shown;
         // kolvo-check names the fix itself: no pointer to kolvo-check.
         EXPECT_FALSE(shows("names the fix")) << shown;
     }

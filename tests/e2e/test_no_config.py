@@ -40,7 +40,8 @@ class NoConfig(unittest.TestCase):
             wait_entries(run, lambda e: e.message.startswith("Kolvo system activated!"),
                          timeout=30)
             wait_entries(run, lambda e: e.message.startswith("No horn can sound"))
-            self.assertEqual(len(log_entries(run.output())), 5)
+            entries = [e for e in log_entries(run.output()) if not is_clock_line(e)]
+            self.assertEqual(len(entries), 5)
 
 
 if __name__ == "__main__":
