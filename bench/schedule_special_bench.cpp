@@ -11,6 +11,7 @@
 #include "console/console_logger.hpp"
 #include "schedule/calendar.hpp"
 #include "schedule/horn_days.hpp"
+#include "schedule/plan.hpp"
 
 namespace kolvo {
 namespace {
@@ -103,7 +104,9 @@ BENCHMARK(BM_MissedTimesOfAWeekWith1000SpecialEntries);
 void BM_StartUpWith1000SpecialEntries(benchmark::State& state) {
     const config conf = bigConfig();
     for (auto _ : state) {
-        benchmark::DoNotOptimize(hornSoundsInComingYear(conf, year{2027} / June / 15));
+        const std::int64_t now =
+            sys_days{year{2027} / June / 15}.time_since_epoch().count() * std::int64_t{86400};
+        benchmark::DoNotOptimize(nextHornInComingYear(HornDays(conf), machineZone(), now));
     }
 }
 BENCHMARK(BM_StartUpWith1000SpecialEntries);

@@ -25,10 +25,6 @@ PassClocks passClocks(const PassRecord& pass) {
         pass.steady};
 }
 
-bool isSilent(const SilentDate& silent, const std::chrono::year_month_day& date) {
-    return silent && silent(date).has_value();
-}
-
 // a * b and a + b, or the largest count when the result does not fit.
 std::uint64_t product(std::uint64_t a, std::uint64_t b) {
     std::uint64_t result = 0;
@@ -56,10 +52,9 @@ void logMissed(const MissedTimes& missed, MissedCause why, const ConsoleLogger& 
         log.error("Missed horn time", arguments);
     }
     if (missed.total > missed.listed.size()) {
-        // A gap too long to look at each date: the count is a lower bound.
-        const std::string count = std::to_string(missed.total - missed.listed.size());
         log.error("More missed horn times",
-                  {{"Count", missed.atLeast ? "at least " + count : count}, {"Cause", cause}});
+                  {{"Count", std::to_string(missed.total - missed.listed.size())},
+                   {"Cause", cause}});
     }
 }
 
@@ -121,32 +116,11 @@ std::uint64_t MissedTimeCounter::countUnsilenced(std::int64_t first, std::int64_
     return total;
 }
 
-// Date by date, leaving out silent ones; at most kMissedDaysLookedAt of them.
-std::uint64_t MissedTimeCounter::countSilenced(std::int64_t first, std::int64_t last,
-                                               const SilentDate& silent, bool& atLeast) const {
-    const std::int64_t firstMidnight = localSeconds(dateOfLocalSecond(first));
-    if ((last - firstMidnight) / kDay >= kMissedDaysLookedAt) {
-        last = firstMidnight + kMissedDaysLookedAt * kDay - 1;
-        atLeast = true;
-    }
-    std::uint64_t total = 0;
-    for (std::int64_t midnight = firstMidnight; midnight <= last; midnight += kDay) {
-        const std::chrono::year_month_day date = dateOfLocalSecond(midnight);
-        const std::uint64_t pairs =
-            pairsOn(weekdayOf(date), std::max<std::int64_t>(first - midnight, 0),
-                    std::min(last - midnight, kDay - 1));
-        if (pairs > 0 && !isSilent(silent, date)) {
-            total += pairs;
-        }
-    }
-    return total;
-}
-
 // The earliest pairs in time order. The pairs of one second all read the same
 // (the weekday's name, the second's HH:MM:SS): one for each Days entry and
 // each Times entry naming them.
 void MissedTimeCounter::list(std::int64_t first, std::int64_t last, std::size_t limit,
-                             const SilentDate& silent, std::vector<MissedTime>& out) const {
+                             std::vector<MissedTime>& out) const {
     const std::int64_t firstMidnight = localSeconds(dateOfLocalSecond(first));
     last = std::min(last, firstMidnight + kMissedDaysLookedAt * kDay - 1);
     for (std::int64_t midnight = firstMidnight; midnight <= last && out.size() < limit;
@@ -156,7 +130,7 @@ void MissedTimeCounter::list(std::int64_t first, std::int64_t last, std::size_t 
         const std::uint64_t days = daysNamed_[static_cast<std::size_t>(weekday)];
         const std::int64_t to = std::min(last - midnight, kDay - 1);
         auto time = std::lower_bound(seconds_.begin(), seconds_.end(), first - midnight);
-        if (days == 0 || time == seconds_.end() || *time > to || isSilent(silent, date)) {
+        if (days == 0 || time == seconds_.end() || *time > to) {
             continue;
         }
         for (; time != seconds_.end() && *time <= to && out.size() < limit; ++time) {
@@ -167,33 +141,32 @@ void MissedTimeCounter::list(std::int64_t first, std::int64_t last, std::size_t 
     }
 }
 
-MissedTimes MissedTimeCounter::between(std::int64_t after, std::int64_t before, std::size_t limit,
-                                       const SilentDate& silent) const {
+MissedTimes MissedTimeCounter::between(std::int64_t after, std::int64_t before,
+                                       std::size_t limit) const {
     MissedTimes result;
     const std::int64_t first = after + 1;
     const std::int64_t last = before - 1;
     if (last < first || seconds_.empty()) {
         return result;
     }
-    result.total =
-        silent ? countSilenced(first, last, silent, result.atLeast) : countUnsilenced(first, last);
+    result.total = countUnsilenced(first, last);
     if (result.total == 0) {
         return result;
     }
     result.listed.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(limit, result.total)));
-    list(first, last, limit, silent, result.listed);
+    list(first, last, limit, result.listed);
     return result;
 }
 
 MissedTimes missedTimes(const config& conf, std::int64_t after, std::int64_t before,
-                        std::size_t limit, const SilentDate& silent) {
-    return MissedTimeCounter(conf).between(after, before, limit, silent);
+                        std::size_t limit) {
+    return MissedTimeCounter(conf).between(after, before, limit);
 }
 
 MissedTimes missedTimes(const HornDays& days, const MissedTimeCounter& counter, std::int64_t after,
-                        std::int64_t before, std::size_t limit, const SilentDate& silent) {
+                        std::int64_t before, std::size_t limit) {
     if (days.plain()) {
-        return counter.between(after, before, limit, silent);
+        return counter.between(after, before, limit);
     }
     MissedTimes result;
     const std::int64_t first = after + 1;
@@ -205,17 +178,9 @@ MissedTimes missedTimes(const HornDays& days, const MissedTimeCounter& counter, 
     const std::int64_t lastLookedAt =
         std::min(last, firstMidnight + kMissedDaysLookedAt * kDay - 1);
     std::vector<HornMoment> listed;
-    if (silent) {
-        // Dates silenced from outside can only be asked one by one.
-        HornMoments moments = hornMomentsIn(days, first, lastLookedAt, limit, silent);
-        result.total = moments.total;
-        result.atLeast = lastLookedAt < last;
-        listed = std::move(moments.listed);
-    } else {
-        result.total = days.requestsBetween(first, last);
-        if (result.total > 0) {
-            listed = earliestHornMoments(days, first, lastLookedAt, limit);
-        }
+    result.total = days.requestsBetween(first, last);
+    if (result.total > 0) {
+        listed = earliestHornMoments(days, first, lastLookedAt, limit);
     }
     result.listed.reserve(listed.size());
     for (const HornMoment& moment : listed) {
@@ -252,14 +217,14 @@ MissedCause missedCause(const PassClocks& previous, const PassClocks& current,
 
 void reportMissedTimes(const HornDays& days, const MissedTimeCounter& counter,
                        const ConsoleLogger& log, const PassRecord& previous,
-                       const PassRecord& current, const SilentDate& silent) {
+                       const PassRecord& current) {
     const PassClocks before = passClocks(previous);
     const PassClocks after = passClocks(current);
     if (after.local - before.local <= 1) {
         return;
     }
     const MissedTimes missed =
-        missedTimes(days, counter, before.local, after.local, kMissedLinesShown, silent);
+        missedTimes(days, counter, before.local, after.local, kMissedLinesShown);
     if (missed.total == 0) {
         return;
     }

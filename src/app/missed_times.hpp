@@ -1,8 +1,8 @@
 // Configured times that no pass of the schedule saw: which (day, time) pairs
 // fell in the local seconds (see calendar.hpp) the clock moved over between two
 // passes, why the clock moved that far, and the error lines that report them.
-// Nothing here sounds the horn; a missed time is only reported. Dates that a
-// SilentDate names are neither sounded nor reported missed.
+// Nothing here sounds the horn; a missed time is only reported. Dates that
+// HornDays keeps silent are neither sounded nor reported missed.
 #pragma once
 
 #include <array>
@@ -18,7 +18,6 @@
 #include "console/console_logger.hpp"
 #include "schedule/calendar.hpp"
 #include "schedule/horn_days.hpp"
-#include "schedule/silent_dates.hpp"
 
 namespace kolvo {
 
@@ -43,20 +42,15 @@ struct MissedTime {
 struct MissedTimes {
     std::vector<MissedTime> listed;  // the earliest ones, in time order, at most the limit
     std::uint64_t total = 0;         // all of them, the listed ones included
-    // The gap was too long to look at each of its dates: total counts those
-    // of its first kMissedDaysLookedAt days only, and more were missed after.
-    bool atLeast = false;
 };
 
-// At most this many dates (a hundred years) of a gap are looked at one by one:
-// for the lines listed, and for the count when a SilentDate names the silent
-// dates (a clock set forward further is then counted up to there).
+// At most this many dates (a hundred years) of a gap are looked at one by one
+// for the lines listed; the count takes the whole gap in closed form.
 inline constexpr std::int64_t kMissedDaysLookedAt = 36'525;
 
 // The configured horn times of a week, read once from the lists (n log n in
 // their length) so that a gap is counted without ever forming the (day, time)
-// pairs: a few binary searches, and one look at each date of the gap (at most
-// kMissedDaysLookedAt) when some dates are silent.
+// pairs: a few binary searches.
 class MissedTimeCounter {
   public:
     explicit MissedTimeCounter(const config& conf);
@@ -64,37 +58,33 @@ class MissedTimeCounter {
     // The configured pairs whose moment lies strictly between the local
     // seconds `after` and `before`: one for each pair of a `Days` entry and a
     // `Times` entry that a pass in that second would have matched (so an entry
-    // named twice counts twice), except on silent dates. Entries that can
+    // named twice counts twice). Entries that can
     // never match (not a weekday name, not HH:MM:SS) are never missed.
     // Allocates only the listed lines (at most `limit`).
-    MissedTimes between(std::int64_t after, std::int64_t before, std::size_t limit,
-                        const SilentDate& silent = {}) const;
+    MissedTimes between(std::int64_t after, std::int64_t before, std::size_t limit) const;
 
   private:
     // Pairs whose moment lies on a date of `weekday` between the seconds of
     // the day `from` and `to`, both included.
     std::uint64_t pairsOn(int weekday, std::int64_t from, std::int64_t to) const;
     std::uint64_t countUnsilenced(std::int64_t first, std::int64_t last) const;
-    std::uint64_t countSilenced(std::int64_t first, std::int64_t last, const SilentDate& silent,
-                                bool& atLeast) const;
-    void list(std::int64_t first, std::int64_t last, std::size_t limit, const SilentDate& silent,
+    void list(std::int64_t first, std::int64_t last, std::size_t limit,
               std::vector<MissedTime>& out) const;
 
     std::vector<int> seconds_;  // of the matchable times, sorted, repeats kept
     std::array<std::uint64_t, kDaysInWeek> daysNamed_{};  // Days entries per weekday
 };
 
-// MissedTimeCounter(conf).between(after, before, limit, silent).
+// MissedTimeCounter(conf).between(after, before, limit).
 MissedTimes missedTimes(const config& conf, std::int64_t after, std::int64_t before,
-                        std::size_t limit, const SilentDate& silent = {});
+                        std::size_t limit);
 
 // The missed times of `days`: with neither holidays nor special days those of
 // `counter` (read from the same configuration); otherwise counted by
 // HornDays::requestsBetween, in closed form for each class of date, the lines
-// from the earliest dates. With `silent`, each date of the gap is asked
-// instead, at most kMissedDaysLookedAt of them (then `atLeast`).
+// from the earliest dates.
 MissedTimes missedTimes(const HornDays& days, const MissedTimeCounter& counter, std::int64_t after,
-                        std::int64_t before, std::size_t limit, const SilentDate& silent = {});
+                        std::int64_t before, std::size_t limit);
 
 // What the three clocks said at the start of a pass.
 struct PassClocks {
@@ -122,14 +112,13 @@ struct PassRecord {
 
 // When the local clock moved on by more than a second from `previous` to
 // `current`, logs one error line for each configured time that fell between
-// them, with the cause, and a count of those beyond kMissedLinesShown ("at
-// least N" only when `silent`'s dates were too many to ask). A clock that moved
-// back, or by one second, logs nothing.
+// them, with the cause, and a count of those beyond kMissedLinesShown. A clock
+// that moved back, or by one second, logs nothing.
 // On a special day its own times are the ones missed, their lines naming the
 // special date ("Special"); holidays and silent special days report nothing.
 void reportMissedTimes(const HornDays& days, const MissedTimeCounter& counter,
                        const ConsoleLogger& log, const PassRecord& previous,
-                       const PassRecord& current, const SilentDate& silent = {});
+                       const PassRecord& current);
 
 // At most this many horn times of a file taken after they passed are looked
 // at (reportTimesBeforeTaken): some hours' worth of a file with a time in

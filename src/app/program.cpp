@@ -4,13 +4,14 @@
 #include <string>
 #include <utility>
 
+#include "app/clock_watch.hpp"
 #include "app/config_reload.hpp"
-#include "app/horn_outlook.hpp"
 #include "app/instance_guard.hpp"
 #include "app/next_horn.hpp"
 #include "app/reload_signal.hpp"
 #include "app/schedule_loop.hpp"
 #include "app/start_up_check.hpp"
+#include "common/clock_sync.hpp"
 #include "common/local_clock.hpp"
 #include "config/config.hpp"
 #include "schedule/local_zone.hpp"
@@ -48,6 +49,8 @@ int runProgram(const ConsoleLogger& log, ServiceHooks& manager) {
     const LoadedFile loaded = loadFile(kConfigFile, log);
     log.info("Kolvo system activated!");
     checkLoaded(loaded, log);
+    ClockWatch clock(machineClockSync);
+    clock.poll(steadyNow(), log);
     // The service manager hears what comes next, and again once that has passed.
     HornStatusHooks hooks(loaded.conf, manager, systemScheduleClock());
     hooks.ready(hooks.statusNow());
@@ -55,6 +58,8 @@ int runProgram(const ConsoleLogger& log, ServiceHooks& manager) {
     ConfigReload reload(kConfigFile, loaded, noHornWith,
                         [&log](const LoadedFile& next) { checkLoaded(next, log); });
     const ConfigUpdate update = [&](std::chrono::nanoseconds steady) -> std::optional<ConfigSwap> {
+        // Between passes, as the file: the clock's line when its status changed.
+        clock.poll(steady, log);
         const bool asked = hooks.takeReloadRequest() || takeReloadSignal();
         std::optional<LoadedFile> next = reload.poll(steady, asked, log);
         if (!next) {

@@ -132,8 +132,7 @@ void reportTakenLate(const HornDays& before, const HornDays& after, const Consol
 }  // namespace
 
 void runSchedule(const config& conf, const ConsoleLogger& log, ScheduleClock& clock,
-                 const HornAction& horn, const SilentDate& silent, ServiceHooks& hooks,
-                 const ConfigUpdate& update) {
+                 const HornAction& horn, ServiceHooks& hooks, const ConfigUpdate& update) {
     auto running = std::make_unique<RunningConfig>(conf);
     std::unique_ptr<const config> reloaded;  // the record loaded last, once there is one
     std::optional<PassRecord> previous;
@@ -146,7 +145,7 @@ void runSchedule(const config& conf, const ConsoleLogger& log, ScheduleClock& cl
                                                  now, log, clock, horn, stop);
             if (previous) {
                 reportMissedTimes(running->days(), running->missedCounter(), log, *previous,
-                                  current, silent);
+                                  current);
             }
             previous = current;
             hooks.passDone();
@@ -178,7 +177,7 @@ void runSchedule(const config& conf, const ConsoleLogger& log, ServiceHooks& hoo
         [](const config& c, const std::string& ctime, const ConsoleLogger& l) {
             soundHorn(c, ctime, l);
         },
-        {}, hooks, update);
+        hooks, update);
 }
 
 }  // namespace kolvo

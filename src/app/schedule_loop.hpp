@@ -13,7 +13,6 @@
 #include "common/local_clock.hpp"
 #include "config/config.hpp"
 #include "console/console_logger.hpp"
-#include "schedule/silent_dates.hpp"
 
 namespace kolvo {
 
@@ -75,10 +74,10 @@ using ConfigUpdate = std::function<std::optional<ConfigSwap>(std::chrono::nanose
 // loading a new configuration.
 void runSchedule(const config& conf, const ConsoleLogger& log,
                  ServiceHooks& hooks = noServiceHooks(), const ConfigUpdate& update = {});
-// The loop with its seams: the clock, what a match does, which dates are
-// silent and where a new configuration comes from.
+// The loop with its seams: the clock, what a match does and where a new
+// configuration comes from.
 void runSchedule(const config& conf, const ConsoleLogger& log, ScheduleClock& clock,
-                 const HornAction& horn, const SilentDate& silent = {},
-                 ServiceHooks& hooks = noServiceHooks(), const ConfigUpdate& update = {});
+                 const HornAction& horn, ServiceHooks& hooks = noServiceHooks(),
+                 const ConfigUpdate& update = {});
 
 }  // namespace kolvo

@@ -4,13 +4,12 @@
 #include <utility>
 
 #include "check/try_horn.hpp"
-#include "findings/document_keys.hpp"
-#include "findings/file_findings.hpp"
 #include "findings/findings.hpp"
+#include "findings/horn_verdict.hpp"
+#include "schedule/clock_lines.hpp"
 #include "schedule/config_lines.hpp"
 #include "schedule/horn_days.hpp"
 #include "schedule/plan.hpp"
-#include "schedule/silent_dates.hpp"
 #include "schedule/timetable.hpp"
 
 namespace kolvo {
@@ -18,10 +17,7 @@ namespace {
 
 struct LoadedConfig {
     config conf;
-    std::string bytes;  // the file's bytes, as far as they were read
-    bool clean = true;  // read whole and decoded without an error
-    bool empty = true;  // nothing at all was loaded
-    ReadFault fault = ReadFault::kNone;
+    ConfigFile file;
 };
 
 // Reads and decodes `path` exactly as the program reads config.yaml, and logs
@@ -30,14 +26,8 @@ struct LoadedConfig {
 // key "Special day ignored" and "Special days loaded".
 LoadedConfig loadConfig(const std::string& path, const ConsoleLogger& log) {
     LoadedConfig loaded;
-    config& conf = loaded.conf;
-    ConfigFile file = conf.load(path);
-    logConfigLoad(conf, file, log);
-    loaded.bytes = std::move(file.bytes);
-    loaded.clean = file.clean();
-    loaded.fault = file.readFault;
-    loaded.empty = conf.Horn.empty() && conf.Times.empty() && conf.Days.empty() && !conf.Holidays &&
-                   !conf.Special;
+    loaded.file = loaded.conf.load(path);
+    logConfigLoad(loaded.conf, loaded.file, log);
     return loaded;
 }
 
@@ -46,26 +36,22 @@ LoadedConfig loadConfig(const std::string& path, const ConsoleLogger& log) {
 int runCheck(const CheckOptions& options, const CheckSetup& setup) {
     const ConsoleLogger log(setup.logger);
     const LoadedConfig loaded = loadConfig(options.file, log);
+    const config& conf = loaded.conf;
     // The file's own traps come first: they explain the error lines above.
-    std::vector<Finding> findings =
-        findFileProblems(options.file, loaded.conf, loaded.bytes, loaded.clean, loaded.fault);
+    // Holidays and special days silence their dates in the findings that look ahead.
+    const std::vector<Finding> findings =
+        findingsOfFile(options.file, conf, loaded.file, setup.zone, setup.now);
     for (const Finding& finding : findings) {
         logFinding(log, finding);
     }
-    if (!loaded.clean && loaded.empty) {
+    if (!loaded.file.clean() && loadedNothing(conf)) {
         // Nothing more to check: the lines above say why.
         return kCheckUnusable;
     }
-    const config& conf = loaded.conf;
-
-    // Holidays silence their dates in the plan and in the findings that look ahead.
-    const CheckContext context{conf, topLevelKeys(loaded.bytes), setup.zone, setup.now,
-                               silentDatesOf(conf)};
-    for (Finding& finding : collectFindings(context)) {
-        logFinding(log, finding);
-        findings.push_back(std::move(finding));
+    // The plan is only as punctual as the clock it is read on.
+    if (setup.clockSync) {
+        logClockSync(setup.clockSync(), log);
     }
-
     const Timetable table = timetableOf(conf);
     PlanRequest request;
     request.now = setup.now;
@@ -74,17 +60,24 @@ int runCheck(const CheckOptions& options, const CheckSetup& setup) {
     const Plan plan = planHorns(HornDays(conf), setup.zone, request);
     logPlan(log, plan, setup.now);
     logWeekSummary(log, table, plan, setup.now);
+    // The verdict kolvo gives at start, from the same function.
+    const HornOutlook outlook = hornOutlook(conf, fileStateOf(loaded.file), setup.zone, setup.now);
+    logNoHorn(outlook, log, VerdictTeller::kCheck);
 
     bool sounded = true;
     if (options.tryHorn) {
         const std::string ctime = timeOfDayText(setup.zone.at(setup.now));
-        sounded = tryHorn(conf, ctime, log, setup.transport);
+        const std::int64_t now = setup.now;
+        sounded = tryHorn(
+            conf, ctime, log, setup.transport,
+            setup.wallClock ? setup.wallClock : [now] { return now; });
     }
 
-    if (!loaded.clean) {
+    if (!loaded.file.clean()) {
         return kCheckUnusable;
     }
-    return hasErrors(findings) || !sounded ? kCheckFindings : kCheckClean;
+    const bool canSound = !noHornCause(outlook).has_value();
+    return hasErrors(findings) || !canSound || !sounded ? kCheckFindings : kCheckClean;
 }
 
 }  // namespace kolvo

@@ -2,8 +2,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "check/options.hpp"
+#include "common/clock_sync.hpp"
 #include "console/console_logger.hpp"
 #include "horn/transport.hpp"
 #include "schedule/local_zone.hpp"
@@ -16,12 +18,18 @@ inline constexpr int kCheckFindings = 1;  // an error finding, or --try failed
 inline constexpr int kCheckUnusable = 2;  // the file could not be read or decoded; bad usage
 
 // What a run needs from outside: the program's are the machine's zone, the
-// wall clock, the process-wide transport and the program's logger settings.
+// wall clock, the process-wide transport, the program's logger settings and
+// the machine's clock status.
 struct CheckSetup {
     const LocalZone& zone;
     std::int64_t now = 0;  // seconds since 1970-01-01 UTC
     Transport& transport;
     LoggerSettings logger;
+    // Whether a time server keeps the clock; empty: no clock line.
+    ClockSyncReader clockSync = {};
+    // The wall clock (seconds since 1970-01-01 UTC) as --try's answer comes,
+    // to compare with the horn's Date header; empty: `now`.
+    std::function<std::int64_t()> wallClock = {};
 };
 
 // Runs the check the options ask for (not --help) and returns its exit status.

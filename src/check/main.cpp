@@ -5,6 +5,7 @@
 
 #include "check/check_run.hpp"
 #include "check/options.hpp"
+#include "common/clock_sync.hpp"
 #include "common/command_line.hpp"
 #include "common/local_clock.hpp"
 #include "console/console_startup.hpp"
@@ -32,7 +33,8 @@ int runCommand(int argc, char** argv) {
     }
     // The "now" of the whole run: findings, plan and --try agree on it.
     const std::int64_t now = localTimeNow().epochSeconds;
-    return runCheck(options, {machineZone(), now, processTransport(), programLoggerSettings()});
+    return runCheck(options, {machineZone(), now, processTransport(), programLoggerSettings(),
+                              machineClockSync, [] { return localTimeNow().epochSeconds; }});
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "check/horn_date.hpp"
 #include "check/try_diagnosis.hpp"
 #include "common/quote.hpp"
 #include "common/redact.hpp"
@@ -31,6 +32,7 @@ class WatchingTransport : public Transport {
             seen.status = result.value().statusCode;
             seen.challenges = result.value().headerValues("WWW-Authenticate");
             seen.location = result.value().header("Location");
+            lastDate = result.value().header("Date");
         }
         exchanges.push_back(std::move(seen));
         return result;
@@ -39,6 +41,7 @@ class WatchingTransport : public Transport {
     std::string proxyFor(const Url& url) const override { return next_.proxyFor(url); }
 
     std::vector<SeenExchange> exchanges;
+    std::string lastDate;  // the Date header of the last answer; empty: none
 
   private:
     Transport& next_;
@@ -47,10 +50,11 @@ class WatchingTransport : public Transport {
 }  // namespace
 
 bool tryHorn(const config& conf, const std::string& ctime, const ConsoleLogger& log,
-             Transport& transport) {
+             Transport& transport, const std::function<std::int64_t()>& wallClock) {
     log.info("Trying the horn: one request now");
     WatchingTransport watching(transport);
     const std::optional<RequestFailure> failure = soundHorn(conf, ctime, log, watching);
+    logClockDifference(watching.lastDate, wallClock(), log);
 
     TryFacts facts{conf.horn(kHornUrl), std::move(watching.exchanges), std::nullopt};
     if (failure) {

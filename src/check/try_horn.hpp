@@ -2,6 +2,8 @@
 // program's own log line, then for a failure the likely cause and what to do.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
 
 #include "config/config.hpp"
@@ -13,8 +15,10 @@ namespace kolvo {
 // Sounds the horn once through `transport` (the process-wide one in the
 // program) and logs the outcome; `ctime` is the time of day the request logs.
 // The proxy a failure concerns is the one the transport chose for the
-// exchange. True when the horn answered 200.
+// exchange. True when the horn answered 200. An answer whose Date header
+// is more than kClockDifferenceBound from `wallClock` (read as the answer
+// came) adds "One of the two clocks is off by ..." (horn_date.hpp).
 bool tryHorn(const config& conf, const std::string& ctime, const ConsoleLogger& log,
-             Transport& transport);
+             Transport& transport, const std::function<std::int64_t()>& wallClock);
 
 }  // namespace kolvo

@@ -160,4 +160,8 @@ const Holiday* holidayOn(const std::vector<Holiday>& entries, const year_month_d
     return nullptr;
 }
 
+std::vector<Holiday> holidaysOf(const config& conf) {
+    return conf.Holidays ? parseHolidays(*conf.Holidays).entries : std::vector<Holiday>{};
+}
+
 }  // namespace kolvo

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/error.hpp"
+#include "config/config.hpp"
 
 namespace kolvo {
 
@@ -45,6 +46,10 @@ struct HolidayList {
     std::vector<Error> faults;
 };
 HolidayList parseHolidays(const std::vector<std::string>& texts);
+
+// The entries of the record's `holidays` key that count, in file order; none
+// without the key (those that do not count were reported when it was loaded).
+std::vector<Holiday> holidaysOf(const config& conf);
 
 // Whether `entry` covers the local date `date`.
 bool covers(const Holiday& entry, const std::chrono::year_month_day& date);

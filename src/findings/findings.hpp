@@ -10,6 +10,7 @@
 #include "config/config.hpp"
 #include "console/console_logger.hpp"
 #include "findings/entry_advice.hpp"
+#include "schedule/horn_days.hpp"
 #include "schedule/local_zone.hpp"
 #include "schedule/plan.hpp"
 
@@ -33,7 +34,9 @@ struct CheckContext {
     std::vector<std::string> topLevelKeys;
     const LocalZone& zone;
     std::int64_t now = 0;  // seconds since 1970-01-01 UTC
-    SilentDate silent;     // dates on which nothing sounds; empty: none
+    // The horn times of each date, as the schedule reads them: holidays and
+    // special days counted.
+    const HornDays& days;
 };
 
 // One topic's checks: appends what it finds.

@@ -1,31 +1,27 @@
 // What the calendar does to the timetable: hours the clock skips or repeats
-// for daylight saving, and a coming week without any horn.
+// for daylight saving, and a coming week without any horn (an error only when
+// no horn lies ahead in the coming year either).
 #include <chrono>
+#include <ctime>
+#include <optional>
 #include <set>
 
 #include "common/quote.hpp"
 #include "findings/findings.hpp"
 #include "schedule/horn_days.hpp"
 #include "schedule/local_zone.hpp"
+#include "schedule/plan.hpp"
 #include "schedule/timetable.hpp"
 
 namespace kolvo {
 namespace {
 
-constexpr int kDaysInTwelveMonths = 366;
-
-bool silentOn(const CheckContext& context, const std::chrono::year_month_day& date) {
-    return context.silent && context.silent(date).has_value();
-}
-
-void findClockChanges(const CheckContext& context, const HornDays& days,
-                      std::vector<Finding>& out) {
+void findClockChanges(const CheckContext& context, std::vector<Finding>& out) {
     const std::chrono::year_month_day today = dateOf(context.zone.at(context.now));
-    for (int offset = 0; offset < kDaysInTwelveMonths; ++offset) {
+    for (int offset = 0; offset < kDaysInComingYear; ++offset) {
         const std::chrono::year_month_day date = plusDays(today, offset);
-        const DayTimes dayTimes = days.on(date);
-        if (dayTimes.seconds.empty() || steadyOffsetAround(date, context.zone) ||
-            silentOn(context, date)) {
+        const DayTimes dayTimes = context.days.on(date);
+        if (dayTimes.seconds.empty() || steadyOffsetAround(date, context.zone)) {
             continue;
         }
         // The date's own times (a special day's), each once.
@@ -66,23 +62,33 @@ std::string whyNoHorn(const config& conf, const Timetable& table) {
     return "none of its horn times occurs on the clock";
 }
 
-bool hornWithinWeek(const CheckContext& context, const HornDays& days, const SilentDate& silent) {
+bool hornWithinWeek(const CheckContext& context, const HornDays& days) {
     const std::vector<PlannedHorn> next =
-        planHorns(days, context.zone, {context.now, 1, kDaysInWeek + 1, silent}).horns;
+        planHorns(days, context.zone, {context.now, 1, kDaysInWeek + 1}).horns;
     return !next.empty() && next.front().at <= context.now + kDaysInWeek * kSecondsPerDay;
 }
 
-void findWeekWithoutHorn(const CheckContext& context, const HornDays& days, const Timetable& table,
+void findWeekWithoutHorn(const CheckContext& context, const Timetable& table,
                          std::vector<Finding>& out) {
     // Special days with times of their own count as horn days.
-    if (hornWithinWeek(context, days, context.silent)) {
+    if (hornWithinWeek(context, context.days)) {
         return;
     }
     const std::string message = "The horn does not sound in the next seven days";
-    if (hornWithinWeek(context, HornDays(table), {})) {
+    if (hornWithinWeek(context, HornDays(table))) {
         out.push_back({Severity::kNotice,
                        message,
                        {{"Why", std::string("every date with a horn time is silent")}}});
+        return;
+    }
+    // Only special days have horn times: the first of them lies ahead, past the week.
+    if (const std::optional<std::int64_t> next =
+            nextHornInComingYear(context.days, context.zone, context.now)) {
+        const std::tm at = context.zone.at(*next);
+        out.push_back({Severity::kNotice,
+                       message,
+                       {{"Why", std::string("only special days have horn times")},
+                        {"Next horn", weekdayDateText(dateOf(at)) + " " + timeOfDayText(at)}}});
         return;
     }
     out.push_back({Severity::kError, message, {{"Why", whyNoHorn(context.conf, table)}}});
@@ -91,10 +97,8 @@ void findWeekWithoutHorn(const CheckContext& context, const HornDays& days, cons
 }  // namespace
 
 void findCalendarProblems(const CheckContext& context, std::vector<Finding>& out) {
-    const Timetable table = timetableOf(context.conf);
-    const HornDays days(context.conf);
-    findClockChanges(context, days, out);
-    findWeekWithoutHorn(context, days, table, out);
+    findClockChanges(context, out);
+    findWeekWithoutHorn(context, timetableOf(context.conf), out);
 }
 
 }  // namespace kolvo

@@ -11,7 +11,6 @@ namespace {
 using std::chrono::sys_days;
 using std::chrono::year_month_day;
 
-constexpr int kDaysInYearAhead = 366;
 constexpr std::uint32_t kNone = HolidayCalendar::kNone;
 
 year_month_day dateOfDay(std::int64_t day) {
@@ -265,16 +264,13 @@ namespace {
 // request to `take` in time order while it returns true.
 template <typename Take>
 void walkMoments(const HornDays& days, std::int64_t first, std::int64_t last,
-                 const SilentDate& silent, Take take) {
+                 Take take) {
     if (last < first) {
         return;
     }
     const sys_days lastDate{dateOfLocalSecond(last)};
     for (sys_days day{dateOfLocalSecond(first)}; day <= lastDate; day += std::chrono::days{1}) {
         const year_month_day date{day};
-        if (silent && silent(date)) {
-            continue;
-        }
         const DayView times = days.viewOn(date);
         const std::int64_t midnight = localSeconds(date);
         const auto from = std::lower_bound(times.seconds.begin(), times.seconds.end(),
@@ -291,9 +287,9 @@ void walkMoments(const HornDays& days, std::int64_t first, std::int64_t last,
 }  // namespace
 
 HornMoments hornMomentsIn(const HornDays& days, std::int64_t first, std::int64_t last,
-                          std::size_t limit, const SilentDate& silent) {
+                          std::size_t limit) {
     HornMoments moments;
-    walkMoments(days, first, last, silent, [&](const HornMoment& moment, std::int64_t repeats) {
+    walkMoments(days, first, last, [&](const HornMoment& moment, std::int64_t repeats) {
         moments.total += static_cast<std::uint64_t>(repeats);
         for (std::int64_t i = 0; i < repeats && moments.listed.size() < limit; ++i) {
             moments.listed.push_back(moment);
@@ -309,17 +305,13 @@ std::vector<HornMoment> earliestHornMoments(const HornDays& days, std::int64_t f
     if (limit == 0) {
         return listed;
     }
-    walkMoments(days, first, last, {}, [&](const HornMoment& moment, std::int64_t repeats) {
+    walkMoments(days, first, last, [&](const HornMoment& moment, std::int64_t repeats) {
         for (std::int64_t i = 0; i < repeats && listed.size() < limit; ++i) {
             listed.push_back(moment);
         }
         return listed.size() < limit;
     });
     return listed;
-}
-
-bool hornSoundsInComingYear(const config& conf, const year_month_day& today) {
-    return HornDays(conf).soundsWithin(today, kDaysInYearAhead);
 }
 
 }  // namespace kolvo

@@ -22,7 +22,6 @@
 #include "config/holiday_calendar.hpp"
 #include "config/holidays.hpp"
 #include "config/special_days.hpp"
-#include "schedule/silent_dates.hpp"
 #include "schedule/timetable.hpp"
 
 namespace kolvo {
@@ -157,17 +156,13 @@ struct HornMoments {
 
 // The horn requests of `days` whose moment lies in the local seconds (seconds
 // since 1970-01-01 00:00:00 of the local calendar) `first` to `last`, both
-// included, except on dates that `silent` names. Looks at each date in between once.
+// included. Looks at each date in between once.
 HornMoments hornMomentsIn(const HornDays& days, std::int64_t first, std::int64_t last,
-                          std::size_t limit, const SilentDate& silent = {});
+                          std::size_t limit);
 
-// The earliest of those requests (no date silenced), at most `limit`, in time
+// The earliest of those requests, at most `limit`, in time
 // order: looks at the dates from the first on only until it has them.
 std::vector<HornMoment> earliestHornMoments(const HornDays& days, std::int64_t first,
                                             std::int64_t last, std::size_t limit);
-
-// Whether a horn can sound in the coming year (the 366 dates from `today` on),
-// holidays and special days counted.
-bool hornSoundsInComingYear(const config& conf, const std::chrono::year_month_day& today);
 
 }  // namespace kolvo

@@ -90,15 +90,13 @@ Plan planHorns(const HornDays& days, const LocalZone& zone, const PlanRequest& r
         // A silent date counts when it silences a horn: the times it would have
         // had. It costs no more than finding one of them still to come, so
         // holidays silencing years of dates leave the plan as quick as none.
-        const bool silentDay = times.seconds.empty();
-        if (std::optional<std::string> cause =
-                silentDay ? std::optional<std::string>(times.cause())
-                          : (request.silent ? request.silent(date) : std::nullopt)) {
-            if (!hornAfter(date, silentDay ? times.silenced : times.seconds, zone, request.now)) {
+        if (times.seconds.empty()) {
+            std::string cause = times.cause();
+            if (cause.empty() || !hornAfter(date, times.silenced, zone, request.now)) {
                 continue;
             }
-            if (hornSinceSilence || silenced.empty() || silenced.back().cause != *cause) {
-                silenced.push_back({date, std::move(*cause)});
+            if (hornSinceSilence || silenced.empty() || silenced.back().cause != cause) {
+                silenced.push_back({date, std::move(cause)});
             }
             hornSinceSilence = false;
             continue;
@@ -124,6 +122,19 @@ Plan planHorns(const HornDays& days, const LocalZone& zone, const PlanRequest& r
         silenced.resize(request.count);
     }
     return result;
+}
+
+std::optional<std::int64_t> nextHornInComingYear(const HornDays& days, const LocalZone& zone,
+                                                 std::int64_t now) {
+    PlanRequest request;
+    request.now = now;
+    request.count = 1;
+    request.days = kDaysInComingYear + 1;
+    const Plan plan = planHorns(days, zone, request);
+    if (plan.horns.empty() || plan.horns.front().at > now + kDaysInComingYear * kSecondsPerDay) {
+        return std::nullopt;
+    }
+    return plan.horns.front().at;
 }
 
 std::string untilText(std::int64_t seconds) {

@@ -13,17 +13,18 @@
 #include "console/console_logger.hpp"
 #include "schedule/horn_days.hpp"
 #include "schedule/local_zone.hpp"
-#include "schedule/silent_dates.hpp"
 #include "schedule/timetable.hpp"
 
 namespace kolvo {
+
+// How far ahead "the coming year" looks: 366 days from now, a leap day included.
+inline constexpr int kDaysInComingYear = 366;
 
 struct PlanRequest {
     std::int64_t now = 0;    // seconds since 1970-01-01 UTC; only later instants count
     std::size_t count = 10;  // at most this many entries
     // Local dates looked at, today first: enough for a thousand weekly horns.
     int days = 7 * 1000 + 7;
-    SilentDate silent;  // dates silent besides those of the HornDays; empty: none
 };
 
 struct PlannedHorn {
@@ -38,7 +39,7 @@ struct PlannedHorn {
 // A date on which the timetable has horn times after `now` but nothing sounds.
 struct SilencedDate {
     std::chrono::year_month_day date;
-    std::string cause;  // what SilentDate named
+    std::string cause;  // the entry that silences it, as DayTimes::cause names it
 };
 
 struct Plan {
@@ -54,10 +55,16 @@ struct Plan {
 
 // The next horn instants after `now`, each date with the times HornDays gives
 // it (a special day its own), and the dates silenced before them: by a
-// holiday, a silent special day or `request.silent`.
+// holiday or a silent special day.
 Plan planHorns(const HornDays& days, const LocalZone& zone, const PlanRequest& request);
 // The same for the timetable alone.
 Plan planHorns(const Timetable& table, const LocalZone& zone, const PlanRequest& request);
+
+// The first horn instant after `now` (seconds since 1970-01-01 UTC) no more
+// than kDaysInComingYear days later, each date with the times `days` gives it;
+// nothing when there is none. Today's times already past do not count.
+std::optional<std::int64_t> nextHornInComingYear(const HornDays& days, const LocalZone& zone,
+                                                 std::int64_t now);
 
 // How far away an instant is, as the plan shows it: "in 40 s", "in 2 h 14 min",
 // "in 3 d 5 min" (whole units, zero units left out).

@@ -29,13 +29,27 @@ config timetable(std::vector<std::string> days, std::vector<std::string> times) 
     return conf;
 }
 
+std::string dateText(const year_month_day& date) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(date.year()),
+                  static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()));
+    return text;
+}
+
 std::vector<std::string> listed(const MissedTimes& missed) {
     std::vector<std::string> out;
     for (const MissedTime& m : missed.listed) {
-        char date[16];
-        std::snprintf(date, sizeof date, "%04d-%02u-%02u", static_cast<int>(m.date.year()),
-                      static_cast<unsigned>(m.date.month()), static_cast<unsigned>(m.date.day()));
-        out.push_back(std::string(m.day) + " " + date + " " + std::string(m.time));
+        out.push_back(std::string(m.day) + " " + dateText(m.date) + " " + std::string(m.time));
+    }
+    return out;
+}
+
+// The same lines, read from a walk through each date.
+std::vector<std::string> listed(const HornMoments& moments) {
+    std::vector<std::string> out;
+    for (const HornMoment& m : moments.listed) {
+        out.push_back(std::string(weekdayName(weekdayOf(m.date))) + " " + dateText(m.date) + " " +
+                      secondOfDayText(m.second));
     }
     return out;
 }
@@ -126,16 +140,12 @@ TEST(MissedTimes, AThousandYearsAheadIsCountedNotWalked) {
     EXPECT_EQ(missedTimes(conf, from, to, 10).total, 52'000u);
 }
 
-TEST(MissedTimes, SilentDatesAreNeitherListedNorCounted) {
-    const config conf = timetable({"Monday", "Tuesday"}, {"08:00:00"});
-    const SilentDate silent = [](const year_month_day& date) -> std::optional<std::string> {
-        if (date == year_month_day{2024y / January / 8}) {
-            return "closed";
-        }
-        return std::nullopt;
-    };
+TEST(MissedTimes, HolidaysAreNeitherListedNorCounted) {
+    config conf = timetable({"Monday", "Tuesday"}, {"08:00:00"});
+    conf.Holidays = std::vector<std::string>{"2024-01-08"};
     const MissedTimes missed =
-        missedTimes(conf, local(2024, 1, 1, 9, 0, 0), local(2024, 1, 10, 0, 0, 0), 10, silent);
+        missedTimes(HornDays(conf), MissedTimeCounter(conf), local(2024, 1, 1, 9, 0, 0),
+                    local(2024, 1, 10, 0, 0, 0), 10);
     EXPECT_EQ(listed(missed), (std::vector<std::string>{"Tuesday 2024-01-02 08:00:00",
                                                         "Tuesday 2024-01-09 08:00:00"}));
     EXPECT_EQ(missed.total, 2u);
@@ -164,34 +174,28 @@ TEST(MissedTimes, ThirtyMillionPairsAreCountedWithoutFormingThem) {
     EXPECT_EQ(listed(missed), std::vector<std::string>(10, "Monday 2024-01-01 10:30:27"));
     // A week asleep: every pair once, but those of the two passes' own seconds.
     EXPECT_EQ(counter.between(stop, stop + 7 * 86'400, 10).total, 86'400u * 350 - 50);
-    // The same with a silent date: the day-by-day count agrees.
-    const SilentDate tuesday = [](const year_month_day& date) -> std::optional<std::string> {
-        if (date == year_month_day{2024y / January / 2}) {
-            return "closed";
-        }
-        return std::nullopt;
-    };
-    EXPECT_EQ(counter.between(stop, stop + 7 * 86'400, 10, tuesday).total,
+    // The same with a holiday: the date-by-date count agrees.
+    conf.Holidays = std::vector<std::string>{"2024-01-02"};
+    EXPECT_EQ(missedTimes(HornDays(conf), counter, stop, stop + 7 * 86'400, 10).total,
               86'400u * 350 - 50 - 86'400u * 50);
 }
 
-TEST(MissedTimes, AGapLongerThanTheDatesLookedAtIsCountedAsALowerBound) {
+TEST(MissedTimes, AGapLongerThanTheDatesLookedAtIsStillCountedWhole) {
     const config conf = timetable({"Monday"}, {"08:00:00"});
-    const SilentDate none = [](const year_month_day&) -> std::optional<std::string> {
-        return std::nullopt;
-    };
+    // A past holiday changes no date of the gap, but takes the count through
+    // the classes of date instead of the weekday counter: both agree.
+    config pastHoliday = conf;
+    pastHoliday.Holidays = std::vector<std::string>{"2000-01-01"};
+    const HornDays days(pastHoliday);
+    const MissedTimeCounter counter(pastHoliday);
     const std::int64_t from = local(2024, 1, 1, 9, 0, 0);
     const std::int64_t to = from + 1000LL * 364 * 86'400;
     const MissedTimes exact = missedTimes(conf, from, to, 10);
-    EXPECT_FALSE(exact.atLeast);
-    const MissedTimes bounded = missedTimes(conf, from, to, 10, none);
-    EXPECT_TRUE(bounded.atLeast);
-    EXPECT_EQ(bounded.total,
-              missedTimes(conf, from, from + kMissedDaysLookedAt * 86'400, 10).total);
-    EXPECT_EQ(listed(bounded), listed(exact));
-    // Ten years are looked at date by date and counted exactly.
-    const MissedTimes decade = missedTimes(conf, from, from + 520LL * 7 * 86'400, 10, none);
-    EXPECT_FALSE(decade.atLeast);
+    const MissedTimes classes = missedTimes(days, counter, from, to, 10);
+    EXPECT_EQ(classes.total, exact.total);
+    EXPECT_EQ(classes.total, 52'000u);
+    EXPECT_EQ(listed(classes), listed(exact));
+    const MissedTimes decade = missedTimes(days, counter, from, from + 520LL * 7 * 86'400, 10);
     EXPECT_EQ(decade.total, 520u);
 }
 
@@ -206,7 +210,6 @@ TEST(MissedTimes, SpecialDaysAndHolidaysAreCountedExactlyHoweverLongTheGap) {
     const MissedTimeCounter counter(conf);
     const std::int64_t from = local(2024, 1, 1, 9, 0, 0);
     const MissedTimes month = missedTimes(days, counter, from, local(2024, 1, 29, 7, 0, 0), 10);
-    EXPECT_FALSE(month.atLeast);
     EXPECT_EQ(month.total, 3u);
     ASSERT_EQ(listed(month),
               (std::vector<std::string>{"Monday 2024-01-08 07:00:00", "Monday 2024-01-08 09:00:00",
@@ -218,22 +221,12 @@ TEST(MissedTimes, SpecialDaysAndHolidaysAreCountedExactlyHoweverLongTheGap) {
     // on the special day, one less on the holiday.
     const std::int64_t to = from + 1000LL * 364 * 86'400;
     const MissedTimes exact = missedTimes(days, counter, from, to, 10);
-    EXPECT_FALSE(exact.atLeast);
     EXPECT_EQ(exact.total, 52'000u);
     EXPECT_EQ(listed(exact), listed(missedTimes(days, counter, from, from + 100 * 86'400, 10)));
-    // Dates silenced from outside are asked one by one, a hundred years of them.
-    const SilentDate none = [](const year_month_day&) -> std::optional<std::string> {
-        return std::nullopt;
-    };
-    const MissedTimes bounded = missedTimes(days, counter, from, to, 10, none);
-    EXPECT_TRUE(bounded.atLeast);
-    EXPECT_EQ(bounded.total,
-              missedTimes(days, counter, from, from + kMissedDaysLookedAt * 86'400, 10).total);
-    EXPECT_EQ(listed(bounded), listed(exact));
 }
 
-// The count by class of date and the walk through each date of the gap (a
-// SilentDate that silences nothing) agree, where the gap's ends cut a holiday
+// The count by class of date and the walk through each date of the gap
+// (hornMomentsIn) agree, where the gap's ends cut a holiday
 // range, a special range with its own times, or a date in the middle.
 TEST(MissedTimes, TheCountByClassAgreesWithTheWalkWhereTheGapCutsAnEntry) {
     config conf = timetable({"Monday", "Friday", "Monday"}, {"08:00:00", "15:30:00"});
@@ -245,9 +238,6 @@ TEST(MissedTimes, TheCountByClassAgreesWithTheWalkWhereTheGapCutsAnEntry) {
     };
     const HornDays days(conf);
     const MissedTimeCounter counter(conf);
-    const SilentDate none = [](const year_month_day&) -> std::optional<std::string> {
-        return std::nullopt;
-    };
     struct Gap {
         const char* name;
         std::int64_t after;
@@ -264,10 +254,9 @@ TEST(MissedTimes, TheCountByClassAgreesWithTheWalkWhereTheGapCutsAnEntry) {
     for (const Gap& gap : gaps) {
         SCOPED_TRACE(gap.name);
         const MissedTimes counted = missedTimes(days, counter, gap.after, gap.before, 10);
-        const MissedTimes walked = missedTimes(days, counter, gap.after, gap.before, 10, none);
+        const HornMoments walked = hornMomentsIn(days, gap.after + 1, gap.before - 1, 10);
         EXPECT_EQ(counted.total, walked.total);
         EXPECT_EQ(listed(counted), listed(walked));
-        EXPECT_FALSE(counted.atLeast);
     }
 }
 

@@ -39,8 +39,7 @@ struct LoopRun {
 // Runs the schedule on `clock` until it stops; a horn request at a time named in
 // `slowHorns` lasts that long.
 LoopRun runOn(test::FakeScheduleClock& clock, const config& conf,
-              const std::map<std::string, std::int64_t>& slowHorns = {},
-              const SilentDate& silent = {}) {
+              const std::map<std::string, std::int64_t>& slowHorns = {}) {
     test::CaptureOutput output;
     LoggerSettings settings = programLoggerSettings();
     settings.output = &output;
@@ -49,15 +48,13 @@ LoopRun runOn(test::FakeScheduleClock& clock, const config& conf,
     const ConsoleLogger log(settings);
     LoopRun run;
     try {
-        runSchedule(
-            conf, log, clock,
-            [&](const config&, const std::string& ctime, const ConsoleLogger&) {
-                run.horns.push_back(ctime);
-                if (const auto slow = slowHorns.find(ctime); slow != slowHorns.end()) {
-                    clock.advance(slow->second);
-                }
-            },
-            silent);
+        runSchedule(conf, log, clock,
+                    [&](const config&, const std::string& ctime, const ConsoleLogger&) {
+                        run.horns.push_back(ctime);
+                        if (const auto slow = slowHorns.find(ctime); slow != slowHorns.end()) {
+                            clock.advance(slow->second);
+                        }
+                    });
     } catch (const test::StopLoop&) {
     }
     for (const std::string& write : output.writes()) {
@@ -194,23 +191,17 @@ TEST(ScheduleMissedTimes, AWeekAsleepListsTenAndCountsTheRest) {
     EXPECT_TRUE(run.horns.empty());
 }
 
-TEST(ScheduleMissedTimes, ASilentDateIsNotReportedMissed) {
+TEST(ScheduleMissedTimes, AHolidayIsNotReportedMissed) {
     config conf;
     conf.Days = {"Monday", "Tuesday"};
     conf.Times = {"08:00:00"};
+    conf.Holidays = std::vector<std::string>{"2024-01-01"};  // the Monday
     test::FakeScheduleClock clock(utcSeconds(2024, 1, 1, 7, 0, 0) * kNs + 2'000'000, 2 * kNs);
     clock.onSleep = [&](std::int64_t requested) {
         clock.wall += 2 * 86'400 * kNs;
         return requested;
     };
-    const SilentDate mondays =
-        [](const std::chrono::year_month_day& date) -> std::optional<std::string> {
-        if (std::chrono::weekday{std::chrono::sys_days{date}} == std::chrono::Monday) {
-            return "Monday";
-        }
-        return std::nullopt;
-    };
-    const LoopRun run = runOn(clock, conf, {}, mondays);
+    const LoopRun run = runOn(clock, conf);
     EXPECT_EQ(
         run.missedLines(),
         (std::vector<std::string>{missed("Tuesday", "2024-01-02", "08:00:00", kClockForward)}));

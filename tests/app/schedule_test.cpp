@@ -296,7 +296,7 @@ TEST(ScheduleHooks, EveryPassEndsWithAPingAndAStopEndsTheLoopAfterThePass) {
                         hooks.stop = true;
                     }
                 },
-                {}, hooks);
+                hooks);
             returned = true;
         } catch (const StopLoop&) {
         }
@@ -447,7 +447,7 @@ TEST(ScheduleReload, ANewConfigurationSoundsFromTheNextSecondAndTheOldOneStops) 
             [&](const config&, const std::string& ctime, const ConsoleLogger&) {
                 sounded.push_back(ctime);
             },
-            {}, noServiceHooks(), update);
+            noServiceHooks(), update);
     } catch (const StopLoop&) {
     }
     EXPECT_EQ(sounded, (std::vector<std::string>{"08:00:02", "08:00:03", "08:00:06"}));

@@ -12,6 +12,7 @@
 #include "support/capture_output.hpp"
 #include "support/fake_transport.hpp"
 #include "support/fake_zone.hpp"
+#include "support/verdict_files.hpp"
 
 namespace kolvo {
 namespace {
@@ -47,7 +48,8 @@ class CheckRun : public ::testing::Test {
     void TearDown() override { fs::remove_all(folder_); }
 
     // Runs the check on `yaml` (no file when it is absent) and keeps its output.
-    int run(const std::optional<std::string>& yaml, bool tryHorn = false) {
+    int run(const std::optional<std::string>& yaml, bool tryHorn = false,
+            std::int64_t now = utcSeconds(2026, 12, 16, 5)) {
         CheckOptions options;
         options.file = (folder_ / "config.yaml").string();
         options.tryHorn = tryHorn;
@@ -61,10 +63,11 @@ class CheckRun : public ::testing::Test {
         output_ = std::make_unique<CaptureOutput>();
         logger.output = output_.get();
         logger.localTime = [] { return FakeZone().at(utcSeconds(2026, 12, 16, 5)); };
-        logger.consoleWidth = [] { return 80; };
+        logger.consoleWidth = [width = width_] { return width; };
+        logger.maxWidth = width_;
         const ScopedConsoleDecisions plain({false, false, false});
-        // Wednesday 2026-12-16 05:00:00 UTC.
-        return runCheck(options, {zone_, utcSeconds(2026, 12, 16, 5), transport_, logger});
+        // Wednesday 2026-12-16 05:00:00 UTC unless told.
+        return runCheck(options, {zone_, now, transport_, logger, clockSync_});
     }
 
     std::string text() const { return test::withoutSgr(output_->text()); }
@@ -73,6 +76,8 @@ class CheckRun : public ::testing::Test {
     fs::path folder_;
     FakeZone zone_;
     FakeTransport transport_;
+    ClockSyncReader clockSync_;
+    int width_ = 80;
     std::unique_ptr<CaptureOutput> output_ = std::make_unique<CaptureOutput>();
 };
 
@@ -141,7 +146,8 @@ TEST_F(CheckRun, AWeekWithoutHornsButWithSpecialDaysSaysTheHornSoundsOnSpecialDa
 }
 
 TEST_F(CheckRun, HolidaysSilencingEveryComingDateAreWhatTheSummarySays) {
-    EXPECT_EQ(run(kClean + "holidays: ['2026-12-01..2199-12-31']\n"), kCheckClean);
+    // No horn lies ahead in the coming year: kolvo says so at start, and so does the check.
+    EXPECT_EQ(run(kClean + "holidays: ['2026-12-01..2199-12-31']\n"), kCheckFindings);
     const std::string shown = text();
     EXPECT_EQ(
         shown.substr(shown.find("2026-12-16 05:00:00 INFO  The horn does not sound")),
@@ -151,7 +157,76 @@ TEST_F(CheckRun, HolidaysSilencingEveryComingDateAreWhatTheSummarySays) {
         "                      └ Wednesday 2026-12-16: silent (holiday 2026-12-01..2199-12-31)\n"
         "2026-12-16 05:00:00 INFO  The horn does not sound in the coming weeks\n"
         "                      ├ Why: every date with a horn time up to 2046-02-20 is silent\n"
-        "                      └ Ordinary week: the horn sounds 4 times a week\n");
+        "                      └ Ordinary week: the horn sounds 4 times a week\n"
+        "2026-12-16 05:00:00 ERROR No horn can sound\n"
+        "                      ├ Why: every horn day of the coming year is a holiday\n"
+        "                      └ What to do: check the entries under holidays\n");
+}
+
+TEST_F(CheckRun, GivesTheSharedVerdictOnEachFileAsKolvoDoesAtStart) {
+    width_ = 400;  // each line whole: "... Why: <why> What to do: ..."
+    for (const test::VerdictFile& file : test::verdictFiles()) {
+        SCOPED_TRACE(file.name);
+        const int status = run(file.yaml, false, test::verdictNow());
+        const std::string shown = text();
+        if (file.why.empty()) {
+            EXPECT_EQ(status, kCheckClean) << shown;
+            EXPECT_FALSE(shows("ERROR")) << shown;
+            continue;
+        }
+        EXPECT_EQ(status, kCheckFindings) << shown;
+        EXPECT_TRUE(shows("ERROR No horn can sound Why: " + file.why + " What to do: ")) << shown;
+        // kolvo-check names the fix itself: no pointer to kolvo-check.
+        EXPECT_FALSE(shows("names the fix")) << shown;
+    }
+}
+
+TEST_F(CheckRun, SaysWhetherATimeServerKeepsTheClockBeforeThePlanAndNeverFails) {
+    using State = ClockSync::State;
+    const struct {
+        ClockSync status;
+        std::string lines;
+    } rows[] = {
+        {{State::kSynchronized, "", "the kernel reports the clock synchronized", ""},
+         "2026-12-16 05:00:00 INFO  Clock kept by a time server\n"
+         "                      └ Status: the kernel reports the clock synchronized\n"},
+        {{State::kSynchronized, "time.windows.com,0x9", "the Windows Time service runs (Type NTP)",
+          ""},
+         "2026-12-16 05:00:00 INFO  Clock kept by a time server\n"
+         "                      ├ Status: the Windows Time service runs (Type NTP)\n"
+         "                      └ Source: time.windows.com,0x9\n"},
+        {{State::kNotSynchronized, "", "the kernel reports the clock unsynchronized",
+          "turn on time synchronization"},
+         "2026-12-16 05:00:00 INFO  Clock not kept by a time server\n"
+         "                      ├ Why: the kernel reports the clock unsynchronized\n"
+         "                      └ What to do: turn on time synchronization\n"},
+        {{State::kUnknown, "", "the Windows Time service could not be asked", ""},
+         "2026-12-16 05:00:00 INFO  Clock synchronization unknown\n"
+         "                      └ Why: the Windows Time service could not be asked\n"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.status.detail);
+        clockSync_ = [&] { return row.status; };
+        EXPECT_EQ(run(kClean), kCheckClean);
+        EXPECT_EQ(text(), kCleanLoaded + row.lines +
+                              text().substr(text().find("2026-12-16 05:00:00 INFO  Next horn")));
+    }
+}
+
+TEST_F(CheckRun, TryNamesAHornClockThatIsOffAndStillExitsZero) {
+    transport_.answers.push_back(
+        fakeAnswer(200, "200 OK", {{"Date", "Wed, 16 Dec 2026 05:03:00 GMT"}}));
+    EXPECT_EQ(run(kClean, true), kCheckClean);
+    // After the request's own line, which it does not change.
+    const std::string shown = text();
+    const std::size_t status = shown.find("Status Code: 200 OK\n");
+    ASSERT_NE(status, std::string::npos) << shown;
+    EXPECT_EQ(shown.find("2026-12-16 05:00:00 INFO  One of the two clocks is off by 3 min\n"
+                         "                      ├ Horn's Date: Wed, 16 Dec 2026 05:03:00 GMT\n"
+                         "                      ├ This machine: Wed, 16 Dec 2026 05:00:00 GMT\n"
+                         "                      └ What to do: compare both with a clock you"),
+              status + std::string("Status Code: 200 OK\n").size())
+        << shown;
 }
 
 TEST_F(CheckRun, ExitStatusFollowsTheWorstOutcome) {

@@ -282,14 +282,24 @@ def wait_entries(run: "KolvoRun", predicate, count=1, timeout=20.0):
 
 
 # Messages of the start-up check that follows the activation line: kolvo-check's
-# error findings and the program's own "No horn can sound".
+# error findings and the program's own "No horn can sound"; then the line on
+# the machine's clock, whatever this machine says about it.
 START_UP_CHECK = ("No horn can sound", "Horn ", "Time ", "Day ", "Top-level key", "Holiday entry",
                   "Holiday is", "Holiday falls", "The horn does not sound", "File ",
                   "Tab used for indentation")
 
 
+def is_clock_line(entry) -> bool:
+    return entry.level == "INFO" and entry.message.startswith(CLOCK_LINES)
+
+
+CLOCK_LINES = ("Clock kept by a time server", "Clock not kept by a time server",
+               "Clock synchronization unknown")
+
+
 def is_start_up_check(entry) -> bool:
-    return entry.level == "ERROR" and entry.message.startswith(START_UP_CHECK)
+    return (entry.level == "ERROR" and entry.message.startswith(START_UP_CHECK)) \
+        or is_clock_line(entry)
 
 
 def horn_entries(data: bytes):

@@ -1,6 +1,7 @@
 """kolvo-check as a user runs it: the findings, the plan and the exit status of
 a file, and --try against the demo horn on loopback."""
 import datetime
+import email.utils
 import os
 import re
 import select
@@ -209,6 +210,31 @@ class TryAgainstTheDemoHorn(unittest.TestCase):
         self.assertIn(("INFO", "Likely cause: the horn's address answered, but nothing listens "
                                "on that port: wrong port, horn service down, or a firewall "
                                "rejecting"), run.messages())
+
+
+class TryAgainstAHornWhoseClockIsOff(unittest.TestCase):
+    def test_a_date_three_minutes_ahead_is_named_and_the_status_stays_zero(self):
+        ahead = datetime.datetime.now(datetime.timezone.utc) + datetime.timedelta(minutes=3)
+        date = email.utils.format_datetime(ahead, usegmt=True)
+        with ScriptedDevice([answer("200 OK", headers=[("Date", date)])]) as dev:
+            run = CheckRun(horn_config(dev.url + "/horn"), args=["--try"])
+        self.assertEqual(run.status, 0, run)
+        off = [e for e in run.entries if e.message.startswith("One of the two clocks is off")]
+        self.assertEqual(len(off), 1, run)
+        # The answer may come a little after the minute turned: 2 or 3 min, never less.
+        self.assertRegex(off[0].message.rstrip(), r"^One of the two clocks is off by (2|3) min$")
+        self.assertEqual(off[0].level, "INFO")
+        self.assertIn(f"Horn's Date: {date}", off[0].arguments)
+        # The machine's own clock line came first, whatever this machine says.
+        self.assertTrue([e for e in run.entries if e.message.startswith("Clock ")], run)
+
+    def test_a_date_in_step_with_this_clock_says_nothing(self):
+        date = email.utils.format_datetime(datetime.datetime.now(datetime.timezone.utc),
+                                           usegmt=True)
+        with ScriptedDevice([answer("200 OK", headers=[("Date", date)])]) as dev:
+            run = CheckRun(horn_config(dev.url + "/horn"), args=["--try"])
+        self.assertEqual(run.status, 0, run)
+        self.assertFalse([e for e in run.entries if "clocks is off" in e.message], run)
 
 
 class TryAgainstAHostileDevice(unittest.TestCase):

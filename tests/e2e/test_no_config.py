@@ -3,7 +3,7 @@ sound and why, and then idles."""
 import time
 import unittest
 
-from kolvo_e2e import KolvoRun, log_entries, strip_ansi, version_line, wait_entries
+from kolvo_e2e import KolvoRun, is_clock_line, log_entries, strip_ansi, version_line, wait_entries
 
 
 class NoConfig(unittest.TestCase):
@@ -14,7 +14,7 @@ class NoConfig(unittest.TestCase):
             time.sleep(2.5)  # a few passes of the schedule
             self.assertIsNone(run.proc.poll())
             data = run.output()
-            entries = log_entries(data)
+            entries = [e for e in log_entries(data) if not is_clock_line(e)]
             self.assertEqual([(e.level, e.message.split(" ")[0]) for e in entries],
                              [("ERROR", "yamlFile.Get"), ("INFO", "Config"),
                               ("INFO", "Kolvo"), ("ERROR", "File"), ("ERROR", "No")])
@@ -40,7 +40,8 @@ class NoConfig(unittest.TestCase):
             wait_entries(run, lambda e: e.message.startswith("Kolvo system activated!"),
                          timeout=30)
             wait_entries(run, lambda e: e.message.startswith("No horn can sound"))
-            self.assertEqual(len(log_entries(run.output())), 5)
+            entries = [e for e in log_entries(run.output()) if not is_clock_line(e)]
+            self.assertEqual(len(entries), 5)
 
 
 if __name__ == "__main__":

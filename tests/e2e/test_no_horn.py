@@ -5,7 +5,7 @@ import os
 import time
 import unittest
 
-from kolvo_e2e import KolvoRun, log_entries, wait_entries
+from kolvo_e2e import KolvoRun, is_clock_line, log_entries, wait_entries
 
 HORN = "horn:\n  url: http://192.168.1.50/api/horn\n  username: admin\n  password: secret\n"
 TIMES = "times: ['08:00:00']\n"
@@ -39,6 +39,7 @@ class NoHorn(unittest.TestCase):
                 wait_entries(again, no_horn, timeout=60)
                 lines, after = self.start_lines(again)
                 self.assertEqual(lines, start + [("INFO", "Kolvo")])
+                after = [e for e in after if not is_clock_line(e)]
                 found = [e for e in after if no_horn(e)]
                 self.assertEqual(len(found), 1, after)
                 text = found[0].message + " " + " ".join(found[0].arguments)
@@ -90,7 +91,9 @@ class NoHorn(unittest.TestCase):
             time.sleep(2)
             lines, after = self.start_lines(run)
             self.assertEqual(lines, [("INFO", "Config"), ("INFO", "Kolvo")])
-            self.assertEqual(after, [])
+            # The line on the machine's clock, and nothing else.
+            self.assertEqual([e for e in after if not is_clock_line(e)], [])
+            self.assertEqual(len(after), 1, after)
 
 
 if __name__ == "__main__":

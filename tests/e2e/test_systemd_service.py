@@ -17,8 +17,8 @@ import threading
 import time
 import unittest
 
-from kolvo_e2e import (KolvoRun, clean_environment, kolvo_command, log_entries, schedule_config,
-                       strip_ansi, upcoming_seconds, version_line, wait_entries)
+from kolvo_e2e import (KolvoRun, clean_environment, is_clock_line, kolvo_command, log_entries,
+                       schedule_config, strip_ansi, upcoming_seconds, version_line, wait_entries)
 from scripted_device import HOLD, ScriptedDevice, Stream, answer
 
 
@@ -238,7 +238,8 @@ class JournalSocket(unittest.TestCase):
         output, entries = self.run_program()
         # Without config.yaml: the read error, "Config loaded", the activation and
         # the start-up check.
-        self.assertEqual([(e["PRIORITY"], e["KOLVO_SUMMARY"]) for e in entries],
+        self.assertEqual([(e["PRIORITY"], e["KOLVO_SUMMARY"]) for e in entries
+                          if not e["KOLVO_SUMMARY"].startswith("Clock ")],
                          [("3", "yamlFile.Get"), ("6", "Config loaded"),
                           ("6", "Kolvo system activated!"), ("3", "File not found"),
                           ("3", "No horn can sound")], entries)
@@ -256,7 +257,7 @@ class JournalSocket(unittest.TestCase):
     def test_entries_the_journal_refuses_go_to_standard_output_without_colour(self):
         output, entries = self.run_program(socket_there=False)
         self.assertEqual(entries, [])
-        self.assertEqual([e.level for e in log_entries(output)],
+        self.assertEqual([e.level for e in log_entries(output) if not is_clock_line(e)],
                          ["ERROR", "INFO", "INFO", "ERROR", "ERROR"])
         log = output[output.index(b"ERROR") - 20:]
         self.assertNotIn(b"\x1b", log)
@@ -264,7 +265,7 @@ class JournalSocket(unittest.TestCase):
     def test_a_journal_stream_of_another_file_changes_nothing(self):
         output, entries = self.run_program(journal_stream="1:2")
         self.assertEqual(entries, [])
-        self.assertEqual([e.level for e in log_entries(output)],
+        self.assertEqual([e.level for e in log_entries(output) if not is_clock_line(e)],
                          ["ERROR", "INFO", "INFO", "ERROR", "ERROR"])
 
 

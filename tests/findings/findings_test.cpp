@@ -10,7 +10,6 @@
 #include "findings/document_keys.hpp"
 #include "findings/finding_text.hpp"
 #include "findings/findings.hpp"
-#include "schedule/silent_dates.hpp"
 #include "support/fake_zone.hpp"
 
 namespace kolvo {
@@ -30,7 +29,8 @@ const std::string kCleanDays = "days: [Monday, Friday]\n";
 std::vector<Finding> findingsFor(const std::string& yaml, const LocalZone& zone = FakeZone()) {
     config conf;
     EXPECT_FALSE(decodeConfig(yaml, conf)) << yaml;
-    return collectFindings({conf, topLevelKeys(yaml), zone, kNow, silentDatesOf(conf)});
+    const HornDays days(conf);
+    return collectFindings({conf, topLevelKeys(yaml), zone, kNow, days});
 }
 
 std::optional<std::string> argument(const Finding& finding, const std::string& key) {
@@ -295,18 +295,27 @@ TEST(Findings, AWeekWithoutAHornIsAnErrorThatSaysWhy) {
     }
 }
 
-TEST(Findings, SilentDatesThatEmptyTheWeekMakeItANotice) {
-    const std::string yaml = kCleanHorn + kCleanTimes + kCleanDays;
-    config conf;
-    ASSERT_FALSE(decodeConfig(yaml, conf));
-    const FakeZone zone;
-    const CheckContext everyDateSilent{
-        conf, topLevelKeys(yaml), zone, kNow,
-        [](const std::chrono::year_month_day&) -> std::optional<std::string> { return "holiday"; }};
-    const Finding f =
-        only(collectFindings(everyDateSilent), "The horn does not sound in the next seven days");
-    EXPECT_EQ(f.severity, Severity::kNotice);
-    EXPECT_EQ(argument(f, "Why"), "every date with a horn time is silent");
+TEST(Findings, AWeekWithoutHornsIsANoticeWhileAHornLiesAheadOrTheWeekIsSilenced) {
+    struct Row {
+        std::string yaml;
+        std::string why;
+        std::optional<std::string> next;
+    } rows[] = {
+        // Holidays silence every date: "No horn can sound" says the rest.
+        {kCleanTimes + kCleanDays + "holidays: ['2026-01-01..2199-12-31']\n",
+         "every date with a horn time is silent", std::nullopt},
+        // Only special days have times, the first of them past the week.
+        {"times: []\ndays: []\nspecial:\n  - {dates: [2027-03-01], times: ['09:15:00']}\n",
+         "only special days have horn times", "Monday 2027-03-01 09:15:00"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.yaml);
+        const Finding f = only(findingsFor(kCleanHorn + row.yaml),
+                               "The horn does not sound in the next seven days");
+        EXPECT_EQ(f.severity, Severity::kNotice);
+        EXPECT_EQ(argument(f, "Why"), row.why);
+        EXPECT_EQ(argument(f, "Next horn"), row.next);
+    }
 }
 
 TEST(Findings, HoursTheClockSkipsOrRepeatsOnHornDaysAreNoticesWithTheDate) {

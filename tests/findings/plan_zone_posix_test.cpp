@@ -63,8 +63,9 @@ TEST(PlanInARealZone, FollowsTheZonesDaylightSavingChanges) {
         }
         EXPECT_EQ(next, c.nextTwo);
 
+        const HornDays days(conf);
         const std::vector<Finding> findings =
-            collectFindings({conf, {"horn", "times", "days"}, machineZone(), c.now, {}});
+            collectFindings({conf, {"horn", "times", "days"}, machineZone(), c.now, days});
         ASSERT_FALSE(findings.empty());
         EXPECT_EQ(findings.front().message,
                   "Time falls in an hour the clock " + c.kind + ": \"" + c.time + "\"");

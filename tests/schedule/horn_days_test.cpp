@@ -10,7 +10,6 @@
 #include "config/holidays.hpp"
 #include "config/special_days.hpp"
 #include "schedule/calendar.hpp"
-#include "schedule/silent_dates.hpp"
 #include "schedule/timetable.hpp"
 
 namespace kolvo {
@@ -112,28 +111,28 @@ TEST(HornDays, EachDateFollowsHolidaysThenSpecialDaysThenTheTimetable) {
     EXPECT_EQ(days.on(ymd(2027, 1, 29)).requestsAt(h(8)), 0u);
 }
 
-TEST(HornDays, TheComingYearSoundsWhenAnyDateHasATime) {
+TEST(HornDays, AHolidayIsNamedByTheFirstEntryThatCountsAndCoversTheDate) {
+    config conf;
+    conf.Times = {"08:00:00"};
+    conf.Days = {"Friday", "Thursday"};
+    conf.Holidays = List{"bogus", "2026-12-24..2027-01-06", "2026-12-25"};
+    EXPECT_EQ(holidaysOf(conf).size(), 2u);
+    const HornDays days(conf);
+    EXPECT_EQ(days.on(ymd(2026, 12, 25)).cause(), "holiday 2026-12-24..2027-01-06");
+    EXPECT_EQ(days.on(ymd(2027, 1, 7)).rule, DayRule::kTimetable);
+    conf.Holidays = List{"2026-13-01"};
+    EXPECT_TRUE(holidaysOf(conf).empty());
+    EXPECT_TRUE(HornDays(conf).plain());
+}
+
+TEST(HornDays, AnyDateCanSoundWithTheTimetableOrASpecialDayWithTimes) {
     config conf;
     conf.Times = {"08:00:00"};
     // Days that name no weekday: nothing sounds, unless a special day has times.
     conf.Days = {"Mon"};
     EXPECT_FALSE(HornDays(conf).canSound());
-    EXPECT_FALSE(hornSoundsInComingYear(conf, ymd(2027, 1, 1)));
     conf.Special = std::vector<SpecialEntry>{{List{"2027-12-31"}, List{"09:00:00"}}};
     EXPECT_TRUE(HornDays(conf).canSound());
-    EXPECT_TRUE(hornSoundsInComingYear(conf, ymd(2027, 1, 1)));
-    // The year counts 366 dates: 2027-12-31 is the last of them from 2027-01-01 on.
-    EXPECT_TRUE(hornSoundsInComingYear(conf, ymd(2026, 12, 31)));
-    EXPECT_FALSE(hornSoundsInComingYear(conf, ymd(2026, 12, 30)));
-    // A holiday on that date silences it again; so does a past date.
-    conf.Holidays = List{"--12-31"};
-    EXPECT_FALSE(hornSoundsInComingYear(conf, ymd(2027, 1, 1)));
-    // Silent special days alone never sound; the timetable sounds past them.
-    conf.Holidays.reset();
-    conf.Days = {"Friday"};
-    conf.Special = std::vector<SpecialEntry>{{List{"2027-01-01..2028-01-06"}, List{}}};
-    EXPECT_FALSE(hornSoundsInComingYear(conf, ymd(2027, 1, 1)));
-    EXPECT_TRUE(hornSoundsInComingYear(conf, ymd(2027, 1, 10)));  // Friday 2028-01-07
 }
 
 TEST(HornDays, MomentsInASpanComeInTimeOrderFromEachDatesOwnTimes) {

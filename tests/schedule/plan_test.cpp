@@ -9,7 +9,6 @@
 #include "config/config.hpp"
 #include "schedule/calendar.hpp"
 #include "schedule/plan.hpp"
-#include "schedule/silent_dates.hpp"
 #include "support/fake_zone.hpp"
 
 namespace kolvo {
@@ -18,11 +17,15 @@ namespace {
 using test::FakeZone;
 using test::utcSeconds;
 
-Timetable tableOf(std::vector<std::string> times, std::vector<std::string> days) {
+config confOf(std::vector<std::string> times, std::vector<std::string> days) {
     config conf;
     conf.Times = std::move(times);
     conf.Days = std::move(days);
-    return timetableOf(conf);
+    return conf;
+}
+
+Timetable tableOf(std::vector<std::string> times, std::vector<std::string> days) {
+    return timetableOf(confOf(std::move(times), std::move(days)));
 }
 
 // "Wednesday 2026-12-16 00:00:10 in 40 s", one line per planned horn.
@@ -119,41 +122,21 @@ std::vector<std::string> silencedShown(const Plan& plan) {
     return lines;
 }
 
-// The plan of `table` with the holidays of a file holding `holidays`.
-Plan planWithHolidays(const Timetable& table, std::vector<std::string> holidays, std::int64_t now,
+// The plan of a file with `times`, `days` and `holidays`.
+Plan planWithHolidays(const config& timetable, std::vector<std::string> holidays, std::int64_t now,
                       std::size_t count) {
-    config conf;
+    config conf = timetable;
     conf.Holidays = std::move(holidays);
     PlanRequest request;
     request.now = now;
     request.count = count;
-    request.silent = silentDatesOf(conf);
-    return planHorns(table, FakeZone(), request);
-}
-
-TEST(Plan, SilentDatesAreLeftOutAndNamed) {
-    const std::int64_t now = utcSeconds(2026, 12, 16, 5);
-    PlanRequest request;
-    request.now = now;
-    request.count = 2;
-    request.silent = [](const std::chrono::year_month_day& date) -> std::optional<std::string> {
-        if (date.month() == std::chrono::December && date.day() == std::chrono::day{18}) {
-            return "closed";
-        }
-        return std::nullopt;
-    };
-    const Plan plan = planHorns(tableOf({"08:00:00"}, {"Friday"}), FakeZone(), request);
-    EXPECT_EQ(shown(plan.horns, now), (std::vector<std::string>{
-                                          "Friday 2026-12-25 08:00:00 in 9 d 3 h",
-                                          "Friday 2027-01-01 08:00:00 in 16 d 3 h",
-                                      }));
-    EXPECT_EQ(silencedShown(plan), (std::vector<std::string>{"Friday 2026-12-18 closed"}));
+    return planHorns(HornDays(conf), FakeZone(), request);
 }
 
 TEST(Plan, HolidaysSkipTheirDatesAndEachRunIsNamedOnce) {
     // Wednesday 2026-12-16 05:00; horns on Monday, Wednesday and Friday.
     const std::int64_t now = utcSeconds(2026, 12, 16, 5);
-    const Timetable table = tableOf({"08:00:00"}, {"Monday", "Wednesday", "Friday"});
+    const config table = confOf({"08:00:00"}, {"Monday", "Wednesday", "Friday"});
     const std::vector<std::string> holidays = {"2026-12-18", "2026-12-23..2027-01-06", "--01-11",
                                                "2026-12-25"};
     const Plan plan = planWithHolidays(table, holidays, now, 4);
@@ -179,7 +162,7 @@ TEST(Plan, HolidaysSkipTheirDatesAndEachRunIsNamedOnce) {
 }
 
 TEST(Plan, TodayIsNamedSilentOnlyWhileAHornTimeIsStillToCome) {
-    const Timetable table = tableOf({"08:00:00"}, {"Wednesday", "Thursday"});
+    const config table = confOf({"08:00:00"}, {"Wednesday", "Thursday"});
     const std::vector<std::string> today = {"2026-12-16"};
     EXPECT_EQ(silencedShown(planWithHolidays(table, today, utcSeconds(2026, 12, 16, 7, 59, 59), 1)),
               (std::vector<std::string>{"Wednesday 2026-12-16 holiday 2026-12-16"}));
@@ -231,6 +214,41 @@ TEST(Plan, SpecialDaysBringTheirOwnTimesAndSilentOnesAreNamed) {
                                         "Monday 2026-12-21 special 2026-12-21",
                                         "Wednesday 2026-12-23 holiday 2026-12-23",
                                     }));
+}
+
+TEST(Plan, TheComingYearHoldsAHornOnlyAheadOfNowAndWithin366Days) {
+    using List = std::vector<std::string>;
+    const FakeZone zone;
+    const auto next = [&](const config& conf, std::int64_t now) {
+        return nextHornInComingYear(HornDays(conf), zone, now);
+    };
+    config conf;
+    conf.Times = {"08:00:00"};
+    conf.Days = {"Mon"};  // names no weekday
+    EXPECT_FALSE(next(conf, utcSeconds(2027, 1, 1)));
+    conf.Special = std::vector<SpecialEntry>{{List{"2027-12-31"}, List{"09:00:00"}}};
+    EXPECT_EQ(next(conf, utcSeconds(2027, 1, 1)), utcSeconds(2027, 12, 31, 9));
+    // 366 days from 2026-12-30 09:00:00 reach 2027-12-31 09:00:00 and no further.
+    EXPECT_TRUE(next(conf, utcSeconds(2026, 12, 30, 9)));
+    EXPECT_FALSE(next(conf, utcSeconds(2026, 12, 30, 8, 59, 59)));
+    // A holiday on that date silences it again; so does a past time.
+    conf.Holidays = List{"--12-31"};
+    EXPECT_FALSE(next(conf, utcSeconds(2027, 1, 1)));
+    conf.Holidays.reset();
+    EXPECT_FALSE(next(conf, utcSeconds(2027, 12, 31, 9)));
+    // Silent special days alone never sound; the timetable sounds past them.
+    conf.Days = {"Friday"};
+    conf.Special = std::vector<SpecialEntry>{{List{"2027-01-01..2028-01-06"}, List{}}};
+    EXPECT_FALSE(next(conf, utcSeconds(2027, 1, 1)));
+    EXPECT_EQ(next(conf, utcSeconds(2027, 1, 10)), utcSeconds(2028, 1, 7, 8));
+    // Today's time already past does not count: holidays from tomorrow for a
+    // year leave the next horn 385 days away (Friday 2028-01-07).
+    conf.Special.reset();
+    conf.Holidays = List{"2026-12-18..2027-12-31"};
+    EXPECT_FALSE(next(conf, utcSeconds(2026, 12, 17, 17, 19)));  // a Thursday
+    conf.Days = {"Thursday"};
+    EXPECT_FALSE(next(conf, utcSeconds(2026, 12, 17, 17, 19)));
+    EXPECT_EQ(next(conf, utcSeconds(2026, 12, 17, 7, 59)), utcSeconds(2026, 12, 17, 8));
 }
 
 TEST(Plan, NothingIsPlannedForNoEntriesOrACountOfZero) {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/horn_outlook.hpp"
+#include "findings/horn_verdict.hpp"
 
 namespace kolvo {
 namespace {

@@ -1,0 +1,158 @@
+#include "findings/horn_verdict.hpp"
+
+#include <algorithm>
+
+#include "findings/document_keys.hpp"
+#include "findings/file_findings.hpp"
+#include "schedule/calendar.hpp"
+#include "schedule/plan.hpp"
+#include "schedule/timetable.hpp"
+
+namespace kolvo {
+namespace {
+
+constexpr const char* kAskCheck = "; kolvo-check in the same folder names the fix";
+
+NoHornCause fileCause(HornOutlook::FileState state) {
+    switch (state) {
+        case HornOutlook::FileState::kMissing:
+            return {"config.yaml is not in the folder kolvo runs in",
+                    "put config.yaml there, or start kolvo in the folder that holds it", true};
+        case HornOutlook::FileState::kUnreadable:
+            return {"config.yaml cannot be read (the yamlFile.Get line above says why)",
+                    "let the account kolvo runs as read the file"};
+        case HornOutlook::FileState::kNotAFile:
+            return {"config.yaml is not a plain file (the yamlFile.Get line above says what it is)",
+                    "put the configuration in its place as a plain file named config.yaml"};
+        case HornOutlook::FileState::kTooLarge:
+            return {"config.yaml is larger than the 16 MiB kolvo reads", "shorten the file", true};
+        case HornOutlook::FileState::kReadFailed:
+            return {"config.yaml cannot be read (the yamlFile.Get line above says why)",
+                    "correct what that line names"};
+        case HornOutlook::FileState::kUndecodable:
+        case HornOutlook::FileState::kLoaded:
+            break;
+    }
+    return {"config.yaml does not decode (the Unmarshal line above says where)", "correct the file",
+            true};
+}
+
+// Why `times` and `days` sound nothing, in the order the causes are told.
+std::optional<NoHornCause> timetableCause(const HornOutlook& outlook) {
+    const std::string writeTimes = "write times as HH:MM:SS on the 24-hour clock, such as 08:00:00";
+    const std::string writeDays =
+        "write days as English day names with a capital first letter, such as Monday";
+    if (outlook.timesEmpty) {
+        return NoHornCause{"times is empty", writeTimes};
+    }
+    if (!outlook.anyMatchableTime) {
+        return NoHornCause{"no entry of times can match the clock", writeTimes, true};
+    }
+    if (outlook.daysEmpty) {
+        return NoHornCause{"days is empty", writeDays};
+    }
+    if (!outlook.anyMatchableDay) {
+        return NoHornCause{"no entry of days can match the clock", writeDays, true};
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<NoHornCause> noHornCause(const HornOutlook& outlook) {
+    if (outlook.file != HornOutlook::FileState::kLoaded &&
+        outlook.file != HornOutlook::FileState::kUndecodable) {
+        return fileCause(outlook.file);
+    }
+    // Special days with times of their own sound where times and days cannot.
+    const std::optional<NoHornCause> timetable =
+        outlook.soundsInComingYear ? std::nullopt : timetableCause(outlook);
+    if (outlook.file == HornOutlook::FileState::kUndecodable && timetable) {
+        return fileCause(outlook.file);
+    }
+    if (timetable) {
+        return timetable;
+    }
+    if (!outlook.unusableUrl.empty()) {
+        return NoHornCause{outlook.unusableUrl,
+                           "write the horn's address under horn as url: http://... or https://...",
+                           true};
+    }
+    if (outlook.everyHornDaySilent && !outlook.hasSpecialDays) {
+        return NoHornCause{"every horn day of the coming year is a holiday",
+                           "check the entries under holidays", true};
+    }
+    if (outlook.everyHornDaySilent) {
+        return NoHornCause{"every horn day of the coming year is a holiday or a silent special day",
+                           "check the entries under holidays and special", true};
+    }
+    return std::nullopt;
+}
+
+void logNoHorn(const HornOutlook& outlook, const ConsoleLogger& log, VerdictTeller teller) {
+    if (const std::optional<NoHornCause> cause = noHornCause(outlook)) {
+        const bool pointToCheck = cause->checkNamesFix && teller == VerdictTeller::kKolvo;
+        log.error("No horn can sound",
+                  {{"Why", cause->why},
+                   {"What to do", cause->whatToDo + (pointToCheck ? kAskCheck : "")}});
+    }
+}
+
+HornOutlook::FileState fileStateOf(const ConfigFile& file) {
+    switch (file.readFault) {
+        case ReadFault::kNone:
+            break;
+        case ReadFault::kMissing:
+            return HornOutlook::FileState::kMissing;
+        case ReadFault::kDenied:
+            return HornOutlook::FileState::kUnreadable;
+        case ReadFault::kNotAFile:
+            return HornOutlook::FileState::kNotAFile;
+        case ReadFault::kTooLarge:
+            return HornOutlook::FileState::kTooLarge;
+        case ReadFault::kOther:
+            return HornOutlook::FileState::kReadFailed;
+    }
+    return file.decodeError ? HornOutlook::FileState::kUndecodable
+                            : HornOutlook::FileState::kLoaded;
+}
+
+HornOutlook hornOutlook(const config& conf, HornOutlook::FileState file, const LocalZone& zone,
+                        std::int64_t now) {
+    const Timetable table = timetableOf(conf);
+    HornOutlook outlook;
+    outlook.file = file;
+    outlook.timesEmpty = conf.Times.empty();
+    outlook.anyMatchableTime = !table.times.empty();
+    outlook.daysEmpty = conf.Days.empty();
+    outlook.anyMatchableDay =
+        std::any_of(table.daysNamed.begin(), table.daysNamed.end(), [](int n) { return n > 0; });
+    outlook.unusableUrl = addressFault(conf.horn(kHornUrl));
+    outlook.hasSpecialDays = conf.Special.has_value() && !conf.Special->empty();
+    outlook.soundsInComingYear = nextHornInComingYear(HornDays(conf), zone, now).has_value();
+    // The week sounds, yet nothing ahead in the year does: holidays or silent special days.
+    outlook.everyHornDaySilent = !outlook.soundsInComingYear && table.sounds();
+    return outlook;
+}
+
+bool loadedNothing(const config& conf) {
+    return conf.Horn.empty() && conf.Times.empty() && conf.Days.empty() && !conf.Holidays &&
+           !conf.Special;
+}
+
+std::vector<Finding> findingsOfFile(const std::string& path, const config& conf,
+                                    const ConfigFile& file, const LocalZone& zone,
+                                    std::int64_t now) {
+    std::vector<Finding> findings = findFileProblems(path, conf, file.bytes, file.clean(), file.readFault);
+    if (!file.clean() && loadedNothing(conf)) {
+        return findings;
+    }
+    const HornDays days(conf);
+    const CheckContext context{conf, topLevelKeys(file.bytes), zone, now, days};
+    for (Finding& finding : collectFindings(context)) {
+        findings.push_back(std::move(finding));
+    }
+    return findings;
+}
+
+}  // namespace kolvo

@@ -1,0 +1,52 @@
+// Files that kolvo's start-up check and kolvo-check must judge alike: each
+// program's tests run every row through its own path to the one verdict.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "support/fake_zone.hpp"
+
+namespace kolvo::test {
+
+struct VerdictFile {
+    const char* name;
+    std::string yaml;
+    std::string why;  // the Why of "No horn can sound"; empty: a horn can sound
+};
+
+// Thursday 2026-12-17 17:19:00 UTC, read in a FakeZone at UTC.
+inline std::int64_t verdictNow() {
+    return utcSeconds(2026, 12, 17, 17, 19);
+}
+
+inline std::vector<VerdictFile> verdictFiles() {
+    const std::string horn =
+        "horn:\n  url: http://192.168.1.50/api/horn\n  username: admin\n  password: secret\n";
+    return {
+        {"clean file", horn + "times: ['08:00:00']\ndays: [Monday, Thursday]\n", ""},
+        {"special days only",
+         horn + "times: []\ndays: []\nspecial:\n"
+                "  - {dates: [2027-03-01], times: ['08:00:00']}\n",
+         ""},
+        // Today's 08:00:00 has passed; the next Thursday that sounds is 384 days away.
+        {"today's time past, then a year of holidays",
+         horn + "times: ['08:00:00']\ndays: [Thursday]\nholidays: ['2026-12-18..2027-12-31']\n",
+         "every horn day of the coming year is a holiday"},
+        {"a silent special range over the year",
+         horn + "times: ['08:00:00']\ndays: [Monday]\nspecial:\n"
+                "  - {dates: ['2026-12-01..2027-12-31'], times: []}\n",
+         "every horn day of the coming year is a holiday or a silent special day"},
+        {"a silent special range of three weeks",
+         horn + "times: ['08:00:00']\ndays: [Monday]\nspecial:\n"
+                "  - {dates: ['2026-12-01..2027-01-08'], times: []}\n",
+         ""},
+        {"special days only, all past",
+         horn + "times: []\ndays: []\nspecial:\n"
+                "  - {dates: [2026-03-01], times: ['08:00:00']}\n",
+         "times is empty"},
+    };
+}
+
+}  // namespace kolvo::test
