@@ -112,7 +112,8 @@ std::vector<LayoutCase> layoutCases() {
          "HTTP request failed: 500 <red>x</>",
          {{"<b>Location</>", "http:/<reverse>y</>"}},
          80,
-         kError + "HTTP request failed: 500 <red>x</> <b>Location</>: http:/<reverse>y</>"},
+         kError + "HTTP request failed: 500 <red>x</>\n" + kLast +
+             "<b>Location</>: http:/<reverse>y</>"},
         {"ErrorValueTooWideGoesIntoTree",
          kLevelError,
          "yamlFile.Get",
