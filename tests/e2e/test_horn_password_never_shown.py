@@ -68,9 +68,10 @@ class PasswordNeverShown(unittest.TestCase):
         with KolvoRun(config) as run:
             found = wait_entries(run, lambda e: e.message.startswith("Horn address is cut"),
                                  timeout=WAIT)
+            output = run.output()
         self.assertIn('Write: url: "http://admin:***@127.0.0.1/horn" with the whole password '
                       'in place of ***', found[0].arguments)
-        self.assertNotIn(b"5678", strip_ansi(run.output()))
+        self.assertNotIn(b"5678", strip_ansi(output))
 
     def test_proxy_variable_of_any_form(self):
         secs = upcoming_seconds(1)
