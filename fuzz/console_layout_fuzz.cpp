@@ -1,7 +1,7 @@
 // Any message and argument texts at any console width, through the markup pass
-// and the log-line layout: no crash, no hang, and no laid-out line wider than
-// the width except where it holds one unbreakable word, or an argument (which
-// the layout never breaks).
+// and the log-line layout: no crash, no hang, no laid-out line wider than the
+// width except where it holds one unbreakable word, or an argument (which the
+// layout never breaks), and no text that opens a tag in a line.
 //
 // Input: with no NUL byte, the whole input is a message laid out with no
 // arguments at a few widths, colour on and off. Otherwise the first byte is
@@ -16,6 +16,7 @@
 #include <ctime>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "console/console_logger.hpp"
@@ -132,18 +133,45 @@ void checkMarkup(std::string_view text) {
     }
 }
 
+// A text with every "<" a "(": nothing in it reads as a tag.
+std::string untagged(std::string text) {
+    std::replace(text.begin(), text.end(), '<', '(');
+    return text;
+}
+
+Entry withoutTags(const Entry& entry) {
+    Entry other = entry;
+    other.message = untagged(other.message);
+    for (LogArgument& argument : other.arguments) {
+        argument.key = untagged(argument.key);
+        if (auto* text = std::get_if<std::string>(&argument.value)) {
+            *text = untagged(*text);
+        } else if (auto* list = std::get_if<std::vector<std::string>>(&argument.value)) {
+            for (std::string& item : *list) {
+                item = untagged(item);
+            }
+        }
+    }
+    return other;
+}
+
 void checkEntry(const Entry& entry) {
     const std::string laidOut = layOut(entry, entry.colour);
     checkWidths(entry, laidOut);
     // Without markup or escape sequences of their own, the texts lay out the
     // same, column for column, with colour on and off.
-    bool plain = entry.message.find_first_of("<\x1b") == std::string::npos;
+    // Texts are data: whatever in them reads as markup is shown as it stands,
+    // so they lay out as the same texts with every "<" another character.
+    bool plain = entry.message.find('\x1b') == std::string::npos;
     for (const LogArgument& argument : entry.arguments) {
         const std::string value = kolvo::valueText(argument.value);
-        plain = plain && argument.key.find_first_of("<\x1b") == std::string::npos &&
-                value.find_first_of("<\x1b") == std::string::npos;
+        plain = plain && argument.key.find('\x1b') == std::string::npos &&
+                value.find('\x1b') == std::string::npos;
     }
     if (plain) {
+        if (layOut(withoutTags(entry), entry.colour) != untagged(laidOut)) {
+            fail("a text opened a tag", laidOut);
+        }
         const std::string other = layOut(entry, !entry.colour);
         const std::string& colourOn = entry.colour ? laidOut : other;
         const std::string& colourOff = entry.colour ? other : laidOut;

@@ -1,6 +1,7 @@
 // Any text as a URL or as a Location reference: parsing and resolving must
 // neither crash nor hang, and what they give must survive being written out:
-// the written URL parses again into the same parts.
+// the written URL parses again into the same parts, and its redacted form
+// never shows the password.
 //
 // Input: a URL text, or a base URL and a reference separated by a line feed
 // (neither may hold one). A single text is also resolved against a fixed base
@@ -17,7 +18,7 @@
 
 namespace {
 
-using kolvo::Result;
+using kolvo::ParsedUrl;
 using kolvo::Url;
 
 using kolvo::fuzz::fail;
@@ -50,7 +51,7 @@ const char* differingPart(const Url& a, const Url& b) {
 // The URL written out parses again into the same parts and writes out the same.
 void checkRoundTrip(const Url& url) {
     const std::string written = url.toString();
-    Result<Url> again = kolvo::parseUrl(written);
+    ParsedUrl again = kolvo::parseUrl(written);
     if (!again) {
         fail("written URL does not parse", written + "] [" + again.error().text);
     }
@@ -60,8 +61,15 @@ void checkRoundTrip(const Url& url) {
     if (again.value().toString() != written) {
         fail("written URL writes out differently", written);
     }
-    // The redacted form is the written form with at most the password replaced.
-    if (!url.hasPassword && url.redacted() != written) {
+    // A password never shows: the redacted form is the same whatever the
+    // password. An address with a valid host (one with a name) and no
+    // password shows unchanged; without one, the text rule may hide more.
+    Url otherPassword = url;
+    otherPassword.password = url.password.empty() ? "" : "x";
+    if (otherPassword.redacted() != url.redacted()) {
+        fail("redacted form shows the password", written);
+    }
+    if (!url.hasPassword && !url.hostname().empty() && url.redacted() != written) {
         fail("redacted form differs without a password", written);
     }
     const std::string target = url.requestTarget();
@@ -95,14 +103,14 @@ void checkNoDotSegments(const Url& url) {
 // base without one, a resolved path beginning with "//" would write out as a
 // host.)
 void checkResolve(std::string_view base, std::string_view reference) {
-    Result<Url> parsedBase = kolvo::parseUrl(base);
+    ParsedUrl parsedBase = kolvo::parseUrl(base);
     if (!parsedBase || parsedBase.value().host.empty()) {
         return;
     }
-    Result<Url> resolved = kolvo::resolveReference(parsedBase.value(), reference);
+    ParsedUrl resolved = kolvo::resolveReference(parsedBase.value(), reference);
     if (!resolved) {
         // The error is the parser's for the reference text.
-        Result<Url> direct = kolvo::parseUrl(reference);
+        ParsedUrl direct = kolvo::parseUrl(reference);
         if (direct || direct.error().text != resolved.error().text) {
             fail("resolve error is not the parser's", resolved.error().text);
         }
@@ -132,7 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Only URLs with a host are requested ("no host in request URL" otherwise).
     // Without a host, a path beginning with "//" (from "%2F", say) would write
     // out as naming one, so such URLs are not compared.
-    Result<Url> url = kolvo::parseUrl(input);
+    ParsedUrl url = kolvo::parseUrl(input);
     if (url && !url.value().host.empty()) {
         checkRoundTrip(url.value());
     } else if (!url && url.error().text.rfind("parse \"", 0) != 0) {

@@ -144,7 +144,7 @@ Diagnosis unauthorized(const SeenExchange& last, const std::string& configured) 
                 "blank that YAML cut off: quote the value)"};
     }
     const DigestChallengeSearch search = findDigestChallenge(last.challenges);
-    Result<Url> asked = parseUrl(configured);
+    ParsedUrl asked = parseUrl(configured);
     if (search.usable && asked && asked.value().origin() != last.url.origin()) {
         // The Digest layer answers the address in url alone; the redirect is the fault.
         const std::string final = shownAddress(last.url.redacted());
@@ -216,9 +216,10 @@ Diagnosis notSent(const std::string& url) {
         return {"url is missing or empty in the configuration file",
                 "write the horn's address under horn, as url"};
     }
-    Result<HttpRequest> request = newRequest(url);
+    Result<HttpRequest, UrlFault> request = newRequest(url);
     if (!request) {
-        if (request.error().text.ends_with("first path segment in URL cannot contain colon")) {
+        if (request.error().kind == UrlFaultKind::kColonInFirstSegment &&
+            url.find("://") == std::string::npos) {
             return {"the scheme is missing before the address", "write http:// before it"};
         }
         return {"the address is not a URL: a typing error",

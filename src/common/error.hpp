@@ -35,19 +35,19 @@ class Result {
 };
 
 // The outcome of an operation that gives nothing back: success, or the failure.
-template <>
-class Result<void, Error> {
+template <class E>
+class Result<void, E> {
   public:
     Result() = default;
-    Result(Error error) : error_(std::move(error)) {}
+    Result(E error) : error_(std::move(error)) {}
 
     bool ok() const { return !error_.has_value(); }
     explicit operator bool() const { return ok(); }
 
-    const Error& error() const { return *error_; }
+    const E& error() const { return *error_; }
 
   private:
-    std::optional<Error> error_;
+    std::optional<E> error_;
 };
 
 }  // namespace kolvo

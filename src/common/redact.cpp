@@ -27,25 +27,73 @@ bool beginsWord(std::string_view text, std::size_t at) {
     return kWordEnd.find(before) != npos || before == '=' || before == '(' || before == '<';
 }
 
-// A host as an address that parses has it: a name or an IPv4 address without
-// ":", or an IPv6 literal in brackets, then nothing or ":" and digits. An
-// empty name ("", ":80", "[]") is no host: such an address does not parse.
-bool wellFormedHost(std::string_view host) {
-    std::string_view port;
-    if (!host.empty() && host.front() == '[') {
-        const std::size_t close = host.find(']');
-        if (close == npos || close == 1)
+// A byte a host may hold as written: letters, digits, "-._~", the
+// sub-delimiters and the few more the URL parser lets stand ('"', "<", ">",
+// ":" before a port, brackets), and any byte outside ASCII.
+bool hostByte(unsigned char c) {
+    return c >= 0x80 || isAsciiAlnum(static_cast<char>(c)) ||
+           std::string_view("-._~!$&'()*+,;=\"<>:[]").find(static_cast<char>(c)) != npos;
+}
+
+// The byte an escape "%XY" at text[at] stands for, or nothing when it is none.
+std::optional<unsigned char> escapedByte(std::string_view text, std::size_t at) {
+    if (at + 2 >= text.size() || !isHexDigit(text[at + 1]) || !isHexDigit(text[at + 2]))
+        return std::nullopt;
+    return static_cast<unsigned char>(hexDigitValue(text[at + 1]) << 4 |
+                                      hexDigitValue(text[at + 2]));
+}
+
+// Whether a host text holds only what the URL parser lets a host hold: the
+// bytes above, escapes of bytes outside ASCII and "%25" before an IPv6 zone;
+// a zone may also escape a blank and what a host holds as written.
+bool validHostText(std::string_view text, bool zone) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c != '%') {
+            if (!hostByte(c))
+                return false;
+            continue;
+        }
+        const std::optional<unsigned char> value = escapedByte(text, i);
+        if (!value)
             return false;
-        port = host.substr(close + 1);
-    } else {
-        const std::size_t colon = host.find(':');
-        if (colon == 0 || host.empty() || host.substr(0, colon).find_first_of("[]") != npos)
+        const bool allowed = *value >= 0x80 || text.substr(i, 3) == "%25" ||
+                             (zone && (*value == ' ' || hostByte(*value)));
+        if (!allowed)
             return false;
-        port = colon == npos ? std::string_view() : host.substr(colon);
+        i += 2;
     }
-    if (port.empty())
-        return true;
-    return port.front() == ':' && std::all_of(port.begin() + 1, port.end(), isAsciiDigit);
+    return true;
+}
+
+// ":" and digits, or nothing.
+bool validOptionalPort(std::string_view port) {
+    return port.empty() ||
+           (port.front() == ':' && std::all_of(port.begin() + 1, port.end(), isAsciiDigit));
+}
+
+// A host as an address that parses has it, by the URL parser's rules: a name
+// or an IPv4 address, or an IPv6 literal in brackets (with a zone after
+// "%25"), then nothing or ":" and digits. An empty name ("", ":80", "[]") is
+// no host: such an address does not parse. Neither is one that holds what a
+// host cannot ("a^b", "%zz", "{x}"): the parser refuses the address.
+bool wellFormedHost(std::string_view host) {
+    if (!host.empty() && host.front() == '[') {
+        const std::size_t close = host.rfind(']');
+        if (close == npos || close == 1 || !validOptionalPort(host.substr(close + 1)))
+            return false;
+        const std::string_view inside = host.substr(0, close);
+        const std::size_t zone = inside.find("%25");
+        if (zone == npos)
+            return validHostText(host, false);
+        return validHostText(inside.substr(0, zone), false) &&
+               validHostText(inside.substr(zone), true) && validHostText(host.substr(close), false);
+    }
+    const std::size_t colon = host.rfind(':');
+    const std::string_view name = host.substr(0, colon);
+    if (name.empty() || !validOptionalPort(colon == npos ? std::string_view() : host.substr(colon)))
+        return false;
+    return validHostText(host, false);
 }
 
 // Whether the rest of an address holds an "@" followed by what reads as a
@@ -169,6 +217,16 @@ std::string withoutPassword(std::string_view text) {
     }
     out.append(text.substr(copied));
     return out;
+}
+
+std::string addressWithoutPassword(std::string_view address) {
+    const std::size_t slashes = address.find("://");
+    const std::size_t from = slashes == npos ? 0 : slashes + 3;
+    const std::size_t colon = address.find(':', from);
+    const std::size_t lastAt = address.rfind('@');
+    if (colon == npos || lastAt == npos || lastAt < colon || lastAt < from)
+        return withoutPassword(address);
+    return std::string(address.substr(0, colon + 1)) + "***" + std::string(address.substr(lastAt));
 }
 
 }  // namespace kolvo

@@ -10,7 +10,8 @@ namespace kolvo {
 // replaced by "***": an address alone, or a message that quotes addresses (the
 // HTTP library's text about a proxy, our own error texts). Works on the text
 // alone, so an address that does not parse is covered too:
-// - an address whose host part parses, with a host: the password of its user
+// - an address whose host part parses, with a host (one the URL parser takes:
+//   "a^b", "%zz" or "{x}" is none): the password of its user
 //   information, when there is one (an empty password shows as it is); also
 //   "user:1234/5678@10.0.0.5", where the digits before the "/" read as a port
 //   and the "@" is followed by what reads as an address of its own;
@@ -21,5 +22,12 @@ namespace kolvo {
 //   counts too). This errs towards hiding.
 // Text without a password comes back unchanged.
 std::string withoutPassword(std::string_view text);
+
+// One address as written, blanks and all (a value of the configuration file):
+// besides what withoutPassword hides, whatever may be a password: after the
+// scheme's "://" (if any), from the first ":" to the last "@" when an "@"
+// follows it ("http://admin:1234 #5678@10.0.0.5/horn" gives
+// "http://admin:***@10.0.0.5/horn").
+std::string addressWithoutPassword(std::string_view address);
 
 }  // namespace kolvo

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/redact.hpp"
 #include "config/yaml_resolve.hpp"
 #include "config/yaml_tree.hpp"
 
@@ -81,8 +82,14 @@ class Decoder {
     void step();
     void countBytes(std::size_t bytes);
     ScalarValue scalar(const Node& n) const;
-    // The node's text or name as a fault quotes it: masked for a secret value.
-    std::string quoted(const std::string& text) const { return secretValue_ ? "***" : text; }
+    // The node's text or name as a fault quotes it: masked for a secret value,
+    // and what may be a password masked in the horn's address.
+    std::string quoted(const std::string& text) const {
+        if (secretValue_) {
+            return "***";
+        }
+        return addressValue_ ? addressWithoutPassword(text) : text;
+    }
     bool isNull(const Node& n) const { return n.kind == NodeKind::kScalar && scalar(n).null; }
     bool isMergeKey(NodeId id) const;
     bool isMapping(NodeId id) const;
@@ -96,7 +103,8 @@ class Decoder {
     std::size_t aliasSteps_ = 0;
     std::size_t aliasDepth_ = 0;
     std::size_t depth_ = 0;
-    bool secretValue_ = false;  // decoding the horn's password
+    bool secretValue_ = false;   // decoding the horn's password
+    bool addressValue_ = false;  // decoding the horn's address
 };
 
 void Decoder::step() {
@@ -326,8 +334,10 @@ bool Decoder::textMap(NodeId id, std::map<std::string, std::string>& out) {
             }
             // A fault in the password's value must not show the password.
             secretValue_ = k == kHornPassword;
+            addressValue_ = k == kHornUrl;
             const bool good = text(value, v);
             secretValue_ = false;
+            addressValue_ = false;
             if (good) {
                 out.insert_or_assign(std::move(k), std::move(v));
             }

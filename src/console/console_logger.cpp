@@ -3,7 +3,6 @@
 #include <mutex>
 #include <utility>
 
-#include "console/console_markup.hpp"
 #include "console/standard_output.hpp"
 #include "console/text_style.hpp"
 
@@ -46,7 +45,7 @@ void ConsoleLogger::write(int level, std::string_view message,
         // Laid out as the console shows it, then the colour taken off: the
         // words and the line breaks are the console's own.
         const std::string plain = stripSgrSequences(entry);
-        const std::string plainMessage = stripSgrSequences(renderMarkup(message));
+        const std::string plainMessage(message);
         const std::lock_guard<std::mutex> hold(consoleLock());
         settings_.sink->write(LogRecord{level == kLevelError ? LineLevel::kError : LineLevel::kInfo,
                                         plain, plainMessage});

@@ -22,7 +22,7 @@ std::string valueText(const LogValue& value) {
                 text += ']';
                 return text;
             } else {
-                return v.text;
+                return v.text;  // an Error's or a Markup's
             }
         },
         value);

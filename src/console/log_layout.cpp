@@ -132,6 +132,15 @@ std::string wrapMessage(std::string_view message, int available, const std::stri
     return text;
 }
 
+// A value as the line shows it: markup of the program's own rendered, any
+// other text as it is (whatever it holds that looks like a tag).
+std::string shownValue(const LogValue& value) {
+    if (const auto* markup = std::get_if<Markup>(&value)) {
+        return renderMarkup(markup->text);
+    }
+    return valueText(value);
+}
+
 }  // namespace
 
 LoggerSettings defaultLoggerSettings() {
@@ -179,9 +188,9 @@ std::string layoutLogLine(const LoggerSettings& settings, int level, std::string
     parts.reserve(arguments.size());
     for (const LogArgument& argument : arguments) {
         // Every key takes the style of its line's level.
-        std::string key = renderMarkup(argument.key) + ": ";
+        std::string key = argument.key + ": ";
         std::string part = look.style.empty() ? std::move(key) : styledText(look.style, key);
-        part += renderMarkup(valueText(argument.value));
+        part += shownValue(argument.value);
         parts.push_back(std::move(part));
     }
 
@@ -206,7 +215,7 @@ std::string layoutLogLine(const LoggerSettings& settings, int level, std::string
     } else {
         entry = std::move(oneLine);
     }
-    return renderMarkup(entry);
+    return entry;
 }
 
 }  // namespace kolvo

@@ -47,7 +47,8 @@ LoggerSettings programLoggerSettings();
 // One entry laid out (no trailing line feed): grey time stamp, the level's
 // label in its style, the message, then the arguments on the same line when
 // everything fits, otherwise as a tree under it. Every key takes the style of
-// its line's level.
+// its line's level. Only a Markup value passes the colour markup pass; the
+// message, the keys and every other value are shown as they are.
 std::string layoutLogLine(const LoggerSettings& settings, int level, std::string_view message,
                           const std::vector<LogArgument>& arguments);
 

@@ -114,18 +114,27 @@ bool hasByteOrderMark(std::string_view bytes) {
     return bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF");
 }
 
-// ASCII text saved as UTF-16: every other byte of the first characters is zero.
+// How many bytes of the file's start tell whether it was saved as UTF-16.
+constexpr std::size_t kFirstBlock = 1024;
+
+// Text saved as UTF-16 without a byte-order mark. A configuration file is
+// mostly ASCII (keys, blanks, line breaks, digits), and each such character
+// has a zero byte, all at the same place of their pairs, even where the rest
+// is in another script ("# Расписание звонков"): over the first block, zero
+// bytes stand at one place of the pairs at least once in eight (and four
+// times, unless the file is shorter), and hardly ever at the other. UTF-8
+// text has no zero byte at all.
 bool looksLikeUtf16(std::string_view bytes) {
-    const std::size_t pairs = std::min<std::size_t>(bytes.size() / 2, 16);
-    if (pairs == 0) {
-        return false;
-    }
+    const std::size_t pairs = std::min(bytes.size(), kFirstBlock) / 2;
     std::size_t zeroLow = 0, zeroHigh = 0;
     for (std::size_t i = 0; i < pairs; ++i) {
         zeroLow += bytes[2 * i] == '\0' ? 1 : 0;
         zeroHigh += bytes[2 * i + 1] == '\0' ? 1 : 0;
     }
-    return zeroLow == pairs || zeroHigh == pairs;
+    const std::size_t most = std::max(zeroLow, zeroHigh);
+    const std::size_t least = std::min(zeroLow, zeroHigh);
+    return most >= std::min<std::size_t>(pairs, 4) && most > 0 && most * 8 >= pairs &&
+           least * 8 <= most;
 }
 
 // The offset of the first byte that is not part of valid UTF-8, or npos.
@@ -274,11 +283,14 @@ Finding cutAtComment(const HornKey& key, std::size_t line, std::string_view writ
     if (key.secret) {
         finding.arguments.push_back(
             {"Write", std::string(key.key) + ": \"...\" with the whole password in the quotes"});
+    } else if (key.key == std::string_view(kHornUrl) &&
+               addressWithoutPassword(written) != written) {
+        // What may be a password is never quoted back, not even in advice.
+        finding.arguments.push_back({"Write", std::string(key.key) + ": " +
+                                                  doubleQuoted(addressWithoutPassword(written)) +
+                                                  " with the whole password in place of ***"});
     } else {
-        const std::string shown = key.key == std::string_view(kHornUrl)
-                                      ? withoutPassword(std::string(written))
-                                      : std::string(written);
-        finding.arguments.push_back({"Write", std::string(key.key) + ": " + doubleQuoted(shown)});
+        finding.arguments.push_back({"Write", std::string(key.key) + ": " + doubleQuoted(written)});
     }
     return finding;
 }

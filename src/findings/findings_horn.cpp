@@ -10,7 +10,12 @@
 namespace kolvo {
 namespace {
 
-constexpr std::string_view kNoColonReason = "first path segment in URL cannot contain colon";
+// An address to write in place of the configured one: a password in it is
+// never quoted back, and the advice says what goes in its place.
+std::string advice(std::string_view address) {
+    const std::string shown = addressWithoutPassword(address);
+    return shown == address ? shown : shown + " with the whole password in place of ***";
+}
 
 bool isWebScheme(const std::string& scheme) {
     return scheme == "http" || scheme == "https";
@@ -49,16 +54,17 @@ void findAddressProblems(const std::string& address, std::vector<Finding>& out) 
                        {{"Why", std::string("url is missing under horn: nothing is sent")}}});
         return;
     }
-    Result<HttpRequest> request = newRequest(address);
+    Result<HttpRequest, UrlFault> request = newRequest(address);
     if (!request) {
         // The very text the horn request logs.
         const std::string& text = request.error().text;
         Finding finding{Severity::kError, "Horn address does not parse", {{"Error", text}}};
         const std::string_view trimmed = trimBlanks(address);
         if (trimmed.size() != address.size() && newRequest(trimmed)) {
-            finding.arguments.push_back({"Write", withoutPassword(trimmed)});
-        } else if (text.ends_with(kNoColonReason) && address.find("://") == std::string::npos) {
-            finding.arguments.push_back({"Write", "http://" + shown});
+            finding.arguments.push_back({"Write", advice(trimmed)});
+        } else if (request.error().kind == UrlFaultKind::kColonInFirstSegment &&
+                   address.find("://") == std::string::npos) {
+            finding.arguments.push_back({"Write", advice("http://" + address)});
         }
         out.push_back(std::move(finding));
         return;
@@ -69,7 +75,7 @@ void findAddressProblems(const std::string& address, std::vector<Finding>& out) 
                         "Horn address is not http or https",
                         {{"Address", shown}, {"Scheme", quoted(url.scheme)}}};
         if (hostTakenForScheme(url)) {
-            finding.arguments.push_back({"Write", "http://" + shown});
+            finding.arguments.push_back({"Write", advice("http://" + address)});
         }
         out.push_back(std::move(finding));
         return;

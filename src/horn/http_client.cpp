@@ -36,8 +36,8 @@ std::string refererFor(const Url& previous, const Url& next) {
 
 }  // namespace
 
-Result<HttpRequest> newRequest(std::string_view urlText) {
-    Result<Url> url = parseUrl(urlText);
+Result<HttpRequest, UrlFault> newRequest(std::string_view urlText) {
+    ParsedUrl url = parseUrl(urlText);
     if (!url)
         return url.error();
     HttpRequest request;
@@ -89,7 +89,7 @@ ClientOutcome HttpClient::perform(const HttpRequest& request) {
         if (location.empty())
             return {std::move(response), std::nullopt};
 
-        Result<Url> next = resolveReference(current.url, location);
+        ParsedUrl next = resolveReference(current.url, location);
         if (!next) {
             return {std::nullopt,
                     failure(current.url.redacted(), "failed to parse Location header " +

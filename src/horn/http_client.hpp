@@ -30,7 +30,7 @@ struct ClientOutcome {
 
 // Builds the GET request of a URL text; the error is the URL parser's. An
 // empty port (host followed by ":" alone) is dropped.
-Result<HttpRequest> newRequest(std::string_view urlText);
+Result<HttpRequest, UrlFault> newRequest(std::string_view urlText);
 
 class HttpClient {
   public:

@@ -117,13 +117,13 @@ std::string escapeQuery(std::string_view query) {
 constexpr const char* kInvalidPassword =
     "invalid password in URL (write \"#\", \"/\" and \"?\" in it as %23, %2F and %3F)";
 
-Error escapeError(std::string_view escape) {
-    return Error{"invalid URL escape " + quoted(escape)};
+UrlFault escapeError(std::string_view escape) {
+    return {"invalid URL escape " + quoted(escape), UrlFaultKind::kInvalidEscape};
 }
 
 // Decodes %-escapes, refusing malformed ones and, in a host, ASCII bytes that
 // a host cannot hold (written or escaped).
-Result<std::string> unescape(std::string_view text, Part part) {
+Result<std::string, UrlFault> unescape(std::string_view text, Part part) {
     const bool hostLike = part == Part::kHost || part == Part::kZone;
     for (std::size_t i = 0; i < text.size();) {
         const auto c = static_cast<unsigned char>(text[i]);
@@ -149,7 +149,8 @@ Result<std::string> unescape(std::string_view text, Part part) {
             continue;
         }
         if (hostLike && c < 0x80 && shouldEscape(c, part)) {
-            return Error{"invalid character " + quoted(text.substr(i, 1)) + " in host name"};
+            return UrlFault{"invalid character " + quoted(text.substr(i, 1)) + " in host name",
+                            UrlFaultKind::kInvalidHost};
         }
         ++i;
     }
@@ -202,7 +203,7 @@ struct SchemeSplit {
 
 // A scheme is a letter followed by letters, digits, "+", "-" and "." up to a
 // colon; any other text has none.
-Result<SchemeSplit> splitScheme(std::string_view text) {
+Result<SchemeSplit, UrlFault> splitScheme(std::string_view text) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
         if (isAsciiLetter(c))
@@ -214,7 +215,7 @@ Result<SchemeSplit> splitScheme(std::string_view text) {
         }
         if (c == ':') {
             if (i == 0)
-                return Error{"missing protocol scheme"};
+                return UrlFault{"missing protocol scheme", UrlFaultKind::kMissingScheme};
             return SchemeSplit{text.substr(0, i), text.substr(i + 1)};
         }
         return SchemeSplit{{}, text};
@@ -222,25 +223,27 @@ Result<SchemeSplit> splitScheme(std::string_view text) {
     return SchemeSplit{{}, text};
 }
 
-Result<std::string> parseHost(std::string_view host) {
+Result<std::string, UrlFault> parseHost(std::string_view host) {
     if (!host.empty() && host.front() == '[') {
         const std::size_t close = host.rfind(']');
         if (close == std::string_view::npos)
-            return Error{"missing ']' in host"};
+            return UrlFault{"missing ']' in host", UrlFaultKind::kInvalidHost};
         const std::string_view colonPort = host.substr(close + 1);
         if (!validOptionalPort(colonPort)) {
-            return Error{"invalid port " + quoted(colonPort) + " after host"};
+            return UrlFault{"invalid port " + quoted(colonPort) + " after host",
+                            UrlFaultKind::kInvalidPort};
         }
         // An IPv6 zone ("%25" and a name) has escaping rules of its own.
         const std::size_t zone = host.substr(0, close).find("%25");
         if (zone != std::string_view::npos) {
-            Result<std::string> before = unescape(host.substr(0, zone), Part::kHost);
+            Result<std::string, UrlFault> before = unescape(host.substr(0, zone), Part::kHost);
             if (!before)
                 return before;
-            Result<std::string> zoneText = unescape(host.substr(zone, close - zone), Part::kZone);
+            Result<std::string, UrlFault> zoneText =
+                unescape(host.substr(zone, close - zone), Part::kZone);
             if (!zoneText)
                 return zoneText;
-            Result<std::string> after = unescape(host.substr(close), Part::kHost);
+            Result<std::string, UrlFault> after = unescape(host.substr(close), Part::kHost);
             if (!after)
                 return after;
             return before.value() + zoneText.value() + after.value();
@@ -248,7 +251,8 @@ Result<std::string> parseHost(std::string_view host) {
     } else if (const std::size_t colon = host.rfind(':'); colon != std::string_view::npos) {
         const std::string_view colonPort = host.substr(colon);
         if (!validOptionalPort(colonPort)) {
-            return Error{"invalid port " + quoted(colonPort) + " after host"};
+            return UrlFault{"invalid port " + quoted(colonPort) + " after host",
+                            UrlFaultKind::kInvalidPort};
         }
     }
     return unescape(host, Part::kHost);
@@ -262,9 +266,9 @@ bool validUserinfo(std::string_view text) {
     });
 }
 
-Result<void> parseAuthority(std::string_view authority, Url& url) {
+Result<void, UrlFault> parseAuthority(std::string_view authority, Url& url) {
     const std::size_t at = authority.rfind('@');
-    Result<std::string> host =
+    Result<std::string, UrlFault> host =
         parseHost(at == std::string_view::npos ? authority : authority.substr(at + 1));
     if (!host)
         return host.error();
@@ -274,26 +278,27 @@ Result<void> parseAuthority(std::string_view authority, Url& url) {
 
     const std::string_view userinfo = authority.substr(0, at);
     if (!validUserinfo(userinfo))
-        return Error{"invalid userinfo"};
+        return UrlFault{"invalid userinfo", UrlFaultKind::kInvalidUserinfo};
     url.hasUserInfo = true;
     const std::size_t colon = userinfo.find(':');
-    Result<std::string> name = unescape(userinfo.substr(0, colon), Part::kUserPassword);
+    Result<std::string, UrlFault> name = unescape(userinfo.substr(0, colon), Part::kUserPassword);
     if (!name)
         return name.error();
     url.username = std::move(name.value());
     if (colon != std::string_view::npos) {
         // The escape is not quoted back: it is a piece of the password.
-        Result<std::string> password = unescape(userinfo.substr(colon + 1), Part::kUserPassword);
+        Result<std::string, UrlFault> password =
+            unescape(userinfo.substr(colon + 1), Part::kUserPassword);
         if (!password)
-            return Error{"invalid URL escape in password"};
+            return UrlFault{"invalid URL escape in password", UrlFaultKind::kInvalidEscape};
         url.password = std::move(password.value());
         url.hasPassword = true;
     }
     return {};
 }
 
-Result<void> setPath(Url& url, std::string_view escaped) {
-    Result<std::string> path = unescape(escaped, Part::kPath);
+Result<void, UrlFault> setPath(Url& url, std::string_view escaped) {
+    Result<std::string, UrlFault> path = unescape(escaped, Part::kPath);
     if (!path)
         return path.error();
     url.path = std::move(path.value());
@@ -301,8 +306,8 @@ Result<void> setPath(Url& url, std::string_view escaped) {
     return {};
 }
 
-Result<void> setFragment(Url& url, std::string_view escaped) {
-    Result<std::string> fragment = unescape(escaped, Part::kFragment);
+Result<void, UrlFault> setFragment(Url& url, std::string_view escaped) {
+    Result<std::string, UrlFault> fragment = unescape(escaped, Part::kFragment);
     if (!fragment)
         return fragment.error();
     url.fragment = std::move(fragment.value());
@@ -312,15 +317,15 @@ Result<void> setFragment(Url& url, std::string_view escaped) {
 }
 
 // The URL before any "#"; a failure carries the reason alone.
-Result<Url> parseWithoutFragment(std::string_view text) {
+ParsedUrl parseWithoutFragment(std::string_view text) {
     if (hasControlByte(text))
-        return Error{"invalid control character in URL"};
+        return UrlFault{"invalid control character in URL", UrlFaultKind::kControlCharacter};
     Url url;
     if (text == "*") {
         url.path = "*";
         return url;
     }
-    Result<SchemeSplit> split = splitScheme(text);
+    Result<SchemeSplit, UrlFault> split = splitScheme(text);
     if (!split)
         return split.error();
     url.scheme = asciiLowerCase(split.value().scheme);
@@ -343,7 +348,8 @@ Result<Url> parseWithoutFragment(std::string_view text) {
         // "host:port/..." without a scheme, or a malformed scheme: refused
         // rather than read as a path.
         if (rest.substr(0, rest.find('/')).find(':') != std::string_view::npos) {
-            return Error{"first path segment in URL cannot contain colon"};
+            return UrlFault{"first path segment in URL cannot contain colon",
+                            UrlFaultKind::kColonInFirstSegment};
         }
     }
 
@@ -354,21 +360,21 @@ Result<Url> parseWithoutFragment(std::string_view text) {
             rest = authority.substr(slash);
             authority = authority.substr(0, slash);
         }
-        Result<void> parsed = parseAuthority(authority, url);
+        Result<void, UrlFault> parsed = parseAuthority(authority, url);
         if (!parsed)
             return parsed.error();
     } else if (!url.scheme.empty() && !rest.empty() && rest.front() == '/') {
         url.omitHost = true;
     }
 
-    Result<void> path = setPath(url, rest);
+    Result<void, UrlFault> path = setPath(url, rest);
     if (!path)
         return path.error();
     return url;
 }
 
-Error parseError(std::string_view text, const Error& reason) {
-    return Error{"parse " + quoted(text) + ": " + reason.text};
+UrlFault parseError(std::string_view text, const UrlFault& reason) {
+    return {"parse " + quoted(text) + ": " + reason.text, reason.kind};
 }
 
 // RFC 3986, section 5.2.4.
@@ -451,7 +457,7 @@ std::string Url::origin() const {
 
 std::string Url::escapedPath() const {
     if (!rawPath.empty() && validEncoded(rawPath, Part::kPath)) {
-        Result<std::string> decoded = unescape(rawPath, Part::kPath);
+        Result<std::string, UrlFault> decoded = unescape(rawPath, Part::kPath);
         if (decoded && decoded.value() == path)
             return rawPath;
     }
@@ -462,7 +468,7 @@ std::string Url::escapedPath() const {
 
 std::string Url::escapedFragment() const {
     if (!rawFragment.empty() && validEncoded(rawFragment, Part::kFragment)) {
-        Result<std::string> decoded = unescape(rawFragment, Part::kFragment);
+        Result<std::string, UrlFault> decoded = unescape(rawFragment, Part::kFragment);
         if (decoded && decoded.value() == fragment)
             return rawFragment;
     }
@@ -545,13 +551,13 @@ namespace {
 
 // The parser itself; a failure carries the reason alone, and `inFragment`
 // tells whether the fault lies after the first "#".
-Result<Url> parseForReason(std::string_view text, bool& inFragment) {
+ParsedUrl parseForReason(std::string_view text, bool& inFragment) {
     const std::size_t hash = text.find('#');
-    Result<Url> url = parseWithoutFragment(text.substr(0, hash));
+    ParsedUrl url = parseWithoutFragment(text.substr(0, hash));
     inFragment = false;
     if (!url || hash == std::string_view::npos)
         return url;
-    Result<void> fragment = setFragment(url.value(), text.substr(hash + 1));
+    Result<void, UrlFault> fragment = setFragment(url.value(), text.substr(hash + 1));
     if (!fragment) {
         inFragment = true;
         return fragment.error();
@@ -566,9 +572,9 @@ std::string_view shownText(std::string_view text, bool inFragment) {
 
 }  // namespace
 
-Result<Url> parseUrl(std::string_view text) {
+ParsedUrl parseUrl(std::string_view text) {
     bool inFragment = false;
-    Result<Url> url = parseForReason(text, inFragment);
+    ParsedUrl url = parseForReason(text, inFragment);
     if (url)
         return url;
     const std::string hidden = withoutPassword(text);
@@ -579,15 +585,17 @@ Result<Url> parseUrl(std::string_view text) {
     // of the text with the password hidden, or, when that parses, the fault lay
     // in the password, and a reason that quotes a piece of the text gives way
     // to one that quotes nothing.
-    Result<Url> again = parseForReason(hidden, inFragment);
+    ParsedUrl again = parseForReason(hidden, inFragment);
     if (!again)
         return parseError(shownText(hidden, inFragment), again.error());
     const bool quotes = url.error().text.find('"') != std::string::npos;
-    return parseError(shownText(hidden, false), quotes ? Error{kInvalidPassword} : url.error());
+    return parseError(
+        shownText(hidden, false),
+        quotes ? UrlFault{kInvalidPassword, UrlFaultKind::kInvalidPassword} : url.error());
 }
 
-Result<Url> resolveReference(const Url& base, std::string_view reference) {
-    Result<Url> parsed = parseUrl(reference);
+ParsedUrl resolveReference(const Url& base, std::string_view reference) {
+    ParsedUrl parsed = parseUrl(reference);
     if (!parsed)
         return parsed;
     const Url& ref = parsed.value();

@@ -46,13 +46,38 @@ struct Url {
     std::string redacted() const;
 };
 
+// What the parser found wrong with a URL text: callers choose on the kind,
+// the text is for people.
+enum class UrlFaultKind {
+    kControlCharacter,     // a control byte anywhere in the text
+    kMissingScheme,        // a ":" first ("://host/horn")
+    kColonInFirstSegment,  // no scheme, and a ":" before the first "/" ("host:80/horn")
+    kInvalidHost,          // a host holding what no host can, or a "[" without its "]"
+    kInvalidPort,          // after the host, ":" followed by other than digits
+    kInvalidEscape,        // a "%" not followed by two hex digits, or an escape there may be none
+    kInvalidUserinfo,      // user information holding what it cannot
+    kInvalidPassword,      // a password that cuts the address short ("#", "/" or "?" in it)
+};
+
+struct UrlFault {
+    std::string text;
+    UrlFaultKind kind = UrlFaultKind::kInvalidEscape;
+};
+
+using ParsedUrl = Result<Url, UrlFault>;
+
 // Parses a URL text. The error text reads: parse "<text>": <reason>, the text
 // cut at its first "#" when the fault lies before it, and any password in it
-// shown as "***".
-Result<Url> parseUrl(std::string_view text);
+// shown as "***". Reasons: "invalid control character in URL", "missing
+// protocol scheme", "first path segment in URL cannot contain colon",
+// "invalid character "<c>" in host name", "missing ']' in host", "invalid port
+// "<:port>" after host", "invalid URL escape "<%xy>"", "invalid URL escape in
+// password", "invalid userinfo", and "invalid password in URL (write "#", "/"
+// and "?" in it as %23, %2F and %3F)".
+ParsedUrl parseUrl(std::string_view text);
 
 // Resolves a Location value against the URL of the request it answered
 // (RFC 3986, section 5.2); the error is the parser's, for the Location text.
-Result<Url> resolveReference(const Url& base, std::string_view reference);
+ParsedUrl resolveReference(const Url& base, std::string_view reference);
 
 }  // namespace kolvo

@@ -11,7 +11,7 @@ namespace kolvo {
 std::optional<RequestFailure> soundHorn(const config& conf, const std::string& ctime,
                                         const ConsoleLogger& log, Transport& transport) {
     const std::string url = conf.horn(kHornUrl);
-    Result<HttpRequest> req = newRequest(url);
+    Result<HttpRequest, UrlFault> req = newRequest(url);
     if (!req) {
         log.error(req.error().text);
         return std::nullopt;

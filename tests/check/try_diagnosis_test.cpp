@@ -17,7 +17,7 @@ const std::string kDigest = "Digest realm=\"horn\", nonce=\"abc\", qop=\"auth\""
 const std::string kProxy = "http://proxy:3128";
 
 Url parsed(const std::string& text) {
-    Result<HttpRequest> request = newRequest(text);
+    Result<HttpRequest, UrlFault> request = newRequest(text);
     EXPECT_TRUE(request) << text;
     return request ? request.value().url : Url{};
 }
@@ -201,6 +201,12 @@ TEST(TryDiagnosis, NamesWhatIsWrongWithAnAddressNothingWasSentTo) {
         {"no scheme",
          {"192.168.1.50:8080/api/horn", {}, std::nullopt},
          "the scheme is missing before the address"},
+        // The parser's kind of fault chooses: a blank before the scheme is one
+        // with a colon in the first segment, yet the scheme is there.
+        {"a blank before the scheme",
+         {" http://192.168.1.50/api/horn", {}, std::nullopt},
+         "the address is not a URL: a typing error"},
+        {"invalid host", {"http://a^b/horn", {}, std::nullopt}, "the address is not a URL"},
         {"other scheme", {"ftp://h/x", {}, std::nullopt}, "the scheme is neither http nor https"},
         {"typing error",
          {"http://h/%zz", {}, std::nullopt},

@@ -55,6 +55,18 @@ TEST(WithoutPassword, HidesThePasswordOfAnAddressHoweverItIsWritten) {
         {"http://?admin:PW@127.0.0.1/horn", "http://?admin:***@127.0.0.1/horn"},
         {"http://:80/admin:PW@127.0.0.1/horn", "http://:***@127.0.0.1/horn"},
         {"http://[]/admin:PW@127.0.0.1/horn", "http://[]/admin:***@127.0.0.1/horn"},
+        // A host holding what no host can: the parser refuses it, so the text rule hides.
+        {"http://a^b/admin:Hunter2@127.0.0.1/horn", "http://a^b/admin:***@127.0.0.1/horn"},
+        {"http://%zz/admin:Hunter2@127.0.0.1/horn", "http://%zz/admin:***@127.0.0.1/horn"},
+        {"http://{x}/admin:Hunter2@127.0.0.1/horn", "http://{x}/admin:***@127.0.0.1/horn"},
+        {"http://a%41/admin:Hunter2@h/", "http://a%41/admin:***@h/"},
+        {"http://[::1%25%2F]/admin:Hunter2@h/", "http://[:***@h/"},
+        {"http://[::1]x/admin:Hunter2@h/", "http://[:***@h/"},
+        // ... while one the parser takes keeps what lies in its path.
+        {"http://a%C3%A9/x:y@h", "http://a%C3%A9/x:y@h"},
+        {"http://[fe80::1%25en%200]:80/x:y@h", "http://[fe80::1%25en%200]:80/x:y@h"},
+        {"http://a[b]/x:y@h", "http://a[b]/x:y@h"},
+        {"http://[::1%25%41]/x:y@h", "http://[::1%25%41]/x:y@h"},
         // An address that parses with a host and holds no password shows unchanged.
         {"http://127.0.0.1:40633/horn@x?q=a@b", "http://127.0.0.1:40633/horn@x?q=a@b"},
         {"http://127.0.0.1:40633/a@b/c?d#e@f", "http://127.0.0.1:40633/a@b/c?d#e@f"},
@@ -105,6 +117,28 @@ TEST(WithoutPassword, HidesPasswordsOfAddressesQuotedInAMessage) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(withoutPassword(c.text), c.shown) << c.text;
+    }
+}
+
+TEST(AddressWithoutPassword, HidesWhatMayBeAPasswordOfOneAddressBlanksAndAll) {
+    const struct {
+        const char* address;
+        const char* shown;
+    } cases[] = {
+        // A value cut at " #": the blank ends no word here.
+        {"http://admin:1234 #5678@127.0.0.1/horn", "http://admin:***@127.0.0.1/horn"},
+        {"http://admin:se cret #1@h/", "http://admin:***@h/"},
+        {"admin:pw #1@h", "admin:***@h"},
+        // Whatever stands between the first ":" and the last "@" may be one.
+        {"http://h:80/a #b:c@d", "http://h:***@d"},
+        // Without an "@" after a ":" there is none.
+        {"http://h:80/horn #1", "http://h:80/horn #1"},
+        {"http://admin@h/ #1", "http://admin@h/ #1"},
+        {"http://h/x@y:z", "http://h/x@y:z"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(addressWithoutPassword(c.address), c.shown) << c.address;
     }
 }
 

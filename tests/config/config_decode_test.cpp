@@ -468,6 +468,11 @@ TEST(Decode, FaultTextsNeverQuoteTheHornPassword) {
         {"password: *Hunter2", "yaml: line 1: unknown anchor 'Hunter2' referenced"},
         {"horn: {*Hunter2: x}", "yaml: line 1: unknown anchor 'Hunter2' referenced"},
         {"horn: {password: x, url: !!int Sekr3t}", "yaml: cannot decode !!str `Sekr3t` as a !!int"},
+        // Nor the password of the horn's address, nor what may be one.
+        {"horn: {url: !!int \"http://admin:Hunter2@10.0.0.5/horn\"}",
+         "yaml: cannot decode !!str `http://admin:***@10.0.0.5/horn` as a !!int"},
+        {"horn: {url: !!int \"http://a^b/admin:Hunter2 #1@10.0.0.5/horn\"}",
+         "yaml: cannot decode !!str `http://a^b/admin:***@10.0.0.5/horn` as a !!int"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(decode(c.yaml).error, c.error) << c.yaml;

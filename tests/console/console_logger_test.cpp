@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <regex>
 #include <set>
@@ -106,6 +107,13 @@ std::vector<LayoutCase> layoutCases() {
          80,
          kInfo + "Config loaded\n" + kMid + "Times: [07:45:00 12:30:00]\n" + kMid +
              "Days: [Monday Friday]\n" + kLast + "API URL: " + url30},
+        {"TextsWithTagsStandAsTheyAre",
+         kLevelError,
+         "HTTP request failed: 500 <red>x</>",
+         {{"<b>Location</>", "http:/<reverse>y</>"}},
+         80,
+         kError + "HTTP request failed: 500 <red>x</>\n" + kLast +
+             "<b>Location</>: http:/<reverse>y</>"},
         {"ErrorValueTooWideGoesIntoTree",
          kLevelError,
          "yamlFile.Get",
@@ -329,18 +337,68 @@ TEST_F(ColouredLineTest, EveryKeyTakesTheStyleOfItsLinesLevel) {
     EXPECT_NE(text.find(kGreen2 + "k: " + kResets + "z"), std::string::npos) << text;
 }
 
-TEST(LoggerMarkupTest, MarkupInValuesAndMessageIsRenderedWithColourOn) {
-    const ScopedConsoleDecisions coloured(ConsoleDecisions{true, false, false});
-    const std::string value = written(kLevelInfo, "m", {{"API URL", "<red>x</>"}});
-    EXPECT_NE(value.find(kResets + "\x1b[0;31mx" + kReset), std::string::npos) << value;
-    const std::string message = written(kLevelInfo, "say <green>hi</> now", {});
-    EXPECT_NE(message.find(" say \x1b[0;32mhi" + kReset + " now \n"), std::string::npos) << message;
+// Texts a device or the configuration file may hold that read as colour
+// markup: named styles, a CSS colour, attributes, nested, closed twice.
+const std::vector<std::string> kTextsWithTags = {
+    "500 <red>pwned</> <conceal>hidden</>",
+    "<blink>Basic</> realm=\"x\"",
+    "http:/<reverse>x</>",
+    "<fg=white;bg=red;op=bold>x</>",
+    "<tomato>x</> <error>y</>",
+    "<b><red>x</></>",
+    "a</>b<red>c</>d</>",
+};
+
+// Where a text can stand in a line.
+enum class Place { kMessage, kKey, kValue, kListValue, kErrorValue };
+
+std::string writtenWith(Place place, const std::string& text) {
+    switch (place) {
+        case Place::kMessage:
+            return written(kLevelError, text, {{"Why", "w"}});
+        case Place::kKey:
+            return written(kLevelError, "m", {{text, "v"}});
+        case Place::kValue:
+            return written(kLevelError, "m", {{"Status", text}});
+        case Place::kListValue:
+            return written(kLevelError, "m", {{"Times", Texts{text, "b"}}});
+        case Place::kErrorValue:
+            return written(kLevelError, "m", {{":", Error{text}}});
+    }
+    return {};
 }
 
-TEST(LoggerMarkupTest, MarkupTagsAreRemovedWithColourOff) {
+std::size_t escapes(const std::string& text) {
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\x1b'));
+}
+
+TEST(LoggerMarkupTest, TextInALineOpensNoTagWithColourOnOrOff) {
+    for (const bool colour : {true, false}) {
+        const ScopedConsoleDecisions decisions(ConsoleDecisions{colour, false, false});
+        for (const Place place :
+             {Place::kMessage, Place::kKey, Place::kValue, Place::kListValue, Place::kErrorValue}) {
+            // The same line for a text without a tag holds the line's own sequences.
+            const std::size_t own = escapes(writtenWith(place, "x"));
+            for (const std::string& text : kTextsWithTags) {
+                const std::string line = writtenWith(place, text);
+                SCOPED_TRACE(text + (colour ? " colour on, place " : " colour off, place ") +
+                             std::to_string(static_cast<int>(place)));
+                EXPECT_EQ(escapes(line), own) << line;
+                EXPECT_NE(withoutSgr(line).find(text), std::string::npos) << line;
+            }
+        }
+    }
+}
+
+TEST(LoggerMarkupTest, MarkupOfTheProgramsOwnIsRenderedWithColourOnAndRemovedWithColourOff) {
+    {
+        const ScopedConsoleDecisions coloured(ConsoleDecisions{true, false, false});
+        const std::string value = written(kLevelInfo, "m", {{"Note", Markup{"<red>x</> y"}}});
+        EXPECT_NE(value.find(kResets + "\x1b[0;31mx" + kReset + " y\n"), std::string::npos)
+            << value;
+    }
     const ScopedConsoleDecisions plain(ConsoleDecisions{false, false, false});
-    EXPECT_EQ(written(kLevelInfo, "m", {{"<red>k</>", "<red>x</>"}}), kInfo + "m k: x\n");
-    EXPECT_EQ(written(kLevelInfo, "say <green>hi</> now", {}), kInfo + "say hi now \n");
+    EXPECT_EQ(written(kLevelInfo, "m", {{"Note", Markup{"<red>x</> y"}}}), kInfo + "m Note: x y\n");
 }
 
 TEST(LoggerLevelTest, LinesBelowTheLevelAndLevelZeroWriteNothing) {

@@ -154,11 +154,26 @@ class CommandLine(unittest.TestCase):
     def test_an_address_without_a_host_never_shows_its_password(self):
         for url in ("http:///admin:Hunter2@127.0.0.1:8080/horn",
                     "http://#admin:Hunter2@127.0.0.1:8080/horn",
-                    "http://?admin:Hunter2@127.0.0.1:8080/horn"):
+                    "http://?admin:Hunter2@127.0.0.1:8080/horn",
+                    # A host no host can be: for masking, the address does not parse.
+                    "http://a^b/admin:Hunter2@127.0.0.1:8080/horn",
+                    "http://%zz/admin:Hunter2@127.0.0.1:8080/horn",
+                    "http://{x}/admin:Hunter2@127.0.0.1:8080/horn"):
             with self.subTest(url=url):
                 run = CheckRun(horn_config(url), args=["--try"])
                 self.assertNotIn(b"Hunter2", run.raw)
                 self.assertEqual(run.status, 1, run)
+
+    def test_advice_for_an_address_cut_at_a_comment_never_quotes_what_may_be_a_password(self):
+        config = horn_config("x").replace('url: "x"',
+                                          "url: http://admin:1234 #5678@127.0.0.1/horn")
+        run = CheckRun(config)
+        self.assertEqual(run.status, 1, run)
+        cut = [e for e in run.entries if e.message.startswith("Horn address is cut")]
+        self.assertEqual(len(cut), 1, run)
+        self.assertIn('Write: url: "http://admin:***@127.0.0.1/horn" with the whole password '
+                      'in place of ***', cut[0].arguments)
+        self.assertNotIn(b"5678", run.raw)
 
     def test_no_color_leaves_out_every_escape_sequence(self):
         coloured = CheckRun(horn_config("http://192.168.1.50/api/horn"))

@@ -50,9 +50,28 @@ class PasswordNeverShown(unittest.TestCase):
              'Get "http:////admin:***@127.0.0.1:9/horn": no host in request URL'),
             ("http://@/admin:secret3@" + horn,
              'Get "http://@/admin:***@127.0.0.1:9/horn": no host in request URL'),
+            # A host no host can be: the address does not parse, for masking.
+            ("http://a^b/admin:secret3@" + horn,
+             'parse "http://a^b/admin:***@127.0.0.1:9/horn": invalid character "^" in host name'),
+            ("http://%zz/admin:secret3@" + horn,
+             'parse "http://%zz/admin:***@127.0.0.1:9/horn": invalid URL escape "%zz"'),
+            ("http://{x}/admin:secret3@" + horn,
+             'parse "http://{x}/admin:***@127.0.0.1:9/horn": invalid character "{" in host name'),
         ]
         self.check([(schedule_config(url, secs), {}, lambda got, line=line:
                      self.assertEqual(got, line)) for url, line in cases], b"cret3")
+
+    def test_advice_for_an_address_cut_at_a_comment_never_quotes_what_may_be_a_password(self):
+        secs = upcoming_seconds(1)
+        config = schedule_config("http://127.0.0.1:9/horn", secs).replace(
+            'url: "http://127.0.0.1:9/horn"', "url: http://admin:1234 #5678@127.0.0.1/horn")
+        with KolvoRun(config) as run:
+            found = wait_entries(run, lambda e: e.message.startswith("Horn address is cut"),
+                                 timeout=WAIT)
+            output = run.output()
+        self.assertIn('Write: url: "http://admin:***@127.0.0.1/horn" with the whole password '
+                      'in place of ***', found[0].arguments)
+        self.assertNotIn(b"5678", strip_ansi(output))
 
     def test_proxy_variable_of_any_form(self):
         secs = upcoming_seconds(1)

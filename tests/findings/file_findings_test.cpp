@@ -53,8 +53,14 @@ TEST(FileFindings, AHornValueCutAtACommentIsAnErrorThatSaysHowToQuoteIt) {
         {"  url: #http://h/api", "ERROR Horn address is cut at a comment | Line: 4 | " + kCutWhy +
                                      " | Write: url: \"#http://h/api\"\n"},
         // A password in the address stays masked in the fix.
-        {"  url: http://u:pw@h/x #a", "ERROR Horn address is cut at a comment | Line: 4 | " +
-                                          kCutWhy + " | Write: url: \"http://u:***@h/x #a\"\n"},
+        {"  url: http://u:pw@h/x #a",
+         "ERROR Horn address is cut at a comment | Line: 4 | " + kCutWhy +
+             " | Write: url: \"http://u:***@h/x #a\" with the whole password in place of ***\n"},
+        // The cut may fall inside the password: what may be one is never quoted back.
+        {"  url: http://admin:1234 #5678@127.0.0.1/horn",
+         "ERROR Horn address is cut at a comment | Line: 4 | " + kCutWhy +
+             " | Write: url: \"http://admin:***@127.0.0.1/horn\" with the whole password in "
+             "place of ***\n"},
         // A comment written as one, quoted values and a # inside a word cut nothing.
         {"  password: secret  # from the horn's label", ""},
         {"  password: \"horn #1\"", ""},
@@ -87,7 +93,7 @@ TEST(FileFindings, AFileThatDoesNotDecodeNamesTheCauseTheLineAndTheFix) {
         std::string bytes;
         std::string expected;
     };
-    const std::vector<Case> cases = {
+    std::vector<Case> cases = {
         {"horn:\n\turl: http://h/x\n",
          "ERROR Tab used for indentation | Line: 2 | Why: YAML indents with spaces only | "
          "Write: spaces in place of the tabs at the start of line 2\n"},
@@ -109,8 +115,29 @@ TEST(FileFindings, AFileThatDoesNotDecodeNamesTheCauseTheLineAndTheFix) {
          "UTF-16 that starts with a byte-order mark" +
              save},
     };
+    // Saved as UTF-16 and opening in another script: the ASCII characters of
+    // the whole first block tell.
+    const std::u16string russian = u"# Расписание звонков\nhorn:\n  url: http://h/x\n";
+    for (const bool bigEndian : {false, true}) {
+        std::string bytes;
+        for (const char16_t unit : russian) {
+            const auto low = static_cast<char>(unit & 0xFF);
+            const auto high = static_cast<char>(unit >> 8);
+            bytes += bigEndian ? high : low;
+            bytes += bigEndian ? low : high;
+        }
+        cases.push_back({bytes,
+                         "ERROR File is UTF-16 without a byte-order mark | Line: 1 | Why: kolvo "
+                         "reads UTF-8, or UTF-16 that starts with a byte-order mark" +
+                             save});
+    }
     for (const Case& c : cases) {
         EXPECT_EQ(findingsFor(c.bytes), c.expected) << c.bytes;
+    }
+    // A stray zero byte in UTF-8 text is no UTF-16.
+    for (const std::string& bytes :
+         {std::string("a: \0\n", 5), std::string("horn:\n  url: http://h/x\0\0\n", 26)}) {
+        EXPECT_EQ(findingsFor(bytes).find("UTF-16"), std::string::npos) << bytes;
     }
     // UTF-16 with its mark decodes: nothing to say.
     EXPECT_EQ(findingsFor(std::string("\xFF\xFEt\0i\0m\0e\0s\0:\0 \0[\0]\0\n\0", 22)), "");

@@ -28,7 +28,7 @@ std::optional<std::string> field(const HttpRequest& request, const std::string& 
 }
 
 HttpRequest request(const std::string& url) {
-    Result<HttpRequest> built = newRequest(url);
+    Result<HttpRequest, UrlFault> built = newRequest(url);
     EXPECT_TRUE(built) << built.error().text;
     return built ? built.value() : HttpRequest{};
 }
@@ -351,7 +351,7 @@ TEST(HttpClientTest, TheDeadlineIsAMinuteUnlessGivenOtherwise) {
 }
 
 TEST(NewRequestTest, BuildsOrRefuses) {
-    Result<HttpRequest> req = newRequest("http://h:/x");
+    Result<HttpRequest, UrlFault> req = newRequest("http://h:/x");
     ASSERT_TRUE(req);
     EXPECT_EQ(req.value().url.host, "h");
     EXPECT_TRUE(req.value().headers.empty());

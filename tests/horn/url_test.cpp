@@ -33,7 +33,7 @@ class UrlParseTest : public ::testing::TestWithParam<ParsedCase> {};
 
 TEST_P(UrlParseTest, SplitsTheTextIntoItsParts) {
     const ParsedCase& c = GetParam();
-    Result<Url> url = parseUrl(c.text);
+    ParsedUrl url = parseUrl(c.text);
     ASSERT_TRUE(url) << url.error().text;
     EXPECT_EQ(url.value().scheme, c.scheme);
     EXPECT_EQ(url.value().opaque, c.opaque);
@@ -126,7 +126,7 @@ TEST(UrlHostTest, HostnamePortAndOrigin) {
         {"http://[::1]:00/", "::1", "00", "http://[::1]:0"},
     };
     for (const Case& c : cases) {
-        Result<Url> url = parseUrl(c.text);
+        ParsedUrl url = parseUrl(c.text);
         ASSERT_TRUE(url) << c.text;
         EXPECT_EQ(url.value().hostname(), c.hostname) << c.text;
         EXPECT_EQ(url.value().port(), c.port) << c.text;
@@ -135,7 +135,7 @@ TEST(UrlHostTest, HostnamePortAndOrigin) {
 }
 
 TEST(UrlUserInfoTest, DecodedAndWrittenBackEscaped) {
-    Result<Url> url = parseUrl("http://ad%20min:p%40ss%3Aw%2Fd!$&'()*+,;=@horn.local/x");
+    ParsedUrl url = parseUrl("http://ad%20min:p%40ss%3Aw%2Fd!$&'()*+,;=@horn.local/x");
     ASSERT_TRUE(url) << url.error().text;
     EXPECT_TRUE(url.value().hasUserInfo);
     EXPECT_TRUE(url.value().hasPassword);
@@ -149,7 +149,7 @@ TEST(UrlUserInfoTest, DecodedAndWrittenBackEscaped) {
 }
 
 TEST(UrlUserInfoTest, LastAtSignEndsTheUserInformation) {
-    Result<Url> url = parseUrl("http://me@home:se@cret@horn.local/");
+    ParsedUrl url = parseUrl("http://me@home:se@cret@horn.local/");
     ASSERT_TRUE(url) << url.error().text;
     EXPECT_EQ(url.value().username, "me@home");
     EXPECT_EQ(url.value().password, "se@cret");
@@ -173,7 +173,7 @@ TEST(UrlUserInfoTest, RedactedOnlyTouchesAPassword) {
         {"http://@/admin:PW@127.0.0.1/horn", "http://@/admin:***@127.0.0.1/horn"},
     };
     for (const Case& c : cases) {
-        Result<Url> url = parseUrl(c.text);
+        ParsedUrl url = parseUrl(c.text);
         ASSERT_TRUE(url) << c.text;
         EXPECT_EQ(url.value().redacted(), c.redacted) << c.text;
     }
@@ -197,6 +197,7 @@ struct FailedCase {
     const char* name;
     std::string_view text;
     const char* error;
+    UrlFaultKind kind;
 };
 
 void PrintTo(const FailedCase& c, std::ostream* os) {
@@ -206,9 +207,10 @@ void PrintTo(const FailedCase& c, std::ostream* os) {
 class UrlParseErrorTest : public ::testing::TestWithParam<FailedCase> {};
 
 TEST_P(UrlParseErrorTest, NamesTheTextAndTheReason) {
-    Result<Url> url = parseUrl(GetParam().text);
+    ParsedUrl url = parseUrl(GetParam().text);
     ASSERT_FALSE(url);
     EXPECT_EQ(url.error().text, GetParam().error);
+    EXPECT_EQ(url.error().kind, GetParam().kind);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -216,57 +218,88 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FailedCase{
             "Ipv4WithPortNoScheme", "192.168.1.10:80/horn",
-            R"(parse "192.168.1.10:80/horn": first path segment in URL cannot contain colon)"},
-        FailedCase{
-            "BlankBeforeScheme", " http://horn.local/",
-            R"(parse " http://horn.local/": first path segment in URL cannot contain colon)"},
+            R"(parse "192.168.1.10:80/horn": first path segment in URL cannot contain colon)",
+            UrlFaultKind::kColonInFirstSegment},
+        FailedCase{"BlankBeforeScheme", " http://horn.local/",
+                   R"(parse " http://horn.local/": first path segment in URL cannot contain colon)",
+                   UrlFaultKind::kColonInFirstSegment},
         FailedCase{"LeadingColon", "://horn.local",
-                   R"(parse "://horn.local": missing protocol scheme)"},
+                   R"(parse "://horn.local": missing protocol scheme)",
+                   UrlFaultKind::kMissingScheme},
         FailedCase{"PortNotNumeric", "http://horn.local:80a/",
-                   R"(parse "http://horn.local:80a/": invalid port ":80a" after host)"},
+                   R"(parse "http://horn.local:80a/": invalid port ":80a" after host)",
+                   UrlFaultKind::kInvalidPort},
         FailedCase{"NegativePort", "http://horn.local:-1/",
-                   R"(parse "http://horn.local:-1/": invalid port ":-1" after host)"},
+                   R"(parse "http://horn.local:-1/": invalid port ":-1" after host)",
+                   UrlFaultKind::kInvalidPort},
         FailedCase{"Ipv6WithoutClosingBracket", "http://[::1/x",
-                   R"(parse "http://[::1/x": missing ']' in host)"},
+                   R"(parse "http://[::1/x": missing ']' in host)", UrlFaultKind::kInvalidHost},
         FailedCase{"Ipv6GarbageAfterBracket", "http://[::1]x/",
-                   R"(parse "http://[::1]x/": invalid port "x" after host)"},
+                   R"(parse "http://[::1]x/": invalid port "x" after host)",
+                   UrlFaultKind::kInvalidPort},
         FailedCase{"BadEscapeInPath", "http://h/%zz",
-                   R"(parse "http://h/%zz": invalid URL escape "%zz")"},
+                   R"(parse "http://h/%zz": invalid URL escape "%zz")",
+                   UrlFaultKind::kInvalidEscape},
         FailedCase{"EscapeCutShort", "http://h/a%4",
-                   R"(parse "http://h/a%4": invalid URL escape "%4")"},
+                   R"(parse "http://h/a%4": invalid URL escape "%4")",
+                   UrlFaultKind::kInvalidEscape},
         FailedCase{"AsciiEscapeInHost", "http://a%2fb/",
-                   R"(parse "http://a%2fb/": invalid URL escape "%2f")"},
+                   R"(parse "http://a%2fb/": invalid URL escape "%2f")",
+                   UrlFaultKind::kInvalidEscape},
         FailedCase{"BlankInHost", "http://ho st/",
-                   R"(parse "http://ho st/": invalid character " " in host name)"},
+                   R"(parse "http://ho st/": invalid character " " in host name)",
+                   UrlFaultKind::kInvalidHost},
         FailedCase{"BlankInUserInfo", "http://us er@h/",
-                   R"(parse "http://us er@h/": invalid userinfo)"},
+                   R"(parse "http://us er@h/": invalid userinfo)", UrlFaultKind::kInvalidUserinfo},
         FailedCase{"ControlCharacter", "http://h/a\nb",
-                   R"(parse "http://h/a\nb": invalid control character in URL)"},
+                   R"(parse "http://h/a\nb": invalid control character in URL)",
+                   UrlFaultKind::kControlCharacter},
         FailedCase{"DeleteCharacter", "http://h/\x7f",
-                   R"(parse "http://h/\x7f": invalid control character in URL)"},
+                   R"(parse "http://h/\x7f": invalid control character in URL)",
+                   UrlFaultKind::kControlCharacter},
         FailedCase{"FaultBeforeFragmentCutsIt", "http://h/%zz#frag",
-                   R"(parse "http://h/%zz": invalid URL escape "%zz")"},
+                   R"(parse "http://h/%zz": invalid URL escape "%zz")",
+                   UrlFaultKind::kInvalidEscape},
         FailedCase{"FaultInFragmentShowsAll", "http://h/#%zz",
-                   R"(parse "http://h/#%zz": invalid URL escape "%zz")"},
+                   R"(parse "http://h/#%zz": invalid URL escape "%zz")",
+                   UrlFaultKind::kInvalidEscape},
         FailedCase{"PasswordNeverShown", "http://admin:s3cret@h:x/",
-                   R"(parse "http://admin:***@h:x/": invalid port ":x" after host)"},
+                   R"(parse "http://admin:***@h:x/": invalid port ":x" after host)",
+                   UrlFaultKind::kInvalidPort},
         FailedCase{"BadEscapeInPasswordNotQuoted", "http://admin:s3%zzcret@h/#top",
-                   R"(parse "http://admin:***@h/": invalid URL escape in password)"},
+                   R"(parse "http://admin:***@h/": invalid URL escape in password)",
+                   UrlFaultKind::kInvalidEscape},
         // A password holding "#", "/" or "?" cuts the address short where it
         // is parsed; neither the text nor the reason shows a piece of it.
         FailedCase{"NumberSignInPassword", "http://admin:se#cret3@127.0.0.1:8080/horn",
                    R"(parse "http://admin:***@127.0.0.1:8080/horn": invalid password in URL )"
-                   R"((write "#", "/" and "?" in it as %23, %2F and %3F))"},
+                   R"((write "#", "/" and "?" in it as %23, %2F and %3F))",
+                   UrlFaultKind::kInvalidPassword},
         FailedCase{"SlashInPassword", "http://admin:se/cret@127.0.0.1/horn#f",
                    R"(parse "http://admin:***@127.0.0.1/horn": invalid password in URL )"
-                   R"((write "#", "/" and "?" in it as %23, %2F and %3F))"},
+                   R"((write "#", "/" and "?" in it as %23, %2F and %3F))",
+                   UrlFaultKind::kInvalidPassword},
         FailedCase{"BlankInPassword", "http://admin:se cret@127.0.0.1/horn",
-                   R"(parse "http://admin:***@127.0.0.1/horn": invalid userinfo)"},
-        FailedCase{
-            "FaultOutsideThePassword", "http://admin:se#cret3@127.0.0.1:80a/horn",
-            R"(parse "http://admin:***@127.0.0.1:80a/horn": invalid port ":80a" after host)"},
+                   R"(parse "http://admin:***@127.0.0.1/horn": invalid userinfo)",
+                   UrlFaultKind::kInvalidUserinfo},
+        FailedCase{"FaultOutsideThePassword", "http://admin:se#cret3@127.0.0.1:80a/horn",
+                   R"(parse "http://admin:***@127.0.0.1:80a/horn": invalid port ":80a" after host)",
+                   UrlFaultKind::kInvalidPort},
+        // A host no host can be: the text rule hides the password in the path.
+        FailedCase{"InvalidCharacterInHost", "http://a^b/admin:Hunter2@127.0.0.1/horn",
+                   R"(parse "http://a^b/admin:***@127.0.0.1/horn": invalid character "^" in )"
+                   R"(host name)",
+                   UrlFaultKind::kInvalidHost},
+        FailedCase{"BadEscapeInHost", "http://%zz/admin:Hunter2@127.0.0.1/horn",
+                   R"(parse "http://%zz/admin:***@127.0.0.1/horn": invalid URL escape "%zz")",
+                   UrlFaultKind::kInvalidEscape},
+        FailedCase{"BraceInHost", "http://{x}/admin:Hunter2@127.0.0.1/horn",
+                   R"(parse "http://{x}/admin:***@127.0.0.1/horn": invalid character "{" in )"
+                   R"(host name)",
+                   UrlFaultKind::kInvalidHost},
         FailedCase{"EmptyPasswordShownAsItIs", "http://admin:@h:x/",
-                   R"(parse "http://admin:@h:x/": invalid port ":x" after host)"}),
+                   R"(parse "http://admin:@h:x/": invalid port ":x" after host)",
+                   UrlFaultKind::kInvalidPort}),
     [](const auto& testCase) { return testName(testCase.param.name); });
 
 // --- Resolving a Location against the request's URL --------------------------
@@ -283,9 +316,9 @@ void PrintTo(const ResolveCase& c, std::ostream* os) {
 class ResolveReferenceTest : public ::testing::TestWithParam<ResolveCase> {};
 
 TEST_P(ResolveReferenceTest, FollowsRfc3986Examples) {
-    Result<Url> base = parseUrl("http://a/b/c/d;p?q");
+    ParsedUrl base = parseUrl("http://a/b/c/d;p?q");
     ASSERT_TRUE(base);
-    Result<Url> resolved = resolveReference(base.value(), GetParam().reference);
+    ParsedUrl resolved = resolveReference(base.value(), GetParam().reference);
     ASSERT_TRUE(resolved) << resolved.error().text;
     EXPECT_EQ(resolved.value().toString(), GetParam().resolved);
 }
@@ -312,9 +345,9 @@ INSTANTIATE_TEST_SUITE_P(
         ResolveCase{"g/../h", "http://a/b/c/h"}, ResolveCase{"HTTPS://B/x/../y", "https://B/y"}));
 
 TEST(ResolveReferenceTest, KeepsTheBaseAuthorityForRelativeReferences) {
-    Result<Url> base = parseUrl("http://user:pw@[::1]:8080/dir/page?x=1");
+    ParsedUrl base = parseUrl("http://user:pw@[::1]:8080/dir/page?x=1");
     ASSERT_TRUE(base);
-    Result<Url> resolved = resolveReference(base.value(), "next%20page?y=2");
+    ParsedUrl resolved = resolveReference(base.value(), "next%20page?y=2");
     ASSERT_TRUE(resolved) << resolved.error().text;
     EXPECT_EQ(resolved.value().host, "[::1]:8080");
     EXPECT_EQ(resolved.value().username, "user");
@@ -323,17 +356,17 @@ TEST(ResolveReferenceTest, KeepsTheBaseAuthorityForRelativeReferences) {
 }
 
 TEST(ResolveReferenceTest, BaseWithoutPathGetsARootedOne) {
-    Result<Url> base = parseUrl("http://h");
+    ParsedUrl base = parseUrl("http://h");
     ASSERT_TRUE(base);
-    Result<Url> resolved = resolveReference(base.value(), "g");
+    ParsedUrl resolved = resolveReference(base.value(), "g");
     ASSERT_TRUE(resolved);
     EXPECT_EQ(resolved.value().toString(), "http://h/g");
 }
 
 TEST(ResolveReferenceTest, EscapesInTheReferenceSurvive) {
-    Result<Url> base = parseUrl("http://h/a/b");
+    ParsedUrl base = parseUrl("http://h/a/b");
     ASSERT_TRUE(base);
-    Result<Url> resolved = resolveReference(base.value(), "x%2Fy/../z");
+    ParsedUrl resolved = resolveReference(base.value(), "x%2Fy/../z");
     ASSERT_TRUE(resolved);
     EXPECT_EQ(resolved.value().requestTarget(), "/a/z");
     resolved = resolveReference(base.value(), "c%2Fd");
@@ -342,9 +375,9 @@ TEST(ResolveReferenceTest, EscapesInTheReferenceSurvive) {
 }
 
 TEST(ResolveReferenceTest, AReferenceThatDoesNotParseGivesTheParserError) {
-    Result<Url> base = parseUrl("http://h/");
+    ParsedUrl base = parseUrl("http://h/");
     ASSERT_TRUE(base);
-    Result<Url> resolved = resolveReference(base.value(), "http://h:port/");
+    ParsedUrl resolved = resolveReference(base.value(), "http://h:port/");
     ASSERT_FALSE(resolved);
     EXPECT_EQ(resolved.error().text, R"(parse "http://h:port/": invalid port ":port" after host)");
 }
