@@ -17,11 +17,8 @@
 namespace kolvo {
 namespace {
 
-// Looked up in the working directory, never next to the program.
-constexpr const char* kConfigFile = "config.yaml";
-
 void checkLoaded(const LoadedFile& loaded, const ConsoleLogger& log) {
-    logStartUpCheck(kConfigFile, loaded, machineZone(), localTimeNow().epochSeconds, log);
+    logStartUpCheck(kConfigFileName, loaded, machineZone(), localTimeNow().epochSeconds, log);
 }
 
 }  // namespace
@@ -33,13 +30,13 @@ int runProgram(const ConsoleLogger& log, ServiceHooks& manager) {
         return kExitAlreadyRunning;
     }
     listenForReloadSignal();
-    const LoadedFile loaded = loadFile(kConfigFile, log);
+    const LoadedFile loaded = loadFile(kConfigFileName, log);
     log.info("Kolvo system activated!");
     checkLoaded(loaded, log);
     // The service manager hears what comes next, and again once that has passed.
     HornStatusHooks hooks(loaded.conf, manager, systemScheduleClock());
     hooks.ready(hooks.statusNow());
-    ConfigReload reload(kConfigFile, loaded.stamp);
+    ConfigReload reload(kConfigFileName, loaded.stamp);
     const ConfigUpdate update = [&](std::chrono::nanoseconds steady) -> std::optional<config> {
         const bool asked = hooks.takeReloadRequest() || takeReloadSignal();
         std::optional<LoadedFile> next = reload.poll(steady, asked, log);

@@ -75,8 +75,8 @@ int runCheck(const CheckOptions& options, const CheckSetup& setup) {
 
     bool sounded = true;
     if (options.tryHorn) {
-        const std::string ctime = timeOfDayText(setup.zone.at(setup.now));
-        sounded = tryHorn(conf, ctime, log, setup.transport);
+        const std::string timeOfDay = timeOfDayText(setup.zone.at(setup.now));
+        sounded = tryHorn(conf, timeOfDay, log, setup.transport);
     }
 
     if (!loaded.clean) {

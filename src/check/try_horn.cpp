@@ -46,11 +46,11 @@ class WatchingTransport : public Transport {
 
 }  // namespace
 
-bool tryHorn(const config& conf, const std::string& ctime, const ConsoleLogger& log,
+bool tryHorn(const config& conf, const std::string& timeOfDay, const ConsoleLogger& log,
              Transport& transport) {
     log.info("Trying the horn: one request now");
     WatchingTransport watching(transport);
-    const std::optional<RequestFailure> failure = soundHorn(conf, ctime, log, watching);
+    const std::optional<RequestFailure> failure = soundHorn(conf, timeOfDay, log, watching);
 
     TryFacts facts{conf.horn(kHornUrl), std::move(watching.exchanges), std::nullopt};
     if (failure) {

@@ -11,10 +11,10 @@
 namespace kolvo {
 
 // Sounds the horn once through `transport` (the process-wide one in the
-// program) and logs the outcome; `ctime` is the time of day the request logs.
+// program) and logs the outcome; `timeOfDay` is the time of day the request logs.
 // The proxy a failure concerns is the one the transport chose for the
 // exchange. True when the horn answered 200.
-bool tryHorn(const config& conf, const std::string& ctime, const ConsoleLogger& log,
+bool tryHorn(const config& conf, const std::string& timeOfDay, const ConsoleLogger& log,
              Transport& transport);
 
 }  // namespace kolvo

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "config/horn_keys.hpp"
 #include "config/yaml_resolve.hpp"
 #include "config/yaml_tree.hpp"
 
@@ -325,7 +326,7 @@ bool Decoder::textMap(NodeId id, std::map<std::string, std::string>& out) {
                 return;
             }
             // A fault in the password's value must not show the password.
-            secretValue_ = k == kHornPassword;
+            secretValue_ = isSecretHornKey(k);
             const bool good = text(value, v);
             secretValue_ = false;
             if (good) {

@@ -12,8 +12,6 @@
 namespace kolvo {
 namespace {
 
-constexpr int kDaysInTwelveMonths = 366;
-
 bool silentOn(const CheckContext& context, const std::chrono::year_month_day& date) {
     return context.silent && context.silent(date).has_value();
 }
@@ -21,7 +19,7 @@ bool silentOn(const CheckContext& context, const std::chrono::year_month_day& da
 void findClockChanges(const CheckContext& context, const HornDays& days,
                       std::vector<Finding>& out) {
     const std::chrono::year_month_day today = dateOf(context.zone.at(context.now));
-    for (int offset = 0; offset < kDaysInTwelveMonths; ++offset) {
+    for (int offset = 0; offset < kDaysInYearAhead; ++offset) {
         const std::chrono::year_month_day date = plusDays(today, offset);
         const DayTimes dayTimes = days.on(date);
         if (dayTimes.seconds.empty() || steadyOffsetAround(date, context.zone) ||

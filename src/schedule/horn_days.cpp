@@ -6,11 +6,6 @@
 #include "schedule/timetable.hpp"
 
 namespace kolvo {
-namespace {
-
-constexpr int kDaysInYearAhead = 366;
-
-}  // namespace
 
 std::size_t DayTimes::requestsAt(int secondOfDay) const {
     const auto [first, last] = std::equal_range(seconds.begin(), seconds.end(), secondOfDay);

@@ -101,7 +101,11 @@ struct HornMoments {
 HornMoments hornMomentsIn(const HornDays& days, std::int64_t first, std::int64_t last,
                           std::size_t limit, const SilentDate& silent = {});
 
-// Whether a horn can sound in the coming year (the 366 dates from `today` on),
+// The coming year: this many dates from today on, today included, so that a
+// yearly date is among them whatever the year.
+inline constexpr int kDaysInYearAhead = 366;
+
+// Whether a horn can sound in the coming year (the kDaysInYearAhead dates from `today` on),
 // holidays and special days counted.
 bool hornSoundsInComingYear(const config& conf, const std::chrono::year_month_day& today);
 
