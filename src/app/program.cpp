@@ -19,11 +19,8 @@
 namespace kolvo {
 namespace {
 
-// Looked up in the working directory, never next to the program.
-constexpr const char* kConfigFile = "config.yaml";
-
 void checkLoaded(const LoadedFile& loaded, const ConsoleLogger& log) {
-    logStartUpCheck(kConfigFile, loaded, machineZone(), localTimeNow().epochSeconds, log);
+    logStartUpCheck(kConfigFileName, loaded, machineZone(), localTimeNow().epochSeconds, log);
 }
 
 // The start-up check's verdict on a file read again: why no horn can sound with it.
@@ -41,12 +38,12 @@ std::optional<std::string> noHornWith(const LoadedFile& loaded) {
 int runProgram(const ConsoleLogger& log, ServiceHooks& manager) {
     // Held until the process ends: a second copy on this config.yaml stops here,
     // and so does a copy that cannot take the lock.
-    const InstanceLock lock = InstanceLock::acquire(kConfigFile);
+    const InstanceLock lock = InstanceLock::acquire(kConfigFileName);
     if (!mayRun(lock, log)) {
         return lock.state() == InstanceLock::State::kBusy ? kExitAlreadyRunning : kExitNoLock;
     }
     listenForReloadSignal();
-    const LoadedFile loaded = loadFile(kConfigFile, log);
+    const LoadedFile loaded = loadFile(kConfigFileName, log);
     log.info("Kolvo system activated!");
     checkLoaded(loaded, log);
     ClockWatch clock(machineClockSync);
@@ -55,7 +52,7 @@ int runProgram(const ConsoleLogger& log, ServiceHooks& manager) {
     HornStatusHooks hooks(loaded.conf, manager, systemScheduleClock());
     hooks.ready(hooks.statusNow());
     // Reads on a thread of its own; the file's lines and the start-up check come from there.
-    ConfigReload reload(kConfigFile, loaded, noHornWith,
+    ConfigReload reload(kConfigFileName, loaded, noHornWith,
                         [&log](const LoadedFile& next) { checkLoaded(next, log); });
     const ConfigUpdate update = [&](std::chrono::nanoseconds steady) -> std::optional<ConfigSwap> {
         // Between passes, as the file: the clock's line when its status changed.

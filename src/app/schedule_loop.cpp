@@ -35,9 +35,9 @@ PassRecord servePass(const config& conf, const DayTimes& today, const LocalTime&
     if (requests == 0) {
         return record;
     }
-    const std::string ctime = timeOfDayText(now.fields);
+    const std::string timeOfDay = timeOfDayText(now.fields);
     for (std::size_t i = 0; i < requests && !stop(); ++i) {
-        horn(conf, ctime, log);
+        horn(conf, timeOfDay, log);
         record.requestsEnd = clock.steady() - record.steady;
     }
     return record;
@@ -174,8 +174,8 @@ void runSchedule(const config& conf, const ConsoleLogger& log, ServiceHooks& hoo
                  const ConfigUpdate& update) {
     runSchedule(
         conf, log, systemScheduleClock(),
-        [](const config& c, const std::string& ctime, const ConsoleLogger& l) {
-            soundHorn(c, ctime, l);
+        [](const config& c, const std::string& timeOfDay, const ConsoleLogger& l) {
+            soundHorn(c, timeOfDay, l);
         },
         hooks, update);
 }

@@ -32,7 +32,7 @@ ScheduleClock& systemScheduleClock();
 
 // What a match does: soundHorn in the program.
 using HornAction =
-    std::function<void(const config& conf, const std::string& ctime, const ConsoleLogger& log)>;
+    std::function<void(const config& conf, const std::string& timeOfDay, const ConsoleLogger& log)>;
 
 // How far past the start of a second a pass is aimed: enough to stay past the
 // boundary while the wall clock is slewed against the steady one (at most

@@ -66,10 +66,10 @@ int runCheck(const CheckOptions& options, const CheckSetup& setup) {
 
     bool sounded = true;
     if (options.tryHorn) {
-        const std::string ctime = timeOfDayText(setup.zone.at(setup.now));
+        const std::string timeOfDay = timeOfDayText(setup.zone.at(setup.now));
         const std::int64_t now = setup.now;
         sounded = tryHorn(
-            conf, ctime, log, setup.transport,
+            conf, timeOfDay, log, setup.transport,
             setup.wallClock ? setup.wallClock : [now] { return now; });
     }
 

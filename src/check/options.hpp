@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/error.hpp"
+#include "config/config.hpp"
 
 namespace kolvo {
 
@@ -16,7 +17,7 @@ inline constexpr std::size_t kDefaultPlanCount = 10;
 inline constexpr std::size_t kMostPlanCount = 1000;
 
 struct CheckOptions {
-    std::string file = "config.yaml";  // as the program reads it: in the working directory
+    std::string file = kConfigFileName;  // as the program reads it: in the working directory
     std::size_t next = kDefaultPlanCount;
     bool tryHorn = false;
     bool help = false;

@@ -13,12 +13,12 @@
 namespace kolvo {
 
 // Sounds the horn once through `transport` (the process-wide one in the
-// program) and logs the outcome; `ctime` is the time of day the request logs.
+// program) and logs the outcome; `timeOfDay` is the time of day the request logs.
 // The proxy a failure concerns is the one the transport chose for the
 // exchange. True when the horn answered 200. An answer whose Date header
 // is more than kClockDifferenceBound from `wallClock` (read as the answer
 // came) adds "One of the two clocks is off by ..." (horn_date.hpp).
-bool tryHorn(const config& conf, const std::string& ctime, const ConsoleLogger& log,
+bool tryHorn(const config& conf, const std::string& timeOfDay, const ConsoleLogger& log,
              Transport& transport, const std::function<std::int64_t()>& wallClock);
 
 }  // namespace kolvo

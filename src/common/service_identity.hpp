@@ -22,7 +22,6 @@ inline constexpr std::string_view kEventSourceKey =
 inline constexpr std::uint32_t kEventLineMessageId = 1;
 
 inline constexpr std::string_view kProgramFileName = "kolvo.exe";
-inline constexpr std::string_view kConfigFileName = "config.yaml";
 inline constexpr std::string_view kServiceLogFileName = "kolvo.log";
 
 // Recovery: restarted this long after a failure, this many times, the count

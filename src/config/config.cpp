@@ -7,9 +7,6 @@
 namespace kolvo {
 namespace {
 
-// Looked up in the working directory, never next to the program.
-constexpr const char* kConfigFile = "config.yaml";
-
 // A file too large for memory is a read failure like any other.
 FileContents readConfigFile(const std::string& path) {
     try {
@@ -23,7 +20,7 @@ FileContents readConfigFile(const std::string& path) {
 }  // namespace
 
 ConfigFile config::getConf() {
-    return load(kConfigFile);
+    return load(kConfigFileName);
 }
 
 ConfigFile config::load(const std::string& path) {

@@ -12,14 +12,13 @@
 
 #include "common/error.hpp"
 #include "config/file_read.hpp"
+#include "config/horn_keys.hpp"
 #include "config/yaml_tree.hpp"
 
 namespace kolvo {
 
-// Keys of the horn settings that the program reads.
-inline constexpr const char* kHornUrl = "url";
-inline constexpr const char* kHornUsername = "username";
-inline constexpr const char* kHornPassword = "password";
+// The file kolvo reads, looked up in the working directory, never next to the program.
+inline constexpr const char* kConfigFileName = "config.yaml";
 
 // What reading a configuration file came to, beside the record it filled.
 // Loading writes nothing: its caller logs these (schedule/config_lines.hpp).

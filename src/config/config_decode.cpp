@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/redact.hpp"
+#include "config/horn_keys.hpp"
 #include "config/yaml_resolve.hpp"
 #include "config/yaml_tree.hpp"
 
@@ -333,7 +334,7 @@ bool Decoder::textMap(NodeId id, std::map<std::string, std::string>& out) {
                 return;
             }
             // A fault in the password's value must not show the password.
-            secretValue_ = k == kHornPassword;
+            secretValue_ = isSecretHornKey(k);
             addressValue_ = k == kHornUrl;
             const bool good = text(value, v);
             secretValue_ = false;

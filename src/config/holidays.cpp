@@ -13,9 +13,6 @@ using std::chrono::month_day;
 using std::chrono::year;
 using std::chrono::year_month_day;
 
-constexpr std::string_view kRangeMark = "..";
-constexpr std::string_view kYearlyMark = "--";
-
 // Fixed-width decimal digits, or nothing when `text` holds anything else.
 std::optional<int> digitsValue(std::string_view text) {
     int value = 0;

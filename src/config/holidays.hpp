@@ -17,6 +17,10 @@
 
 namespace kolvo {
 
+// The marks of the two longer forms: between a range's dates, before a yearly date.
+inline constexpr std::string_view kRangeMark = "..";
+inline constexpr std::string_view kYearlyMark = "--";
+
 enum class HolidayForm { kDate, kRange, kYearly };
 
 struct Holiday {

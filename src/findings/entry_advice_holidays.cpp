@@ -8,9 +8,6 @@
 namespace kolvo {
 namespace {
 
-constexpr std::string_view kRangeMark = "..";
-constexpr std::string_view kYearlyMark = "--";
-
 std::vector<std::string_view> splitAt(std::string_view text, char mark) {
     std::vector<std::string_view> fields;
     for (std::size_t at = text.find(mark); at != std::string_view::npos; at = text.find(mark)) {

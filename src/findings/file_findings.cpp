@@ -9,6 +9,7 @@
 
 #include "common/ascii.hpp"
 #include "common/redact.hpp"
+#include "config/horn_keys.hpp"
 #include "findings/file_findings.hpp"
 
 namespace kolvo {
@@ -212,17 +213,6 @@ void findEncodingProblems(std::string_view bytes, std::vector<Finding>& out) {
     }
 }
 
-struct HornKey {
-    const char* key;
-    const char* name;  // as the findings call it
-    bool secret;
-};
-constexpr std::array<HornKey, 3> kHornKeys = {{
-    {kHornUrl, "Horn address", false},
-    {kHornUsername, "Horn user name", false},
-    {kHornPassword, "Horn password", true},
-}};
-
 std::string doubleQuoted(std::string_view text) {
     std::string out = "\"";
     for (const char c : text) {
@@ -276,7 +266,7 @@ bool cutsTheValue(std::string_view value, std::size_t hash) {
 
 Finding cutAtComment(const HornKey& key, std::size_t line, std::string_view written) {
     Finding finding{Severity::kError,
-                    std::string(key.name) + " is cut at a comment",
+                    std::string(key.label) + " is cut at a comment",
                     {{"Line", std::to_string(line)},
                      {"Why", std::string("YAML reads \" #\" or a leading # as the start of a "
                                          "comment: quote the value")}}};
@@ -313,7 +303,7 @@ void findCutValues(std::string_view bytes, const config& conf, std::vector<Findi
             const auto value = plainValueOf(line, key.key);
             const std::size_t hash = value ? commentStart(*value) : std::string_view::npos;
             if (hash == std::string_view::npos || !cutsTheValue(*value, hash) ||
-                conf.horn(key.key) != trimBlanks(value->substr(0, hash))) {
+                conf.horn(std::string(key.key)) != trimBlanks(value->substr(0, hash))) {
                 continue;
             }
             out.push_back(cutAtComment(key, i + 1, *value));

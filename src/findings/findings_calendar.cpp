@@ -18,7 +18,7 @@ namespace {
 
 void findClockChanges(const CheckContext& context, std::vector<Finding>& out) {
     const std::chrono::year_month_day today = dateOf(context.zone.at(context.now));
-    for (int offset = 0; offset < kDaysInComingYear; ++offset) {
+    for (int offset = 0; offset < kDaysInYearAhead; ++offset) {
         const std::chrono::year_month_day date = plusDays(today, offset);
         const DayTimes dayTimes = context.days.on(date);
         if (dayTimes.seconds.empty() || steadyOffsetAround(date, context.zone)) {

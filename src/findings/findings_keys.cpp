@@ -6,13 +6,12 @@
 #include "common/ascii.hpp"
 #include "common/quote.hpp"
 #include "config/config.hpp"
+#include "config/horn_keys.hpp"
 #include "findings/findings.hpp"
 #include "findings/name_match.hpp"
 
 namespace kolvo {
 namespace {
-
-constexpr std::array<std::string_view, 3> kHornKeys = {kHornUrl, kHornUsername, kHornPassword};
 
 // Other words people write for a key, in lower case.
 constexpr std::pair<std::string_view, std::string_view> kTopLevelAliases[] = {
@@ -92,8 +91,8 @@ void findKeyProblems(const CheckContext& context, std::vector<Finding>& out) {
                   "Top-level key is not read: ", out);
     }
     for (const auto& [key, value] : context.conf.Horn) {
-        if (std::find(kHornKeys.begin(), kHornKeys.end(), key) == kHornKeys.end()) {
-            unreadKey(key, kHornKeys, kHornAliases, hornPresent, context,
+        if (std::find(kHornKeyNames.begin(), kHornKeyNames.end(), key) == kHornKeyNames.end()) {
+            unreadKey(key, kHornKeyNames, kHornAliases, hornPresent, context,
                       "Horn key is not read: ", out);
         }
     }

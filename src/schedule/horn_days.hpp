@@ -165,4 +165,8 @@ HornMoments hornMomentsIn(const HornDays& days, std::int64_t first, std::int64_t
 std::vector<HornMoment> earliestHornMoments(const HornDays& days, std::int64_t first,
                                             std::int64_t last, std::size_t limit);
 
+// The coming year: this many dates from today on, today included, so that a
+// yearly date is among them whatever the year.
+inline constexpr int kDaysInYearAhead = 366;
+
 }  // namespace kolvo

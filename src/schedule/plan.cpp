@@ -129,9 +129,9 @@ std::optional<std::int64_t> nextHornInComingYear(const HornDays& days, const Loc
     PlanRequest request;
     request.now = now;
     request.count = 1;
-    request.days = kDaysInComingYear + 1;
+    request.days = kDaysInYearAhead + 1;
     const Plan plan = planHorns(days, zone, request);
-    if (plan.horns.empty() || plan.horns.front().at > now + kDaysInComingYear * kSecondsPerDay) {
+    if (plan.horns.empty() || plan.horns.front().at > now + kDaysInYearAhead * kSecondsPerDay) {
         return std::nullopt;
     }
     return plan.horns.front().at;

@@ -17,8 +17,6 @@
 
 namespace kolvo {
 
-// How far ahead "the coming year" looks: 366 days from now, a leap day included.
-inline constexpr int kDaysInComingYear = 366;
 
 struct PlanRequest {
     std::int64_t now = 0;    // seconds since 1970-01-01 UTC; only later instants count
@@ -61,7 +59,7 @@ Plan planHorns(const HornDays& days, const LocalZone& zone, const PlanRequest& r
 Plan planHorns(const Timetable& table, const LocalZone& zone, const PlanRequest& request);
 
 // The first horn instant after `now` (seconds since 1970-01-01 UTC) no more
-// than kDaysInComingYear days later, each date with the times `days` gives it;
+// than kDaysInYearAhead days later, each date with the times `days` gives it;
 // nothing when there is none. Today's times already past do not count.
 std::optional<std::int64_t> nextHornInComingYear(const HornDays& days, const LocalZone& zone,
                                                  std::int64_t now);

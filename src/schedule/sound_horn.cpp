@@ -8,7 +8,7 @@
 
 namespace kolvo {
 
-std::optional<RequestFailure> soundHorn(const config& conf, const std::string& ctime,
+std::optional<RequestFailure> soundHorn(const config& conf, const std::string& timeOfDay,
                                         const ConsoleLogger& log, Transport& transport) {
     const std::string url = conf.horn(kHornUrl);
     Result<HttpRequest, UrlFault> req = newRequest(url);
@@ -32,17 +32,18 @@ std::optional<RequestFailure> soundHorn(const config& conf, const std::string& c
     const std::string statusText = visibleControls(resp.statusText);
     if (resp.statusCode == 200) {
         // The URL as configured, with any password in it masked.
-        log.info(
-            "Sending HTTP request to " + withoutPassword(url),
-            {{"Reason", std::string("Config File")}, {"Time", ctime}, {"Status Code", statusText}});
+        log.info("Sending HTTP request to " + withoutPassword(url),
+                 {{"Reason", std::string("Config File")},
+                  {"Time", timeOfDay},
+                  {"Status Code", statusText}});
     } else {
         log.error("HTTP request failed: " + statusText);
     }
     return outcome.error;
 }
 
-void soundHorn(const config& conf, const std::string& ctime, const ConsoleLogger& log) {
-    soundHorn(conf, ctime, log, processTransport());
+void soundHorn(const config& conf, const std::string& timeOfDay, const ConsoleLogger& log) {
+    soundHorn(conf, timeOfDay, log, processTransport());
 }
 
 }  // namespace kolvo

@@ -10,10 +10,10 @@
 
 namespace kolvo {
 
-void soundHorn(const config& conf, const std::string& ctime, const ConsoleLogger& log);
+void soundHorn(const config& conf, const std::string& timeOfDay, const ConsoleLogger& log);
 // The same over a given transport (tests, kolvo-check); gives back the logged
 // failure of the request, if one came from the client.
-std::optional<RequestFailure> soundHorn(const config& conf, const std::string& ctime,
+std::optional<RequestFailure> soundHorn(const config& conf, const std::string& timeOfDay,
                                         const ConsoleLogger& log, Transport& transport);
 
 }  // namespace kolvo

@@ -4,6 +4,7 @@
 
 #include "common/ascii.hpp"
 #include "common/service_identity.hpp"
+#include "config/config.hpp"
 
 namespace kolvo {
 namespace {

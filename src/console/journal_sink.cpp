@@ -1,6 +1,6 @@
-#include <cstdio>
-
 #include "console/journal_sink.hpp"
+
+#include <cstdio>
 
 namespace kolvo {
 
