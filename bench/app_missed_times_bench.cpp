@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/missed_times.hpp"
-#include "app/schedule_loop.hpp"
+#include "app/loop/missed_times.hpp"
+#include "app/loop/schedule_loop.hpp"
 #include "config/config.hpp"
 #include "config/holidays.hpp"
 #include "console/console_logger.hpp"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/today_times.hpp"
+#include "app/loop/today_times.hpp"
 #include "console/console_logger.hpp"
 #include "schedule/calendar.hpp"
 #include "schedule/horn_days.hpp"

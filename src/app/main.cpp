@@ -1,10 +1,10 @@
 #include <memory>
 #include <optional>
 
+#include "app/hosting/systemd_hooks.hpp"
+#include "app/loop/schedule_loop.hpp"
+#include "app/loop/service_hooks.hpp"
 #include "app/program.hpp"
-#include "app/schedule_loop.hpp"
-#include "app/service_hooks.hpp"
-#include "app/systemd_hooks.hpp"
 #include "app/windows_service.hpp"
 #include "console/banner.hpp"
 #include "console/console_logger.hpp"

@@ -4,13 +4,13 @@
 #include <string>
 #include <utility>
 
-#include "app/clock_watch.hpp"
-#include "app/config_reload.hpp"
-#include "app/instance_guard.hpp"
-#include "app/next_horn.hpp"
-#include "app/reload_signal.hpp"
-#include "app/schedule_loop.hpp"
-#include "app/start_up_check.hpp"
+#include "app/lock/instance_guard.hpp"
+#include "app/loop/next_horn.hpp"
+#include "app/loop/schedule_loop.hpp"
+#include "app/reload/config_reload.hpp"
+#include "app/reload/reload_signal.hpp"
+#include "app/startup/clock_watch.hpp"
+#include "app/startup/start_up_check.hpp"
 #include "common/clock_sync.hpp"
 #include "common/local_clock.hpp"
 #include "config/config.hpp"

@@ -3,7 +3,7 @@
 // run the schedule until the hooks ask it to stop, write the last line.
 #pragma once
 
-#include "app/service_hooks.hpp"
+#include "app/loop/service_hooks.hpp"
 #include "console/console_logger.hpp"
 
 namespace kolvo {

@@ -11,10 +11,10 @@
 #include <mutex>
 #include <string>
 
-#include "app/event_log_win32.hpp"
+#include "app/hosting/event_log_win32.hpp"
+#include "app/hosting/service_log.hpp"
+#include "app/loop/service_hooks.hpp"
 #include "app/program.hpp"
-#include "app/service_hooks.hpp"
-#include "app/service_log.hpp"
 #include "common/program_folder_win32.hpp"
 #include "common/request_time_limit.hpp"
 #include "common/service_identity.hpp"

@@ -1,6 +1,6 @@
 // kolvo's clock line: said once at start, then only when the status changed,
 // and the status read at most once an hour.
-#include "app/clock_watch.hpp"
+#include "app/startup/clock_watch.hpp"
 
 #include <gtest/gtest.h>
 

@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "app/config_reload.hpp"
-#include "app/start_up_check.hpp"
+#include "app/reload/config_reload.hpp"
+#include "app/startup/start_up_check.hpp"
 #include "common/local_clock.hpp"
 #include "console/console_startup.hpp"
 #include "schedule/local_zone.hpp"

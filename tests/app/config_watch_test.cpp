@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/config_watch.hpp"
+#include "app/reload/config_watch.hpp"
 
 namespace kolvo {
 namespace {

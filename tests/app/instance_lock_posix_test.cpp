@@ -5,7 +5,7 @@
 #include <fstream>
 #include <string>
 
-#include "app/instance_lock.hpp"
+#include "app/lock/instance_lock.hpp"
 #include "support/temp_folder.hpp"
 
 namespace kolvo {

@@ -1,4 +1,4 @@
-#include "app/missed_times.hpp"
+#include "app/loop/missed_times.hpp"
 
 #include <gtest/gtest.h>
 

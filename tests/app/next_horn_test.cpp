@@ -1,4 +1,4 @@
-#include "app/next_horn.hpp"
+#include "app/loop/next_horn.hpp"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/missed_times.hpp"
-#include "app/schedule_loop.hpp"
+#include "app/loop/missed_times.hpp"
+#include "app/loop/schedule_loop.hpp"
 #include "support/capture_output.hpp"
 #include "support/fake_schedule_clock.hpp"
 #include "support/zone_rules.hpp"

@@ -1,4 +1,4 @@
-#include "app/schedule_loop.hpp"
+#include "app/loop/schedule_loop.hpp"
 
 #include <gtest/gtest.h>
 

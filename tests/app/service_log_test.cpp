@@ -1,4 +1,4 @@
-#include "app/service_log.hpp"
+#include "app/hosting/service_log.hpp"
 
 #include <gtest/gtest.h>
 

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/schedule_loop.hpp"
+#include "app/loop/schedule_loop.hpp"
 #include "support/capture_output.hpp"
 #include "support/fake_schedule_clock.hpp"
 #include "support/zone_rules.hpp"

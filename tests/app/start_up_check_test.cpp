@@ -1,6 +1,6 @@
 // kolvo's start-up check: the error findings, then "No horn can sound" when the
 // shared verdict finds no horn ahead in the coming year; notices stay unsaid.
-#include "app/start_up_check.hpp"
+#include "app/startup/start_up_check.hpp"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include <functional>
 #include <vector>
 
-#include "app/schedule_loop.hpp"
+#include "app/loop/schedule_loop.hpp"
 #include "support/utc_calendar.hpp"
 
 namespace kolvo::test {

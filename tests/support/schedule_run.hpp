@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/schedule_loop.hpp"
+#include "app/loop/schedule_loop.hpp"
 #include "console/console_startup.hpp"
 #include "schedule/calendar.hpp"
 #include "support/capture_output.hpp"

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/config_reload.hpp"
+#include "app/reload/config_reload.hpp"
 #include "console/console_logger.hpp"
 #include "findings/horn_verdict.hpp"
 #include "schedule/local_zone.hpp"

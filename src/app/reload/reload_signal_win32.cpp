@@ -1,4 +1,4 @@
-#include "app/reload_signal.hpp"
+#include "app/reload/reload_signal.hpp"
 
 namespace kolvo {
 

@@ -1,4 +1,4 @@
-#include "app/today_times.hpp"
+#include "app/loop/today_times.hpp"
 
 #include <string>
 #include <utility>

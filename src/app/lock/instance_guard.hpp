@@ -2,7 +2,7 @@
 // config.yaml, or the lock that keeps a second copy out cannot be taken.
 #pragma once
 
-#include "app/instance_lock.hpp"
+#include "app/lock/instance_lock.hpp"
 #include "console/console_logger.hpp"
 
 namespace kolvo {

@@ -1,12 +1,12 @@
-#include "app/schedule_loop.hpp"
+#include "app/loop/schedule_loop.hpp"
 
 #include <algorithm>
 #include <memory>
 #include <optional>
 #include <utility>
 
-#include "app/missed_times.hpp"
-#include "app/today_times.hpp"
+#include "app/loop/missed_times.hpp"
+#include "app/loop/today_times.hpp"
 #include "schedule/horn_days.hpp"
 #include "schedule/sound_horn.hpp"
 #include "schedule/timetable.hpp"

@@ -13,7 +13,7 @@
 #include <string>
 #include <utility>
 
-#include "app/config_watch.hpp"
+#include "app/reload/config_watch.hpp"
 #include "config/config.hpp"
 #include "console/console_logger.hpp"
 

@@ -1,4 +1,4 @@
-#include "app/event_log_win32.hpp"
+#include "app/hosting/event_log_win32.hpp"
 
 #include <windows.h>
 

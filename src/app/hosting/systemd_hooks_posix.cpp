@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/systemd_hooks.hpp"
+#include "app/hosting/systemd_hooks.hpp"
 
 namespace kolvo {
 namespace {

@@ -1,6 +1,6 @@
 #include <windows.h>
 
-#include "app/config_watch.hpp"
+#include "app/reload/config_watch.hpp"
 #include "common/utf16_win32.hpp"
 
 namespace kolvo {

@@ -4,7 +4,7 @@
 
 #include <atomic>
 
-#include "app/reload_signal.hpp"
+#include "app/reload/reload_signal.hpp"
 
 namespace kolvo {
 namespace {

@@ -15,7 +15,7 @@
 #include <thread>
 #include <variant>
 
-#include "app/instance_lock.hpp"
+#include "app/lock/instance_lock.hpp"
 #include "horn/digest_challenge.hpp"
 #include "horn/digest_response.hpp"
 

@@ -1,4 +1,4 @@
-#include "app/systemd_hooks.hpp"
+#include "app/hosting/systemd_hooks.hpp"
 
 namespace kolvo {
 

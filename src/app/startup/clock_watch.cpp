@@ -1,4 +1,4 @@
-#include "app/clock_watch.hpp"
+#include "app/startup/clock_watch.hpp"
 
 #include "schedule/clock_lines.hpp"
 

@@ -1,4 +1,4 @@
-#include "app/config_watch.hpp"
+#include "app/reload/config_watch.hpp"
 
 namespace kolvo {
 

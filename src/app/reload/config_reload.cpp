@@ -1,4 +1,4 @@
-#include "app/config_reload.hpp"
+#include "app/reload/config_reload.hpp"
 
 #include <system_error>
 #include <utility>

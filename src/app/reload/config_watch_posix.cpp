@@ -1,6 +1,6 @@
 #include <sys/stat.h>
 
-#include "app/config_watch.hpp"
+#include "app/reload/config_watch.hpp"
 
 namespace kolvo {
 

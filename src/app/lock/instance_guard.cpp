@@ -1,4 +1,4 @@
-#include "app/instance_guard.hpp"
+#include "app/lock/instance_guard.hpp"
 
 #include <filesystem>
 #include <string>

@@ -3,7 +3,7 @@
 #include <charconv>
 #include <string>
 
-#include "app/instance_lock.hpp"
+#include "app/lock/instance_lock.hpp"
 #include "config/windows_error.hpp"
 
 namespace kolvo {

@@ -9,7 +9,7 @@
 #include <string>
 #include <utility>
 
-#include "app/service_hooks.hpp"
+#include "app/loop/service_hooks.hpp"
 #include "common/local_clock.hpp"
 #include "config/config.hpp"
 #include "console/console_logger.hpp"

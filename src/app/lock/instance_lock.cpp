@@ -1,4 +1,4 @@
-#include "app/instance_lock.hpp"
+#include "app/lock/instance_lock.hpp"
 
 #include <system_error>
 #include <utility>

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "app/service_hooks.hpp"
+#include "app/loop/service_hooks.hpp"
 
 namespace kolvo {
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "app/schedule_loop.hpp"
-#include "app/service_hooks.hpp"
+#include "app/loop/schedule_loop.hpp"
+#include "app/loop/service_hooks.hpp"
 #include "config/config.hpp"
 #include "schedule/horn_days.hpp"
 

@@ -1,4 +1,4 @@
-#include "app/missed_times.hpp"
+#include "app/loop/missed_times.hpp"
 
 #include <algorithm>
 #include <map>
@@ -52,9 +52,9 @@ void logMissed(const MissedTimes& missed, MissedCause why, const ConsoleLogger& 
         log.error("Missed horn time", arguments);
     }
     if (missed.total > missed.listed.size()) {
-        log.error("More missed horn times",
-                  {{"Count", std::to_string(missed.total - missed.listed.size())},
-                   {"Cause", cause}});
+        log.error(
+            "More missed horn times",
+            {{"Count", std::to_string(missed.total - missed.listed.size())}, {"Cause", cause}});
     }
 }
 

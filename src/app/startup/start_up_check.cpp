@@ -1,4 +1,4 @@
-#include "app/start_up_check.hpp"
+#include "app/startup/start_up_check.hpp"
 
 #include <vector>
 
