@@ -143,7 +143,8 @@ bool loadedNothing(const config& conf) {
 std::vector<Finding> findingsOfFile(const std::string& path, const config& conf,
                                     const ConfigFile& file, const LocalZone& zone,
                                     std::int64_t now) {
-    std::vector<Finding> findings = findFileProblems(path, conf, file.bytes, file.clean(), file.readFault);
+    std::vector<Finding> findings =
+        findFileProblems(path, conf, file.bytes, file.clean(), file.readFault);
     if (!file.clean() && loadedNothing(conf)) {
         return findings;
     }

@@ -263,8 +263,7 @@ namespace {
 // Walks the dates of the local seconds `first` to `last`, handing each
 // request to `take` in time order while it returns true.
 template <typename Take>
-void walkMoments(const HornDays& days, std::int64_t first, std::int64_t last,
-                 Take take) {
+void walkMoments(const HornDays& days, std::int64_t first, std::int64_t last, Take take) {
     if (last < first) {
         return;
     }

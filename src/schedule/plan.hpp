@@ -17,7 +17,6 @@
 
 namespace kolvo {
 
-
 struct PlanRequest {
     std::int64_t now = 0;    // seconds since 1970-01-01 UTC; only later instants count
     std::size_t count = 10;  // at most this many entries

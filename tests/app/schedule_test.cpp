@@ -330,7 +330,7 @@ TEST(ScheduleHooks, AStopDuringARequestEndsTheLoopWithoutAnotherRequestOrAReload
                 calls.push_back(ctime);
                 hooks.stop = true;
             },
-            {}, hooks, update);
+            hooks, update);
     } catch (const StopLoop&) {
         ADD_FAILURE() << "the loop did not stop";
     }
@@ -494,7 +494,7 @@ ReloadRun runWithReload(const config& first, const config& next, std::int64_t st
                 run.sounded.push_back(ctime);
                 clock.advance(hornNs);
             },
-            {}, noServiceHooks(), update);
+            noServiceHooks(), update);
     } catch (const StopLoop&) {
     }
     run.logged = test::withoutSgr(out.text());
