@@ -8,7 +8,8 @@ import tempfile
 import time
 import unittest
 
-from kolvo_e2e import free_port, KolvoRun, horn_entries, schedule_config, upcoming_seconds, wait_entries
+from kolvo_e2e import (free_port, KolvoRun, horn_entries, is_clock_line, schedule_config,
+                       upcoming_seconds, wait_entries)
 
 
 def openssl(*args, cwd):
@@ -87,7 +88,8 @@ class Https(unittest.TestCase):
         with KolvoRun(schedule_config(url, secs), env=env) as run:
             entry = wait_entries(run, lambda e: e.level in ("INFO", "ERROR")
                                  and e.message != "Config loaded"
-                                 and not e.message.startswith("Kolvo system activated"),
+                                 and not e.message.startswith("Kolvo system activated")
+                                 and not is_clock_line(e),
                                  timeout=30)[0]
             self.assertEqual(entry.level, "INFO", entry)
             self.assertEqual(entry.message, "Sending HTTP request to " + url)
