@@ -257,8 +257,11 @@ std::optional<SetupError> configureService(const ChangeServiceConfig2Call& chang
     }
     // Without it only a process that ends without reporting SERVICE_STOPPED
     // counts as failed; kolvo.exe reports its faults with an exit code.
+    // A service manager that does not know the setting (Wine) answers
+    // ERROR_INVALID_LEVEL: the service is installed, restarted after a crash only.
     SERVICE_FAILURE_ACTIONS_FLAG onExitCode{TRUE};
-    if (!change(SERVICE_CONFIG_FAILURE_ACTIONS_FLAG, &onExitCode)) {
+    if (!change(SERVICE_CONFIG_FAILURE_ACTIONS_FLAG, &onExitCode) &&
+        GetLastError() != ERROR_INVALID_LEVEL) {
         return lastError("ChangeServiceConfig2 (failure actions flag)");
     }
     return std::nullopt;

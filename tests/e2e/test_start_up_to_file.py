@@ -10,7 +10,7 @@ import subprocess
 import tempfile
 import unittest
 
-from kolvo_e2e import (KolvoRun, is_start_up_check, kolvo_command, log_entries,
+from kolvo_e2e import (KolvoRun, is_clock_line, is_start_up_check, kolvo_command, log_entries,
                        schedule_config, strip_ansi, upcoming_seconds, version_line,
                        wait_entries)
 from scripted_device import ScriptedDevice, answer, header_value
@@ -108,8 +108,8 @@ class StartUpToFile(unittest.TestCase):
         folder = tempfile.TemporaryDirectory(prefix="kolvo-e2e-")
         for name, env in (("colour", {}), ("plain", {"NO_COLOR": "1"}), ("empty", {"NO_COLOR": ""})):
             with KolvoRun(None, env=env, folder=folder.name) as run:
-                wait_entries(run, lambda e: e.message.startswith("No horn can sound"),
-                             timeout=WAIT)
+                # The clock's line comes last, after the start-up check.
+                wait_entries(run, is_clock_line, timeout=WAIT)
                 outputs[name] = run.output()
         folder.cleanup()
         self.assertIn(b"\x1b[", outputs["colour"])

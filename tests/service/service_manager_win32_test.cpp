@@ -90,7 +90,7 @@ TEST(ServiceConfigureTest, AFailingCallStopsTheSetupAndNamesItsStep) {
          "ChangeServiceConfig2 (description): "},
         {SERVICE_CONFIG_FAILURE_ACTIONS, ERROR_INVALID_PARAMETER, 2, SetupFailure::kSystem,
          "ChangeServiceConfig2 (recovery actions): "},
-        {SERVICE_CONFIG_FAILURE_ACTIONS_FLAG, ERROR_INVALID_LEVEL, 3, SetupFailure::kSystem,
+        {SERVICE_CONFIG_FAILURE_ACTIONS_FLAG, ERROR_INVALID_PARAMETER, 3, SetupFailure::kSystem,
          "ChangeServiceConfig2 (failure actions flag): "},
         {SERVICE_CONFIG_FAILURE_ACTIONS_FLAG, ERROR_ACCESS_DENIED, 3,
          SetupFailure::kNotAdministrator, ""},
@@ -103,6 +103,12 @@ TEST(ServiceConfigureTest, AFailingCallStopsTheSetupAndNamesItsStep) {
         EXPECT_EQ(outcome->detail.substr(0, c.step.size()), c.step);
         EXPECT_EQ(outcome->detail.size() > c.step.size(), !c.step.empty()) << outcome->detail;
     }
+}
+
+TEST(ServiceConfigureTest, AServiceManagerWithoutTheFailureActionsFlagStillInstalls) {
+    std::optional<SetupError> outcome;
+    EXPECT_EQ(calls(outcome, SERVICE_CONFIG_FAILURE_ACTIONS_FLAG, ERROR_INVALID_LEVEL).size(), 3u);
+    EXPECT_FALSE(outcome);
 }
 
 }  // namespace
