@@ -16,12 +16,13 @@ WRONG_ANSWER = ("AssertionError: Lists differ: ['Cause: a horn request was still
 
 
 def junit(*cases):
-    """A ctest JUnit file of (name, status, output) cases."""
+    """A ctest JUnit file of (name, status, output[, seconds]) cases."""
     body = "".join(
-        f'<testcase name="{name}" classname="{name}" time="1" status="{status}">'
-        + ('<failure message=""/>' if status == "fail" else "")
-        + f"<system-out>{escape(output)}</system-out></testcase>"
-        for name, status, output in cases)
+        f'<testcase name="{case[0]}" classname="{case[0]}" '
+        f'time="{case[3] if len(case) > 3 else 1}" status="{case[1]}">'
+        + ('<failure message=""/>' if case[1] == "fail" else "")
+        + f"<system-out>{escape(case[2])}</system-out></testcase>"
+        for case in cases)
     return f'<?xml version="1.0" encoding="UTF-8"?><testsuite name="x">{body}</testsuite>'
 
 
@@ -50,7 +51,9 @@ class WineStartFailures(unittest.TestCase):
             ("a wrong answer beside a start failure",
              [("e2e.test_missed_time", "fail", WRONG_ANSWER),
               ("e2e.test_reload", "fail", NOT_STARTED)], 1, r"^(e2e\.test_reload)$"),
-            ("a time-out", [("e2e.test_demo", "fail", "")], 1, ""),
+            ("a program that failed at once without a byte of output",
+             [("Rfc3986/Resolve.g", "fail", "", 0.4)], 0, r"^(Rfc3986/Resolve\.g)$"),
+            ("a time-out", [("e2e.test_demo", "fail", "", 300)], 1, ""),
             ("Wine's own words in a passing test's output",
              [("e2e.test_demo", "run", NOT_STARTED)], 0, ""),
         ]
