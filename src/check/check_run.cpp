@@ -9,6 +9,7 @@
 #include "schedule/clock_lines.hpp"
 #include "schedule/config_lines.hpp"
 #include "schedule/horn_days.hpp"
+#include "schedule/horn_list.hpp"
 #include "schedule/plan.hpp"
 #include "schedule/timetable.hpp"
 
@@ -68,9 +69,11 @@ int runCheck(const CheckOptions& options, const CheckSetup& setup) {
     if (options.tryHorn) {
         const std::string timeOfDay = timeOfDayText(setup.zone.at(setup.now));
         const std::int64_t now = setup.now;
-        sounded = tryHorn(
-            conf, timeOfDay, log, setup.transport,
-            setup.wallClock ? setup.wallClock : [now] { return now; });
+        // One horn for now: the list's own --try comes with the list's findings.
+        const std::vector<HornTarget> horns = hornsOf(conf);
+        sounded = !horns.empty() && tryHorn(
+                                        horns.front(), timeOfDay, log, setup.transport,
+                                        setup.wallClock ? setup.wallClock : [now] { return now; });
     }
 
     if (!loaded.file.clean()) {

@@ -49,14 +49,14 @@ class WatchingTransport : public Transport {
 
 }  // namespace
 
-bool tryHorn(const config& conf, const std::string& timeOfDay, const ConsoleLogger& log,
+bool tryHorn(const HornTarget& horn, const std::string& timeOfDay, const ConsoleLogger& log,
              Transport& transport, const std::function<std::int64_t()>& wallClock) {
     log.info("Trying the horn: one request now");
     WatchingTransport watching(transport);
-    const std::optional<RequestFailure> failure = soundHorn(conf, timeOfDay, log, watching);
+    const std::optional<RequestFailure> failure = soundHorn(horn, timeOfDay, log, watching);
     logClockDifference(watching.lastDate, wallClock(), log);
 
-    TryFacts facts{conf.horn(kHornUrl), std::move(watching.exchanges), std::nullopt};
+    TryFacts facts{horn.setting(kHornUrl), std::move(watching.exchanges), std::nullopt};
     if (failure) {
         facts.failure = failure->kind;
     }

@@ -6,9 +6,9 @@
 #include <functional>
 #include <string>
 
-#include "config/config.hpp"
 #include "console/console_logger.hpp"
 #include "horn/transport.hpp"
+#include "schedule/horn_list.hpp"
 
 namespace kolvo {
 
@@ -18,7 +18,7 @@ namespace kolvo {
 // exchange. True when the horn answered 200. An answer whose Date header
 // is more than kClockDifferenceBound from `wallClock` (read as the answer
 // came) adds "One of the two clocks is off by ..." (horn_date.hpp).
-bool tryHorn(const config& conf, const std::string& timeOfDay, const ConsoleLogger& log,
+bool tryHorn(const HornTarget& horn, const std::string& timeOfDay, const ConsoleLogger& log,
              Transport& transport, const std::function<std::int64_t()>& wallClock);
 
 }  // namespace kolvo

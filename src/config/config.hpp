@@ -43,6 +43,9 @@ struct SpecialEntry {
 
 struct config {
     std::map<std::string, std::string> Horn;
+    // Several horns, each entry with the keys of `horn` and a `name` of its own;
+    // absent when the file has no `horns` key (schedule/horn_list.hpp reads it).
+    std::optional<std::vector<std::map<std::string, std::string>>> Horns;
     std::vector<std::string> Times;
     std::vector<std::string> Days;
     // Dates on which the horn stays silent, as written (holidays.hpp reads them);
@@ -59,7 +62,7 @@ struct config {
     // record as far as it could. Never fails; returns what went wrong.
     ConfigFile load(const std::string& path);
 
-    // The value of a horn key, empty text when the key is absent.
+    // The value of a key under `horn`, empty text when the key is absent.
     std::string horn(const std::string& key) const;
 };
 
@@ -84,8 +87,8 @@ std::size_t expansionByteLimit(std::size_t inputSize);
 inline constexpr std::string_view kDecodeOutOfMemory = "yaml: out of memory";
 
 // The root keys the decoder reads into the record; every other root key is skipped.
-inline constexpr std::array<std::string_view, 5> kConfigRootKeys = {"horn", "times", "days",
-                                                                    "holidays", "special"};
+inline constexpr std::array<std::string_view, 6> kConfigRootKeys = {"horn", "horns",    "times",
+                                                                    "days", "holidays", "special"};
 
 // Whether `key` is a merge key as the decoder takes it: a plain "<<", or one
 // tagged !!merge. A merge key is written in place, never an alias.

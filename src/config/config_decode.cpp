@@ -21,17 +21,28 @@ using yaml::NodeId;
 using yaml::NodeKind;
 
 // What a value is decoded into, and how problem lines name it.
-enum class Target : std::size_t { kRecord, kTextList, kText, kTextMap, kSpecialList, kSpecial };
-constexpr std::array<std::string_view, 6> kTargetNames = {
-    "kolvo.config", "[]string", "string", "map[string]string", "[]kolvo.special", "kolvo.special",
+enum class Target : std::size_t {
+    kRecord,
+    kTextList,
+    kText,
+    kTextMap,
+    kSpecialList,
+    kSpecial,
+    kTextMapList
+};
+constexpr std::array<std::string_view, 7> kTargetNames = {
+    "kolvo.config",        "[]string",        "string",
+    "map[string]string",   "[]kolvo.special", "kolvo.special",
+    "[]map[string]string",
 };
 
 // Root keys of the record.
 constexpr std::string_view kKeyHorn = kConfigRootKeys[0];
-constexpr std::string_view kKeyTimes = kConfigRootKeys[1];
-constexpr std::string_view kKeyDays = kConfigRootKeys[2];
-constexpr std::string_view kKeyHolidays = kConfigRootKeys[3];
-constexpr std::string_view kKeySpecial = kConfigRootKeys[4];
+constexpr std::string_view kKeyTimes = kConfigRootKeys[2];
+constexpr std::string_view kKeyDays = kConfigRootKeys[3];
+constexpr std::string_view kKeyHolidays = kConfigRootKeys[4];
+constexpr std::string_view kKeySpecial = kConfigRootKeys[5];
+constexpr std::string_view kKeyHorns = kConfigRootKeys[1];
 // Keys of one `special` entry.
 constexpr std::string_view kKeySpecialDates = "dates";
 constexpr std::string_view kKeySpecialTimes = "times";
@@ -67,6 +78,7 @@ class Decoder {
     bool text(NodeId id, std::string& out);
     bool textList(NodeId id, std::vector<std::string>& out);
     bool textMap(NodeId id, std::map<std::string, std::string>& out);
+    bool textMapList(NodeId id, std::vector<std::map<std::string, std::string>>& out);
     bool specialList(NodeId id, std::vector<SpecialEntry>& out);
     // A sequence whose entries `read` decodes; an entry it refuses is left out.
     template <class Entry, class Read>
@@ -258,6 +270,8 @@ bool Decoder::record(NodeId id, config& out) {
                 textList(value, out.Holidays ? *out.Holidays : out.Holidays.emplace());
             } else if (name == kKeySpecial) {
                 specialList(value, out.Special ? *out.Special : out.Special.emplace());
+            } else if (name == kKeyHorns) {
+                textMapList(value, out.Horns ? *out.Horns : out.Horns.emplace());
             }
         });
         return true;
@@ -347,6 +361,14 @@ bool Decoder::textMap(NodeId id, std::map<std::string, std::string>& out) {
     });
 }
 
+// Each entry as `horn` is decoded; a null entry is one without keys.
+bool Decoder::textMapList(NodeId id, std::vector<std::map<std::string, std::string>>& out) {
+    return list(id, out, Target::kTextMapList,
+                [&](NodeId child, std::map<std::string, std::string>& entry) {
+                    return textMap(child, entry);
+                });
+}
+
 bool Decoder::specialList(NodeId id, std::vector<SpecialEntry>& out) {
     return list(id, out, Target::kSpecialList,
                 [&](NodeId child, SpecialEntry& entry) { return special(child, entry); });
@@ -385,7 +407,7 @@ bool Decoder::special(NodeId id, SpecialEntry& out) {
 // Parses and decodes; decoding faults and type problems become the error text.
 std::optional<Error> decodeDocument(std::string_view bytes, config& out) {
     Result<yaml::Document> parsed =
-        yaml::parseFirstDocument(bytes, {kKeyHorn, std::string_view(kHornPassword)});
+        yaml::parseFirstDocument(bytes, {{kKeyHorn, kKeyHorns}, std::string_view(kHornPassword)});
     if (!parsed) {
         return parsed.error();
     }

@@ -11,6 +11,8 @@ namespace kolvo {
 inline constexpr const char* kHornUrl = "url";
 inline constexpr const char* kHornUsername = "username";
 inline constexpr const char* kHornPassword = "password";
+// Read only in an entry of `horns`: the short text its lines show.
+inline constexpr const char* kHornName = "name";
 
 // One key: its name in the file, what a finding calls it ("Horn address is cut
 // at a comment"), and whether its value is a secret that no line ever shows.

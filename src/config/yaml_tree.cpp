@@ -122,7 +122,9 @@ int Parser::readOneByte(void* self, unsigned char* buffer, size_t size, size_t* 
 }
 
 bool Parser::atSecretValue() const {
-    if (secret_.key.empty() || open_.size() < 2 || rootKey_ != secret_.section) {
+    if (secret_.key.empty() || open_.size() < 2 ||
+        std::find(secret_.sections.begin(), secret_.sections.end(), rootKey_) ==
+            secret_.sections.end()) {
         return false;
     }
     const Node& parent = doc_.nodes[open_.back()];

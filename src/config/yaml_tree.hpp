@@ -1,6 +1,7 @@
 // A YAML document as a tree of our own, built from libyaml's event stream.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -71,11 +72,11 @@ struct Document {
 // gives the error "yaml: line N: <problem>" (the line left out where unknown).
 // Anchors are registered when their node starts, so an alias inside its own
 // anchored node points at that node, and is marked `insideTarget`.
-// A secret is the value of the key `secret.key` anywhere under the root's
-// entry `secret.section`: an alias written there is not named in a fault
-// ("unknown anchor '***' referenced"), since its name may be the secret itself.
+// A secret is the value of the key `secret.key` anywhere under one of the
+// root's entries `secret.sections`: an alias written there is not named in a
+// fault ("unknown anchor '***' referenced"), since its name may be the secret itself.
 struct SecretKey {
-    std::string_view section;
+    std::array<std::string_view, 2> sections;
     std::string_view key;
 };
 Result<Document> parseFirstDocument(std::string_view bytes, SecretKey secret = {});

@@ -136,8 +136,8 @@ HornOutlook hornOutlook(const config& conf, HornOutlook::FileState file, const L
 }
 
 bool loadedNothing(const config& conf) {
-    return conf.Horn.empty() && conf.Times.empty() && conf.Days.empty() && !conf.Holidays &&
-           !conf.Special;
+    return conf.Horn.empty() && !conf.Horns && conf.Times.empty() && conf.Days.empty() &&
+           !conf.Holidays && !conf.Special;
 }
 
 std::vector<Finding> findingsOfFile(const std::string& path, const config& conf,

@@ -73,8 +73,8 @@ std::optional<NoHornCause> noHornCause(const HornOutlook& outlook);
 void logNoHorn(const HornOutlook& outlook, const ConsoleLogger& log,
                VerdictTeller teller = VerdictTeller::kKolvo);
 
-// Whether the file loaded nothing at all: no horn, times, days, holidays or
-// special key. Such a file, read or decoded with an error, has nothing more to check.
+// Whether the file loaded nothing at all: no horn, horns, times, days, holidays
+// or special key. Such a file, read or decoded with an error, has nothing more to check.
 bool loadedNothing(const config& conf);
 
 // Every finding of the file at `path` (`conf` as decoded from `file`), as of

@@ -1,5 +1,7 @@
 #include "schedule/sound_horn.hpp"
 
+#include <vector>
+
 #include "common/quote.hpp"
 #include "common/redact.hpp"
 #include "horn/curl_transport.hpp"
@@ -7,22 +9,33 @@
 #include "horn/http_client.hpp"
 
 namespace kolvo {
+namespace {
 
-std::optional<RequestFailure> soundHorn(const config& conf, const std::string& timeOfDay,
+// The horn's label, last among a line's arguments, when it has one.
+std::vector<LogArgument> withHorn(std::vector<LogArgument> arguments, const HornTarget& horn) {
+    if (std::string label = horn.label(); !label.empty()) {
+        arguments.push_back({"Horn", visibleControls(label)});
+    }
+    return arguments;
+}
+
+}  // namespace
+
+std::optional<RequestFailure> soundHorn(const HornTarget& horn, const std::string& timeOfDay,
                                         const ConsoleLogger& log, Transport& transport) {
-    const std::string url = conf.horn(kHornUrl);
+    const std::string url = horn.setting(kHornUrl);
     Result<HttpRequest, UrlFault> req = newRequest(url);
     if (!req) {
-        log.error(req.error().text);
+        log.error(req.error().text, withHorn({}, horn));
         return std::nullopt;
     }
-    DigestTransport digest(conf.horn(kHornUsername), conf.horn(kHornPassword), req.value().url,
-                           transport);
+    DigestTransport digest(horn.setting(kHornUsername), horn.setting(kHornPassword),
+                           req.value().url, transport);
     HttpClient client(digest);
 
     const ClientOutcome outcome = client.perform(req.value());
     if (outcome.error) {
-        log.error(outcome.error->text);
+        log.error(outcome.error->text, withHorn({}, horn));
     }
     if (!outcome.response) {
         return outcome.error;
@@ -33,17 +46,18 @@ std::optional<RequestFailure> soundHorn(const config& conf, const std::string& t
     if (resp.statusCode == 200) {
         // The URL as configured, with any password in it masked.
         log.info("Sending HTTP request to " + withoutPassword(url),
-                 {{"Reason", std::string("Config File")},
-                  {"Time", timeOfDay},
-                  {"Status Code", statusText}});
+                 withHorn({{"Reason", std::string("Config File")},
+                           {"Time", timeOfDay},
+                           {"Status Code", statusText}},
+                          horn));
     } else {
-        log.error("HTTP request failed: " + statusText);
+        log.error("HTTP request failed: " + statusText, withHorn({}, horn));
     }
     return outcome.error;
 }
 
-void soundHorn(const config& conf, const std::string& timeOfDay, const ConsoleLogger& log) {
-    soundHorn(conf, timeOfDay, log, processTransport());
+void soundHorn(const HornTarget& horn, const std::string& timeOfDay, const ConsoleLogger& log) {
+    soundHorn(horn, timeOfDay, log, processTransport());
 }
 
 }  // namespace kolvo

@@ -309,6 +309,47 @@ TEST(Decode, HolidaysReadLikeTheOtherLists) {
     EXPECT_FALSE(decode("Holidays: [2026-12-25]").record.Holidays.has_value());
 }
 
+TEST(Decode, HornsAreEntriesReadLikeTheHorn) {
+    using Entries = std::vector<Horn>;
+    struct Row {
+        const char* yaml;
+        std::optional<Entries> horns;  // absent: the record has no `horns`
+        const char* error;
+    } rows[] = {
+        {"times: [08:00:00]\n", std::nullopt, ""},
+        {"horns:\n  - name: hall\n    url: http://10.0.0.5/horn\n  - url: http://10.0.0.6/horn\n"
+         "    username: admin\n",
+         Entries{{{"name", "hall"}, {"url", "http://10.0.0.5/horn"}},
+                 {{"url", "http://10.0.0.6/horn"}, {"username", "admin"}}},
+         ""},
+        {"horns: [{url: a}, {url: b, x: y}]", Entries{{{"url", "a"}}, {{"url", "b"}, {"x", "y"}}},
+         ""},
+        // Null is an empty list, a null entry one without keys; the key counts as written.
+        {"horns:\n", Entries{}, ""},
+        {"horns: [~, {url: a}]", Entries{{}, {{"url", "a"}}}, ""},
+        // An entry that is not a mapping is left out with its line.
+        {"horns:\n  - http://10.0.0.5/horn\n  - url: b\n", Entries{{{"url", "b"}}},
+         "yaml: unmarshal errors:\n  line 2: cannot unmarshal !!str `http://...` into "
+         "map[string]string"},
+        {"horns: {url: a}", Entries{},
+         "yaml: unmarshal errors:\n  line 1: cannot unmarshal !!map into []map[string]string"},
+        {"horns: [{url: [a]}]", Entries{{}},
+         "yaml: unmarshal errors:\n  line 1: cannot unmarshal !!seq into string"},
+        // Anchors and merge keys as under `horn`.
+        {"horns: [&h {username: u, url: a}, {<<: *h, url: b}]",
+         Entries{{{"username", "u"}, {"url", "a"}}, {{"username", "u"}, {"url", "b"}}}, ""},
+    };
+    for (const Row& row : rows) {
+        const Decoded d = decode(row.yaml);
+        EXPECT_EQ(d.error, row.error) << row.yaml;
+        EXPECT_EQ(d.record.Horns, row.horns) << row.yaml;
+    }
+    // `horn` and `horns` are both stored: the list's own rules refuse the pair.
+    const Decoded both = decode("horn: {url: a}\nhorns: [{url: b}]\n");
+    EXPECT_EQ(both.record.Horn, (Horn{{"url", "a"}}));
+    EXPECT_EQ(both.record.Horns, (Entries{{{"url", "b"}}}));
+}
+
 TEST(Decode, SpecialDaysAreEntriesOfDatesAndTimes) {
     using Entries = std::vector<SpecialEntry>;
     const auto entry = [](std::optional<List> dates, std::optional<List> times) {
@@ -461,6 +502,13 @@ TEST(Decode, FaultTextsNeverQuoteTheHornPassword) {
         {"base: &b {password: !!int Sekr3t}\nhorn: {<<: *b}",
          "yaml: cannot decode !!str `***` as a !!int"},
         {"horn: &p {password: *p}", "yaml: anchor '***' value contains itself"},
+        // The same under each entry of a list of horns.
+        {"horns:\n  - url: u\n    password: *Hunter2\n",
+         "yaml: line 3: unknown anchor '***' referenced"},
+        {"horns: [{name: a}, {password: !!int Sekr3t}]",
+         "yaml: cannot decode !!str `***` as a !!int"},
+        {"horns: [{url: !!int \"http://admin:Hunter2@10.0.0.5/horn\"}]",
+         "yaml: cannot decode !!str `http://admin:***@10.0.0.5/horn` as a !!int"},
         // Everything else is quoted as before.
         {"horn: {username: !!int Sekr3t}", "yaml: cannot decode !!str `Sekr3t` as a !!int"},
         {"horn: {username: *Hunter2}", "yaml: line 1: unknown anchor 'Hunter2' referenced"},

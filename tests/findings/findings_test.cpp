@@ -62,8 +62,8 @@ TEST(Findings, AFileThatSoundsAsWrittenGivesNone) {
     EXPECT_EQ(describe(findingsFor("base: &b {url: 'http://h/x', username: u, password: p}\n"
                                    "horn:\n  <<: *b\n" +
                                    kCleanTimes + kCleanDays)),
-              "NOTICE Top-level key is not read: \"base\" | Why: only horn, times, days, "
-              "holidays and special are read\n");
+              "NOTICE Top-level key is not read: \"base\" | Why: only horn, horns, times, "
+              "days, holidays and special are read\n");
 }
 
 struct EntryCase {

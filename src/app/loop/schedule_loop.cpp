@@ -8,6 +8,7 @@
 #include "app/loop/missed_times.hpp"
 #include "app/loop/today_times.hpp"
 #include "schedule/horn_days.hpp"
+#include "schedule/horn_list.hpp"
 #include "schedule/sound_horn.hpp"
 #include "schedule/timetable.hpp"
 
@@ -175,7 +176,9 @@ void runSchedule(const config& conf, const ConsoleLogger& log, ServiceHooks& hoo
     runSchedule(
         conf, log, systemScheduleClock(),
         [](const config& c, const std::string& timeOfDay, const ConsoleLogger& l) {
-            soundHorn(c, timeOfDay, l);
+            for (const HornTarget& horn : hornsOf(c)) {
+                soundHorn(horn, timeOfDay, l);
+            }
         },
         hooks, update);
 }

@@ -3,17 +3,13 @@
 #include <system_error>
 #include <utility>
 
+#include "findings/horn_verdict.hpp"
 #include "schedule/config_lines.hpp"
 
 namespace kolvo {
 namespace {
 
 constexpr const char* kKeptInForce = "; the configuration loaded before stays in force";
-
-bool nothingIn(const config& conf) {
-    return conf.Horn.empty() && conf.Times.empty() && conf.Days.empty() && !conf.Holidays &&
-           !conf.Special;
-}
 
 // On the loading thread: reads the file, judges it and writes its lines, a
 // file that is not taken without the "Config loaded" of a file that runs.
@@ -62,7 +58,7 @@ std::optional<std::string> whyNotTaken(const LoadedFile& next, std::uintmax_t ru
         return std::string("config.yaml could not be read (the yamlFile.Get line above says why)") +
                kKeptInForce;
     }
-    if (file.clean() && nothingIn(next.conf)) {
+    if (file.clean() && loadedNothing(next.conf)) {
         return std::string("config.yaml is empty: perhaps it is still being saved") + kKeptInForce;
     }
     const std::string shrank =

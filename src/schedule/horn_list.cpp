@@ -1,0 +1,72 @@
+#include "schedule/horn_list.hpp"
+
+#include <utility>
+
+#include "config/horn_keys.hpp"
+
+namespace kolvo {
+
+std::string HornTarget::setting(std::string_view key) const {
+    auto found = settings.find(std::string(key));
+    return found == settings.end() ? std::string() : found->second;
+}
+
+std::string HornTarget::label() const {
+    if (!name.empty()) {
+        return name;
+    }
+    if (position == 0 || listSize < 2) {
+        return {};
+    }
+    return "horn " + std::to_string(position);
+}
+
+std::string HornTarget::title() const {
+    std::string shown = label();
+    return shown.empty() ? "the horn" : shown;
+}
+
+HornListFault hornListFault(const config& conf) {
+    if (!conf.Horns) {
+        return HornListFault::kNone;
+    }
+    if (!conf.Horn.empty()) {
+        return HornListFault::kBothKeys;
+    }
+    if (conf.Horns->empty()) {
+        return HornListFault::kEmptyList;
+    }
+    if (conf.Horns->size() > kMaxHorns) {
+        return HornListFault::kTooMany;
+    }
+    return HornListFault::kNone;
+}
+
+std::vector<HornTarget> hornsOf(const config& conf) {
+    if (hornListFault(conf) != HornListFault::kNone) {
+        return {};
+    }
+    if (!conf.Horns) {
+        return {HornTarget{{}, 0, conf.Horn}};
+    }
+    std::vector<HornTarget> horns;
+    horns.reserve(conf.Horns->size());
+    for (const std::map<std::string, std::string>& entry : *conf.Horns) {
+        HornTarget horn{{}, horns.size() + 1, entry, conf.Horns->size()};
+        horn.name = horn.setting(kHornName);
+        horns.push_back(std::move(horn));
+    }
+    return horns;
+}
+
+std::vector<HornTarget> hornsNamed(const std::vector<HornTarget>& horns, std::string_view name) {
+    std::vector<HornTarget> named;
+    for (const HornTarget& horn : horns) {
+        if (horn.name == name) {
+            named.push_back(horn);
+        }
+    }
+    return named;
+}
+
+}  // namespace kolvo

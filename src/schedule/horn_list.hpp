@@ -1,0 +1,58 @@
+// The horns a file sounds: the one under `horn`, or each entry of `horns`.
+// Both programs take the list from here, so kolvo sounds exactly the horns
+// kolvo-check names and tries.
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "config/config.hpp"
+
+namespace kolvo {
+
+// The most entries `horns` may hold: each horn is a request of its own at
+// every match, all sent in the same second.
+inline constexpr std::size_t kMaxHorns = 64;
+
+// Why a file's horns cannot be taken at all.
+enum class HornListFault {
+    kNone,
+    kBothKeys,   // `horn` and `horns` are both in the file
+    kEmptyList,  // `horns` is there with no entry
+    kTooMany,    // `horns` has more than kMaxHorns entries
+};
+
+// One horn: its settings as written and how its lines call it.
+struct HornTarget {
+    std::string name;      // its `name` as written; empty for `horn` and an unnamed entry
+    std::size_t position;  // its place in `horns`, from 1; 0 for `horn`
+    std::map<std::string, std::string> settings;  // url, username, password as written
+    std::size_t listSize = 1;  // the number of horns in the list it came from
+
+    // The value of a key, empty text when the key is absent.
+    std::string setting(std::string_view key) const;
+    // The value of the argument "Horn" in its lines: its name, else "horn N"
+    // for an entry of a list of two or more; empty (no argument) for `horn`
+    // and the only entry of a list.
+    std::string label() const;
+    // How findings and kolvo-check call it: its label, else "the horn".
+    std::string title() const;
+};
+
+// What keeps the file's horns from being taken, kNone when nothing does.
+HornListFault hornListFault(const config& conf);
+
+// The horns `conf` sounds, in file order: the entries of `horns`, else the one
+// under `horn` (without settings when the file has no `horn`: its request
+// fails with the empty address's line, as it always has). None when
+// hornListFault says the list cannot be taken.
+std::vector<HornTarget> hornsOf(const config& conf);
+
+// The horns named `name` (every one when two share it); none when no horn has it.
+std::vector<HornTarget> hornsNamed(const std::vector<HornTarget>& horns, std::string_view name);
+
+}  // namespace kolvo

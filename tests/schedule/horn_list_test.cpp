@@ -1,0 +1,84 @@
+#include "schedule/horn_list.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace kolvo {
+namespace {
+
+using Settings = std::map<std::string, std::string>;
+
+config withHorns(std::vector<Settings> horns) {
+    config conf;
+    conf.Horns = std::move(horns);
+    return conf;
+}
+
+std::vector<std::string> labels(const std::vector<HornTarget>& horns) {
+    std::vector<std::string> out;
+    for (const HornTarget& horn : horns) {
+        out.push_back(horn.label());
+    }
+    return out;
+}
+
+TEST(HornList, TheHornKeyAloneIsOneHornWithoutALabel) {
+    config conf;
+    conf.Horn = {{"url", "http://10.0.0.5/horn"}, {"name", "hall"}};
+    const std::vector<HornTarget> horns = hornsOf(conf);
+    ASSERT_EQ(horns.size(), 1u);
+    EXPECT_EQ(horns[0].setting("url"), "http://10.0.0.5/horn");
+    // A name under `horn` is stored and never read, as any other unknown key.
+    EXPECT_EQ(horns[0].label(), "");
+    EXPECT_EQ(horns[0].title(), "the horn");
+    EXPECT_EQ(hornListFault(conf), HornListFault::kNone);
+    // A file without either key still has its one horn, with no address.
+    EXPECT_EQ(hornsOf(config{}).size(), 1u);
+}
+
+TEST(HornList, EntriesAreLabelledByNameElseByTheirPlace) {
+    const std::vector<HornTarget> horns =
+        hornsOf(withHorns({{{"name", "hall"}, {"url", "a"}}, {{"url", "b"}}, {{"name", "yard"}}}));
+    EXPECT_EQ(labels(horns), (std::vector<std::string>{"hall", "horn 2", "yard"}));
+    EXPECT_EQ(horns[1].setting("url"), "b");
+    EXPECT_EQ(horns[1].position, 2u);
+    // The only entry of a list is labelled by its name alone.
+    EXPECT_EQ(labels(hornsOf(withHorns({{{"url", "a"}}}))), std::vector<std::string>{""});
+    EXPECT_EQ(labels(hornsOf(withHorns({{{"name", "hall"}}}))), std::vector<std::string>{"hall"});
+}
+
+TEST(HornList, ListsThatCannotBeTakenGiveNoHorn) {
+    config both = withHorns({{{"url", "b"}}});
+    both.Horn = {{"url", "a"}};
+    const std::vector<Settings> bound(kMaxHorns, Settings{{"url", "a"}});
+    std::vector<Settings> over = bound;
+    over.push_back({{"url", "a"}});
+    struct Row {
+        const char* what;
+        config conf;
+        HornListFault fault;
+        std::size_t horns;
+    } rows[] = {
+        {"both keys", both, HornListFault::kBothKeys, 0},
+        {"an empty list", withHorns({}), HornListFault::kEmptyList, 0},
+        {"one past the bound", withHorns(over), HornListFault::kTooMany, 0},
+        {"the bound itself", withHorns(bound), HornListFault::kNone, kMaxHorns},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(hornListFault(row.conf), row.fault) << row.what;
+        EXPECT_EQ(hornsOf(row.conf).size(), row.horns) << row.what;
+    }
+}
+
+TEST(HornList, HornsAreFoundByTheirExactName) {
+    const std::vector<HornTarget> horns =
+        hornsOf(withHorns({{{"name", "hall"}}, {{"name", "Hall"}}, {{"name", "hall"}}}));
+    EXPECT_EQ(hornsNamed(horns, "hall").size(), 2u);
+    EXPECT_EQ(hornsNamed(horns, "Hall").size(), 1u);
+    EXPECT_TRUE(hornsNamed(horns, "yard").empty());
+}
+
+}  // namespace
+}  // namespace kolvo
