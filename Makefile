@@ -25,7 +25,10 @@ build: deps
 run: build
 	scripts/run-demo
 
-test: deps test-linux test-sanitized test-arm64 test-windows dist
+# The passes below, with the Windows libraries and the arm64 sysroot made in
+# the background meanwhile (scripts/test-all).
+test:
+	scripts/test-all
 
 test-linux:
 	cmake -S . -B build -G Ninja -DKOLVO_WERROR=ON

@@ -38,6 +38,18 @@ InstanceLock::~InstanceLock() {
     }
 }
 
+InstanceLock InstanceLock::acquire(const fs::path& file) {
+    InstanceLock lock;
+    Result<fs::path> real = realFileOf(file);
+    if (!real) {
+        lock.fail(real.error().text);
+        return lock;
+    }
+    lock.file_ = real.value();
+    lock.take();
+    return lock;
+}
+
 void InstanceLock::fail(std::string cause) {
     state_ = State::kFailed;
     holder_.reset();

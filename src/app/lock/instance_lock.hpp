@@ -60,6 +60,8 @@ class InstanceLock {
 
   private:
     InstanceLock() = default;
+    // Takes the lock of file_, the real file: each platform its own way.
+    void take();
     void fail(std::string cause);
     static void release(std::intptr_t handle);
 

@@ -119,45 +119,37 @@ std::string commandName(const std::string& process) {
 
 }  // namespace
 
-InstanceLock InstanceLock::acquire(const std::filesystem::path& file) {
-    InstanceLock lock;
-    Result<std::filesystem::path> real = realFileOf(file);
-    if (!real) {
-        lock.fail(real.error().text);
-        return lock;
-    }
-    lock.file_ = real.value();
-    Result<std::vector<std::string>> names = lockNames(lock.file_);
+void InstanceLock::take() {
+    Result<std::vector<std::string>> names = lockNames(file_);
     if (!names) {
-        lock.fail(names.error().text);
-        return lock;
+        fail(names.error().text);
+        return;
     }
     for (const std::string& name : names.value()) {
         Taken taken = takeName(name);
         if (const Error* error = std::get_if<Error>(&taken)) {
-            lock.fail(error->text);
-            return lock;
+            fail(error->text);
+            return;
         }
         if (const Busy* busy = std::get_if<Busy>(&taken)) {
-            lock.state_ = State::kBusy;
-            lock.holder_ = busy->holder;
+            state_ = State::kBusy;
+            holder_ = busy->holder;
             // A holder whose program name can be read and is not this one's is not Kolvo.
             const std::string holder =
                 busy->holder ? commandName(std::to_string(*busy->holder)) : "";
             if (!holder.empty() && holder != commandName("self")) {
-                lock.state_ = State::kOtherProgram;
-                lock.program_ = holder;
+                state_ = State::kOtherProgram;
+                program_ = holder;
             }
-            for (const std::intptr_t handle : lock.handles_) {
+            for (const std::intptr_t handle : handles_) {
                 release(handle);
             }
-            lock.handles_.clear();
-            return lock;
+            handles_.clear();
+            return;
         }
-        lock.handles_.push_back(std::get<int>(taken));
+        handles_.push_back(std::get<int>(taken));
     }
-    lock.state_ = State::kHeld;
-    return lock;
+    state_ = State::kHeld;
 }
 
 void InstanceLock::release(std::intptr_t handle) {

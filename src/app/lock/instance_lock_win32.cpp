@@ -68,47 +68,39 @@ std::string lockFileText(const std::filesystem::path& path) {
 
 }  // namespace
 
-InstanceLock InstanceLock::acquire(const std::filesystem::path& file) {
-    InstanceLock lock;
-    Result<std::filesystem::path> real = realFileOf(file);
-    if (!real) {
-        lock.fail(real.error().text);
-        return lock;
-    }
-    lock.file_ = real.value();
-    const std::filesystem::path path = lock.file_.parent_path() / kLockFile;
+void InstanceLock::take() {
+    const std::filesystem::path path = file_.parent_path() / kLockFile;
     HANDLE held = openLockFile(path.wstring());
     if (held == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
         if (error == ERROR_SHARING_VIOLATION) {
-            lock.state_ = State::kOtherProgram;  // opened by a program that shares it with none
+            state_ = State::kOtherProgram;  // opened by a program that shares it with none
         } else {
-            lock.fail(lockFileText(path) + ": " + windowsErrorText(error));
+            fail(lockFileText(path) + ": " + windowsErrorText(error));
         }
-        return lock;
+        return;
     }
     if (lockByte(held)) {
         writeProcessId(held);
-        lock.state_ = State::kHeld;
-        lock.handles_.push_back(reinterpret_cast<std::intptr_t>(held));
-        return lock;
+        state_ = State::kHeld;
+        handles_.push_back(reinterpret_cast<std::intptr_t>(held));
+        return;
     }
     const DWORD error = GetLastError();
     if (error != ERROR_LOCK_VIOLATION && error != ERROR_IO_PENDING) {
         CloseHandle(held);
-        lock.fail(lockFileText(path) + ": LockFileEx: " + windowsErrorText(error));
-        return lock;
+        fail(lockFileText(path) + ": LockFileEx: " + windowsErrorText(error));
+        return;
     }
-    lock.state_ = State::kBusy;
+    state_ = State::kBusy;
     // The holder writes its id right after it took the lock: give it a moment.
-    for (int attempt = 0; attempt < 5 && !lock.holder_; ++attempt) {
-        lock.holder_ = readProcessId(held);
-        if (!lock.holder_) {
+    for (int attempt = 0; attempt < 5 && !holder_; ++attempt) {
+        holder_ = readProcessId(held);
+        if (!holder_) {
             Sleep(20);
         }
     }
     CloseHandle(held);
-    return lock;
 }
 
 void InstanceLock::release(std::intptr_t handle) {
