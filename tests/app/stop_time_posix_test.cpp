@@ -9,6 +9,12 @@
 namespace kolvo {
 namespace {
 
+// The test data path is <source>/tests/app/data: the units lie in <source>/deploy.
+std::string deployed(const std::string& name) {
+    const std::string data = KOLVO_TEST_DATA;
+    return data.substr(0, data.rfind("/tests/")) + "/deploy/" + name;
+}
+
 // The unit's TimeoutStopSec= values, in the order written.
 std::vector<std::string> stopTimeouts(const std::string& unitPath) {
     std::ifstream unit(unitPath);
@@ -22,12 +28,14 @@ std::vector<std::string> stopTimeouts(const std::string& unitPath) {
     return values;
 }
 
-TEST(StopTime, TheSystemdUnitGivesTheStopTheTimeKolvoKeepsTo) {
-    // The test data path is <source>/tests/app/data: the unit lies in <source>/deploy.
-    const std::string data = KOLVO_TEST_DATA;
-    const std::string unit = data.substr(0, data.rfind("/tests/")) + "/deploy/kolvo.service";
-    ASSERT_TRUE(std::ifstream(unit).good()) << unit;
-    EXPECT_EQ(stopTimeouts(unit), std::vector<std::string>{std::to_string(kStopTimeLimit.count())});
+TEST(StopTime, EverySystemdUnitGivesTheStopTheTimeKolvoKeepsTo) {
+    for (const std::string name : {"kolvo.service", "kolvo@.service"}) {
+        const std::string unit = deployed(name);
+        ASSERT_TRUE(std::ifstream(unit).good()) << unit;
+        EXPECT_EQ(stopTimeouts(unit),
+                  std::vector<std::string>{std::to_string(kStopTimeLimit.count())})
+            << name;
+    }
 }
 
 }  // namespace
