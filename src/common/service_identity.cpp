@@ -59,16 +59,14 @@ std::string eventSourceOf(std::string_view instance) {
 }
 
 std::string eventSourceKeyOf(std::string_view instance) {
-    return "SYSTEM\\CurrentControlSet\\Services\\EventLog\\Application\\" +
-           eventSourceOf(instance);
+    return "SYSTEM\\CurrentControlSet\\Services\\EventLog\\Application\\" + eventSourceOf(instance);
 }
 
 std::optional<ServiceStart> serviceStartOf(const std::vector<std::string>& arguments) {
     if (arguments.empty()) {
         return ServiceStart{};
     }
-    if (arguments.size() != 4 || arguments[0] != kInstanceOption ||
-        arguments[2] != kFolderOption ||
+    if (arguments.size() != 4 || arguments[0] != kInstanceOption || arguments[2] != kFolderOption ||
         instanceNameFault(arguments[1]) != InstanceNameFault::kNone || arguments[3].empty()) {
         return std::nullopt;
     }

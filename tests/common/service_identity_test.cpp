@@ -57,8 +57,7 @@ TEST(InstanceNameTest, TheUnnamedServiceKeepsItsNamesAndAnInstanceAddsItsOwn) {
 TEST(ServiceStartTest, TheCommandLineCarriesTheInstanceAndItsFolder) {
     EXPECT_EQ(serviceCommandLine("C:\\Kolvo\\kolvo.exe", {}), "\"C:\\Kolvo\\kolvo.exe\"");
     const std::pair<ServiceStart, std::string> cases[] = {
-        {{"yard", "D:\\Yard"},
-         R"("C:\Kolvo\kolvo.exe" --instance yard --folder "D:\Yard")"},
+        {{"yard", "D:\\Yard"}, R"("C:\Kolvo\kolvo.exe" --instance yard --folder "D:\Yard")"},
         {{"hall", "D:\\Sites\\The Hall"},
          R"("C:\Kolvo\kolvo.exe" --instance hall --folder "D:\Sites\The Hall")"},
         // A closing quote after a backslash would be taken as a quote in the
