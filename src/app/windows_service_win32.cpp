@@ -15,10 +15,12 @@
 #include "app/hosting/service_log.hpp"
 #include "app/loop/service_hooks.hpp"
 #include "app/program.hpp"
+#include "common/command_line.hpp"
 #include "common/program_folder_win32.hpp"
 #include "common/request_time_limit.hpp"
 #include "common/service_identity.hpp"
 #include "common/utf16_win32.hpp"
+#include "config/windows_error.hpp"
 #include "console/console_logger.hpp"
 #include "console/log_file.hpp"
 
@@ -96,21 +98,54 @@ DWORD WINAPI onControl(DWORD code, DWORD, LPVOID, LPVOID context) {
     return static_cast<ServiceRun*>(context)->control(code);
 }
 
+// The service's arguments as the manager handed them over, one text.
+std::string argumentsText() {
+    std::string text;
+    for (const std::string& argument : commandLineArguments(0, nullptr)) {
+        text += (text.empty() ? "" : " ") + argument;
+    }
+    return text;
+}
+
+// Ends a start that cannot go on: the cause to the event log (there is no
+// folder to write kolvo.log in), and the service stopped with exit code 2.
+void refuseStart(ServiceRun& run, const EventLog& events, const std::string& cause) {
+    events.report(true, cause);
+    run.report(SERVICE_STOPPED, 0, 2);
+}
+
 void WINAPI serviceMain(DWORD, LPWSTR*) {
     ServiceRun run;
-    const std::wstring name = utf16FromUtf8(kServiceName);
+    // Which service this is: the one of kolvo.exe's folder, or an instance
+    // with its folder (common/service_identity.hpp).
+    const std::optional<ServiceStart> start = serviceStartOf(commandLineArguments(0, nullptr));
+    const std::string instance = start ? start->instance : std::string();
+    const std::wstring name = utf16FromUtf8(serviceNameOf(instance));
     SERVICE_STATUS_HANDLE handle = RegisterServiceCtrlHandlerExW(name.c_str(), onControl, &run);
     if (handle == nullptr) {
         return;
     }
     run.attach(handle);
     run.report(SERVICE_START_PENDING, kStartWaitHint);
-    // The manager starts services in the system folder; config.yaml lies beside kolvo.exe.
-    const std::wstring folder = programFolder();
-    SetCurrentDirectoryW(folder.c_str());
+    const EventLog events(eventSourceOf(instance));
+    if (!start) {
+        refuseStart(run, events,
+                    "The service's command line is not understood: " + argumentsText() +
+                        ". Install the service again with kolvo-service.");
+        return;
+    }
+    // The manager starts services in the system folder; config.yaml lies
+    // beside kolvo.exe, or in the instance's folder.
+    const std::wstring folder =
+        start->folder.empty() ? programFolder() : utf16FromUtf8(start->folder);
+    if (!SetCurrentDirectoryW(folder.c_str())) {
+        refuseStart(run, events,
+                    "The service's folder cannot be entered: " + utf8FromUtf16(folder) + ": " +
+                        windowsErrorText(GetLastError()));
+        return;
+    }
     RotatingLogFile file(folder + L"\\" + utf16FromUtf8(kServiceLogFileName),
                          rotateBytesFrom(std::getenv(kRotateBytesVariable)));
-    const EventLog events;
     LoggerSettings settings = programLoggerSettings();
     ServiceLogSink sink(
         file,
@@ -168,6 +203,8 @@ std::optional<int> runAsServiceWhenStartedByManager() {
         CSTR_EQUAL) {
         return std::nullopt;
     }
+    // A service of its own process: the manager starts serviceMain whatever
+    // name is given here.
     std::wstring name = utf16FromUtf8(kServiceName);
     const SERVICE_TABLE_ENTRYW table[] = {{name.data(), serviceMain}, {nullptr, nullptr}};
     // Fails at once with ERROR_FAILED_SERVICE_CONTROLLER_CONNECT in a process

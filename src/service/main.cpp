@@ -1,5 +1,6 @@
 // kolvo-service.exe: installs, removes, starts, stops and shows the Windows
-// service that runs kolvo.exe of its own folder. One argument, the command.
+// service that runs kolvo.exe of its own folder: the command, and for a named
+// instance its name (and, to install it, its folder).
 #include <windows.h>
 
 #include <string>
@@ -56,16 +57,17 @@ void holdWindowIfOwn() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::optional<ServiceCommand> command =
-        parseServiceCommand(commandLineArguments(argc, argv));
+    const auto request = parseServiceRequest(commandLineArguments(argc, argv));
     int exitCode = 0;
-    if (!command) {
-        show(GetStdHandle(STD_ERROR_HANDLE), serviceUsage());
+    if (const auto* refused = std::get_if<ServiceArgumentError>(&request)) {
+        show(GetStdHandle(STD_ERROR_HANDLE), argumentFailureMessage(*refused));
         exitCode = 2;
     } else {
-        const auto outcome = runServiceCommand(*command, programFolder());
+        const ServiceRequest& asked = std::get<ServiceRequest>(request);
+        const auto outcome = runServiceCommand(asked, programFolder());
         if (const auto* error = std::get_if<SetupError>(&outcome)) {
-            show(GetStdHandle(STD_ERROR_HANDLE), failureMessage(*command, *error));
+            show(GetStdHandle(STD_ERROR_HANDLE),
+                 failureMessage(asked.command, *error, asked.instance));
             exitCode = 1;
         } else {
             show(GetStdHandle(STD_OUTPUT_HANDLE), std::get<std::string>(outcome));

@@ -1,6 +1,8 @@
 #include "service/service_manager_win32.hpp"
 
 #include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
 
 #include <chrono>
 #include <filesystem>
@@ -97,14 +99,15 @@ std::string startTypeName(DWORD type) {
     }
 }
 
-// Opens the service with `access` and gives what `work` makes of it.
+// Opens the service of `instance` with `access` and gives what `work` makes of it.
 template <class Work>
-Outcome onService(DWORD access, const Work& work) {
+Outcome onService(std::string_view instance, DWORD access, const Work& work) {
     const ServiceHandle manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
     if (!manager) {
         return lastError("OpenSCManager");
     }
-    const ServiceHandle service(OpenServiceW(manager.get(), wide(kServiceName).c_str(), access));
+    const ServiceHandle service(
+        OpenServiceW(manager.get(), wide(serviceNameOf(instance)).c_str(), access));
     if (!service) {
         return lastError("OpenService");
     }
@@ -240,10 +243,11 @@ std::variant<double, SetupError> stopAndWait(SC_HANDLE service) {
 
 }  // namespace
 
-std::optional<SetupError> configureService(const ChangeServiceConfig2Call& change) {
-    std::wstring description = wide(kServiceDescription);
-    SERVICE_DESCRIPTIONW about{description.data()};
-    if (!change(SERVICE_CONFIG_DESCRIPTION, &about)) {
+std::optional<SetupError> configureService(std::string_view about,
+                                           const ChangeServiceConfig2Call& change) {
+    std::wstring description = wide(about);
+    SERVICE_DESCRIPTIONW text{description.data()};
+    if (!change(SERVICE_CONFIG_DESCRIPTION, &text)) {
         return lastError("ChangeServiceConfig2 (description)");
     }
     std::vector<SC_ACTION> actions(kRestartsInARow,
@@ -269,10 +273,12 @@ std::optional<SetupError> configureService(const ChangeServiceConfig2Call& chang
 
 namespace {
 
-std::optional<SetupError> registerEventSource(const std::wstring& program) {
+std::optional<SetupError> registerEventSource(std::string_view instance,
+                                              const std::wstring& program) {
     HKEY key = nullptr;
-    LSTATUS code = RegCreateKeyExW(HKEY_LOCAL_MACHINE, wide(kEventSourceKey).c_str(), 0, nullptr,
-                                   REG_OPTION_NON_VOLATILE, KEY_SET_VALUE, nullptr, &key, nullptr);
+    LSTATUS code =
+        RegCreateKeyExW(HKEY_LOCAL_MACHINE, wide(eventSourceKeyOf(instance)).c_str(), 0, nullptr,
+                        REG_OPTION_NON_VOLATILE, KEY_SET_VALUE, nullptr, &key, nullptr);
     if (code != ERROR_SUCCESS) {
         return systemError("RegCreateKeyEx (event source)", static_cast<DWORD>(code));
     }
@@ -291,20 +297,21 @@ std::optional<SetupError> registerEventSource(const std::wstring& program) {
     return std::nullopt;
 }
 
-std::optional<SetupError> removeEventSource() {
-    const LSTATUS code = RegDeleteKeyW(HKEY_LOCAL_MACHINE, wide(kEventSourceKey).c_str());
+std::optional<SetupError> removeEventSource(std::string_view instance) {
+    const LSTATUS code =
+        RegDeleteKeyW(HKEY_LOCAL_MACHINE, wide(eventSourceKeyOf(instance)).c_str());
     if (code != ERROR_SUCCESS && code != ERROR_FILE_NOT_FOUND) {
         return systemError("RegDeleteKey (event source)", static_cast<DWORD>(code));
     }
     return std::nullopt;
 }
 
-std::optional<std::string> eventMessageFile() {
+std::optional<std::string> eventMessageFile(std::string_view instance) {
     wchar_t value[MAX_PATH * 2] = {};
     DWORD size = sizeof value;
-    const LSTATUS code =
-        RegGetValueW(HKEY_LOCAL_MACHINE, wide(kEventSourceKey).c_str(), L"EventMessageFile",
-                     RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND, nullptr, value, &size);
+    const LSTATUS code = RegGetValueW(
+        HKEY_LOCAL_MACHINE, wide(eventSourceKeyOf(instance)).c_str(), L"EventMessageFile",
+        RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND, nullptr, value, &size);
     if (code != ERROR_SUCCESS) {
         return std::nullopt;
     }
@@ -331,37 +338,61 @@ ConfigRead readConfig(SC_HANDLE service) {
     return read;
 }
 
-Outcome install(const std::wstring& folder) {
+// An instance's folder as given, made absolute (from the current folder), without
+// a final backslash unless it is a drive's root.
+std::wstring fullFolder(const std::string& given) {
+    const std::wstring folder = wide(given);
+    std::wstring full(GetFullPathNameW(folder.c_str(), 0, nullptr, nullptr) + 1, L'\0');
+    const DWORD length =
+        GetFullPathNameW(folder.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    if (length == 0 || length >= full.size()) {
+        return folder;
+    }
+    full.resize(length);
+    while (full.size() > 3 && full.back() == L'\\') {
+        full.pop_back();
+    }
+    return full;
+}
+
+Outcome install(const ServiceRequest& request, const std::wstring& programFolder) {
+    const std::string& instance = request.instance;
+    const std::wstring folder = instance.empty() ? programFolder : fullFolder(request.folder);
+    const std::string programText = utf8FromUtf16(programFolder);
     const std::string folderText = utf8FromUtf16(folder);
-    if (auto missing = checkServiceFolder(
-            folderText, [&](std::string_view name) { return fileIn(folder, name); })) {
+    const auto has = [](std::string_view in, std::string_view name) {
+        return fileIn(wide(in), name);
+    };
+    if (auto missing = checkInstanceFolders(programText, folderText, has)) {
         return *missing;
     }
     ServiceHandle manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CREATE_SERVICE));
     if (!manager) {
         return lastError("OpenSCManager");
     }
-    const std::wstring program = folder + L"\\" + wide(kProgramFileName);
-    const std::wstring commandLine = L"\"" + program + L"\"";
+    const std::wstring program = programFolder + L"\\" + wide(kProgramFileName);
+    const std::wstring commandLine = wide(serviceCommandLine(
+        utf8FromUtf16(program), ServiceStart{instance, instance.empty() ? "" : folderText}));
+    const std::wstring name = wide(serviceNameOf(instance));
     ServiceHandle service(CreateServiceW(
-        manager.get(), wide(kServiceName).c_str(), wide(kServiceDisplayName).c_str(),
+        manager.get(), name.c_str(), wide(serviceDisplayNameOf(instance)).c_str(),
         SERVICE_ALL_ACCESS, SERVICE_WIN32_OWN_PROCESS, SERVICE_AUTO_START, SERVICE_ERROR_NORMAL,
         commandLine.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr));
     if (!service) {
         SetupError error = lastError("CreateService");
         if (error.kind == SetupFailure::kAlreadyInstalled) {
-            ServiceHandle existing(
-                OpenServiceW(manager.get(), wide(kServiceName).c_str(), SERVICE_QUERY_CONFIG));
+            ServiceHandle existing(OpenServiceW(manager.get(), name.c_str(), SERVICE_QUERY_CONFIG));
             error.detail = existing ? readConfig(existing.get()).program : "another program";
         }
         return error;
     }
     std::optional<SetupError> failed =
-        configureService([handle = service.get()](std::uint32_t level, void* info) {
-            return ChangeServiceConfig2W(handle, level, info) != FALSE;
-        });
+        configureService(serviceDescriptionOf(instance, folderText),
+                         [handle = service.get()](std::uint32_t level, void* info) {
+                             return ChangeServiceConfig2W(handle, level, info) != FALSE;
+                         });
     if (!failed) {
-        failed = registerEventSource(program);
+        failed = registerEventSource(instance, program);
     }
     if (failed) {
         DeleteService(service.get());
@@ -371,10 +402,10 @@ Outcome install(const std::wstring& folder) {
         notStarted->detail = "it is installed, but " + notStarted->detail;
         return *notStarted;
     }
-    return installedMessage(folderText);
+    return installedMessage(programText, instance, folderText);
 }
 
-Outcome removeService(SC_HANDLE service) {
+Outcome removeService(std::string_view instance, SC_HANDLE service) {
     auto stopped = stopAndWait(service);
     // A service whose process is gone cannot take the stop control (Wine's
     // manager keeps such a service "running"): it is removed all the same.
@@ -385,51 +416,66 @@ Outcome removeService(SC_HANDLE service) {
     if (!DeleteService(service)) {
         return lastError("DeleteService");
     }
-    if (auto error = removeEventSource()) {
+    if (auto error = removeEventSource(instance)) {
         return *error;
     }
-    return uninstalledMessage();
+    return uninstalledMessage(instance);
 }
 
-Outcome uninstall() {
-    Outcome outcome = onService(DELETE | SERVICE_STOP | SERVICE_QUERY_STATUS, removeService);
+Outcome uninstall(std::string_view instance) {
+    Outcome outcome =
+        onService(instance, DELETE | SERVICE_STOP | SERVICE_QUERY_STATUS,
+                  [instance](SC_HANDLE service) { return removeService(instance, service); });
     // A source left behind by an earlier removal goes too.
     if (const auto* error = std::get_if<SetupError>(&outcome);
         error && error->kind == SetupFailure::kNotInstalled) {
-        if (auto leftover = removeEventSource()) {
+        if (auto leftover = removeEventSource(instance)) {
             return *leftover;
         }
     }
     return outcome;
 }
 
-// kolvo.log beside the program the service runs.
+// The service's kolvo.log: in the instance's folder its command line names,
+// else beside the program it runs.
 std::filesystem::path logOf(SC_HANDLE service) {
-    std::string program = readConfig(service).program;
-    if (program.size() >= 2 && program.front() == '"') {
-        program = program.substr(1, program.find('"', 1) - 1);
+    int count = 0;
+    LPWSTR* words = CommandLineToArgvW(wide(readConfig(service).program).c_str(), &count);
+    if (words == nullptr) {
+        return wide(kServiceLogFileName);
     }
-    return std::filesystem::path(wide(program)).parent_path() / wide(kServiceLogFileName);
+    std::vector<std::string> arguments;
+    for (int i = 1; i < count; ++i) {
+        arguments.push_back(utf8FromUtf16(words[i]));
+    }
+    const std::filesystem::path program = count > 0 ? words[0] : L"";
+    LocalFree(words);
+    const std::optional<ServiceStart> start = serviceStartOf(arguments);
+    const std::filesystem::path folder = start && !start->folder.empty()
+                                             ? std::filesystem::path(wide(start->folder))
+                                             : program.parent_path();
+    return folder / wide(kServiceLogFileName);
 }
 
-Outcome start() {
+Outcome start(std::string_view instance) {
     constexpr DWORD access = SERVICE_START | SERVICE_QUERY_STATUS | SERVICE_QUERY_CONFIG;
-    return onService(access, [](SC_HANDLE service) -> Outcome {
+    return onService(instance, access, [instance](SC_HANDLE service) -> Outcome {
         if (auto error = startAndWait(service, logOf(service))) {
             return *error;
         }
-        return startedMessage();
+        return startedMessage(instance);
     });
 }
 
-Outcome stop() {
-    return onService(SERVICE_STOP | SERVICE_QUERY_STATUS, [](SC_HANDLE service) -> Outcome {
-        auto stopped = stopAndWait(service);
-        if (auto* error = std::get_if<SetupError>(&stopped)) {
-            return *error;
-        }
-        return stoppedMessage(std::get<double>(stopped));
-    });
+Outcome stop(std::string_view instance) {
+    return onService(instance, SERVICE_STOP | SERVICE_QUERY_STATUS,
+                     [instance](SC_HANDLE service) -> Outcome {
+                         auto stopped = stopAndWait(service);
+                         if (auto* error = std::get_if<SetupError>(&stopped)) {
+                             return *error;
+                         }
+                         return stoppedMessage(std::get<double>(stopped), instance);
+                     });
 }
 
 void readRecovery(SC_HANDLE service, ServiceReport& report) {
@@ -449,7 +495,7 @@ void readRecovery(SC_HANDLE service, ServiceReport& report) {
     }
 }
 
-Outcome describe(SC_HANDLE service) {
+Outcome describe(std::string_view instance, SC_HANDLE service) {
     auto state = queryStatus(service);
     if (auto* error = std::get_if<SetupError>(&state)) {
         return *error;
@@ -463,30 +509,31 @@ Outcome describe(SC_HANDLE service) {
     report.program = config.program;
     report.startType = config.startType;
     readRecovery(service, report);
-    report.eventMessageFile = eventMessageFile();
-    return statusText(report);
+    report.eventMessageFile = eventMessageFile(instance);
+    return statusText(report, instance);
 }
 
-Outcome status() {
-    return onService(SERVICE_QUERY_STATUS | SERVICE_QUERY_CONFIG, describe);
+Outcome status(std::string_view instance) {
+    return onService(instance, SERVICE_QUERY_STATUS | SERVICE_QUERY_CONFIG,
+                     [instance](SC_HANDLE service) { return describe(instance, service); });
 }
 
 }  // namespace
 
-Outcome runServiceCommand(ServiceCommand command, const std::wstring& folder) {
-    switch (command) {
+Outcome runServiceCommand(const ServiceRequest& request, const std::wstring& programFolder) {
+    switch (request.command) {
         case ServiceCommand::kInstall:
-            return install(folder);
+            return install(request, programFolder);
         case ServiceCommand::kUninstall:
-            return uninstall();
+            return uninstall(request.instance);
         case ServiceCommand::kStart:
-            return start();
+            return start(request.instance);
         case ServiceCommand::kStop:
-            return stop();
+            return stop(request.instance);
         case ServiceCommand::kStatus:
             break;
     }
-    return status();
+    return status(request.instance);
 }
 
 }  // namespace kolvo

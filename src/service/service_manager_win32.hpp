@@ -12,15 +12,17 @@
 
 namespace kolvo {
 
-// Runs `command` for the service whose program lies in `folder` (the folder of
-// kolvo-service.exe, as UTF-16). Gives the text to print on success, or the
-// failure (failureMessage words it).
-//   install:   checks the folder, creates the service (own process, LocalSystem,
-//              automatic start), configureService, registers the event
-//              source, then starts the service and waits until it reports
-//              running. A step that fails after the service was created
-//              removes it again, except the start.
-//   uninstall: stops the service if it runs, deletes it and removes the event
+// Runs the request's command for the service of its instance, whose program
+// lies in `programFolder` (the folder of kolvo-service.exe, as UTF-16). Gives
+// the text to print on success, or the failure (failureMessage words it).
+//   install:   checks the folders (an instance's made absolute from the
+//              current folder), creates the service (own process,
+//              LocalSystem, automatic start; an instance's command line from
+//              serviceCommandLine), configureService, registers the
+//              instance's event source, then starts the service and waits
+//              until it reports running. A step that fails after the service
+//              was created removes it again, except the start.
+//   uninstall: stops the service if it runs, deletes it and removes its event
 //              source (a source left behind by an earlier removal goes too).
 //   start, stop: wait until the service runs / has stopped (at most the
 //              stop time of common/request_time_limit.hpp and 20 s more).
@@ -30,7 +32,7 @@ namespace kolvo {
 using ChangeServiceConfig2Call = std::function<bool(std::uint32_t level, void* info)>;
 
 // What install sets after CreateService, one call each, in this order:
-//   SERVICE_CONFIG_DESCRIPTION           kServiceDescription
+//   SERVICE_CONFIG_DESCRIPTION           `description` (serviceDescriptionOf)
 //   SERVICE_CONFIG_FAILURE_ACTIONS       kRestartsInARow restarts, each kRestartDelayMilliseconds
 //                                        after the failure; the count reset after
 //                                        kFailureCountResetSeconds without failure
@@ -39,9 +41,10 @@ using ChangeServiceConfig2Call = std::function<bool(std::uint32_t level, void* i
 // Windows takes action N for the Nth failure and the last one for every
 // failure after that: the service is restarted 10 s after every failure.
 // Stops at the first call that fails, with its step named.
-std::optional<SetupError> configureService(const ChangeServiceConfig2Call& change);
+std::optional<SetupError> configureService(std::string_view description,
+                                           const ChangeServiceConfig2Call& change);
 
-std::variant<std::string, SetupError> runServiceCommand(ServiceCommand command,
-                                                        const std::wstring& folder);
+std::variant<std::string, SetupError> runServiceCommand(const ServiceRequest& request,
+                                                        const std::wstring& programFolder);
 
 }  // namespace kolvo

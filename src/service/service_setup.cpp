@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "common/ascii.hpp"
+#include "common/quote.hpp"
 #include "common/service_identity.hpp"
 #include "config/config.hpp"
 
@@ -25,8 +26,17 @@ std::string_view doing(ServiceCommand command) {
     return "reading";
 }
 
-std::string quotedDisplayName() {
-    return "\"" + std::string(kServiceDisplayName) + "\"";
+std::string quotedDisplayName(std::string_view instance) {
+    return "\"" + serviceDisplayNameOf(instance) + "\"";
+}
+
+// A command to run, naming the instance when there is one.
+std::string commandFor(std::string_view word, std::string_view instance) {
+    std::string command = "kolvo-service " + std::string(word);
+    if (!instance.empty()) {
+        command += " " + std::string(instance);
+    }
+    return command;
 }
 
 std::string recoveryText(const ServiceReport& report) {
@@ -73,8 +83,34 @@ std::optional<ServiceCommand> parseServiceCommand(const std::vector<std::string>
     return std::nullopt;
 }
 
+std::variant<ServiceRequest, ServiceArgumentError> parseServiceRequest(
+    const std::vector<std::string>& arguments) {
+    if (arguments.empty() || arguments.size() > 3) {
+        return ServiceArgumentError{};
+    }
+    const std::optional<ServiceCommand> command = parseServiceCommand({arguments.front()});
+    if (!command) {
+        return ServiceArgumentError{};
+    }
+    const bool install = *command == ServiceCommand::kInstall;
+    if (arguments.size() == 1) {
+        return ServiceRequest{*command, {}, {}};
+    }
+    if (arguments.size() != (install ? 3u : 2u)) {
+        return ServiceArgumentError{};
+    }
+    const std::string& name = arguments[1];
+    if (const InstanceNameFault fault = instanceNameFault(name);
+        fault != InstanceNameFault::kNone) {
+        return ServiceArgumentError{fault, name};
+    }
+    return ServiceRequest{*command, name, install ? arguments[2] : std::string()};
+}
+
 std::string serviceUsage() {
     return "Usage: kolvo-service install|uninstall|start|stop|status\n"
+           "       kolvo-service install NAME FOLDER\n"
+           "       kolvo-service uninstall|start|stop|status NAME\n"
            "\n"
            "  install    registers kolvo.exe of this folder as the Windows service \"Kolvo "
            "System\"\n"
@@ -84,8 +120,22 @@ std::string serviceUsage() {
            "  stop       stops the service (the horn request under way is finished first)\n"
            "  status     shows the service's state, program and recovery actions\n"
            "\n"
+           "With NAME, each acts on the instance NAME instead: the service kolvo-NAME\n"
+           "(\"Kolvo System (NAME)\"), which runs kolvo.exe of this folder in FOLDER, on the\n"
+           "timetable in FOLDER\\config.yaml, its log FOLDER\\kolvo.log. NAME is 1 to 32\n"
+           "letters, digits, \"-\" and \"_\". Several instances run side by side.\n"
+           "\n"
            "install, uninstall, start and stop need a command prompt opened with \"Run as\n"
            "administrator\". The service's log is kolvo.log beside kolvo.exe.";
+}
+
+std::string argumentFailureMessage(const ServiceArgumentError& error) {
+    if (error.nameFault == InstanceNameFault::kNone) {
+        return serviceUsage();
+    }
+    return "kolvo-service: " + quoted(error.name) + " cannot name an instance: use 1 to " +
+           std::to_string(kInstanceNameMaxLength) +
+           " letters (a-z, A-Z), digits, \"-\" and \"_\", beginning with a letter or a digit.";
 }
 
 SetupFailure failureOfSystemError(std::uint32_t code) {
@@ -115,7 +165,20 @@ std::optional<SetupError> checkServiceFolder(std::string_view folder,
     return std::nullopt;
 }
 
-std::string failureMessage(ServiceCommand command, const SetupError& error) {
+std::optional<SetupError> checkInstanceFolders(
+    std::string_view programFolder, std::string_view folder,
+    const std::function<bool(std::string_view, std::string_view)>& has) {
+    if (!has(programFolder, kProgramFileName)) {
+        return SetupError{SetupFailure::kProgramMissing, std::string(programFolder)};
+    }
+    if (!has(folder, kConfigFileName)) {
+        return SetupError{SetupFailure::kConfigMissing, std::string(folder)};
+    }
+    return std::nullopt;
+}
+
+std::string failureMessage(ServiceCommand command, const SetupError& error,
+                           std::string_view instance) {
     const std::string lead = "kolvo-service: ";
     switch (error.kind) {
         case SetupFailure::kNotAdministrator:
@@ -123,15 +186,16 @@ std::string failureMessage(ServiceCommand command, const SetupError& error) {
                    " the service needs an administrator: open the command prompt with \"Run "
                    "as administrator\" and run the command again.";
         case SetupFailure::kAlreadyInstalled:
-            return lead + "the service " + quotedDisplayName() + " is already installed, running " +
-                   error.detail +
-                   ". To install it from this folder, run \"kolvo-service uninstall\" first.";
+            return lead + "the service " + quotedDisplayName(instance) +
+                   " is already installed, running " + error.detail +
+                   ". To install it from this folder, run \"" + commandFor("uninstall", instance) +
+                   "\" first.";
         case SetupFailure::kMarkedForDeletion:
-            return lead + "the service " + quotedDisplayName() +
+            return lead + "the service " + quotedDisplayName(instance) +
                    " is being removed but a program still holds it open: close the Services "
                    "window (services.msc) and run the command again.";
         case SetupFailure::kNotInstalled:
-            return lead + "the service " + quotedDisplayName() + " is not installed.";
+            return lead + "the service " + quotedDisplayName(instance) + " is not installed.";
         case SetupFailure::kProgramMissing:
             return lead + "there is no kolvo.exe in " + error.detail +
                    ": keep kolvo-service.exe in the folder that holds kolvo.exe and config.yaml.";
@@ -140,7 +204,8 @@ std::string failureMessage(ServiceCommand command, const SetupError& error) {
                    ": copy config.example.yaml to config.yaml there and fill it in first.";
         case SetupFailure::kDidNotStart:
             return lead + "the service did not start: " + error.detail +
-                   ". Its log: kolvo.log beside kolvo.exe.";
+                   (instance.empty() ? ". Its log: kolvo.log beside kolvo.exe."
+                                     : ". Its log: kolvo.log in the instance's folder.");
         case SetupFailure::kDidNotStop:
             return lead + "the service did not stop: " + error.detail + ".";
         case SetupFailure::kSystem:
@@ -260,31 +325,34 @@ std::optional<std::string> causeInLog(std::string_view written) {
     return details.empty() ? cause : cause + ")";
 }
 
-std::string installedMessage(std::string_view folder) {
-    return "kolvo-service: installed the service " + quotedDisplayName() + " (" +
-           std::string(kServiceName) + ") for " + std::string(folder) +
-           "\\kolvo.exe. It runs now and at every start of Windows; its log is " +
-           std::string(folder) + "\\kolvo.log.";
+std::string installedMessage(std::string_view programFolder, std::string_view instance,
+                             std::string_view folder) {
+    const std::string logFolder(instance.empty() ? programFolder : folder);
+    return "kolvo-service: installed the service " + quotedDisplayName(instance) + " (" +
+           serviceNameOf(instance) + ") for " + std::string(programFolder) + "\\kolvo.exe" +
+           (instance.empty() ? "" : ", working in " + std::string(folder)) +
+           ". It runs now and at every start of Windows; its log is " + logFolder + "\\kolvo.log.";
 }
 
-std::string uninstalledMessage() {
-    return "kolvo-service: removed the service " + quotedDisplayName() +
+std::string uninstalledMessage(std::string_view instance) {
+    return "kolvo-service: removed the service " + quotedDisplayName(instance) +
            " and its event log source.";
 }
 
-std::string startedMessage() {
-    return "kolvo-service: the service " + quotedDisplayName() + " is running.";
+std::string startedMessage(std::string_view instance) {
+    return "kolvo-service: the service " + quotedDisplayName(instance) + " is running.";
 }
 
-std::string stoppedMessage(double seconds) {
+std::string stoppedMessage(double seconds, std::string_view instance) {
     char figure[32];
     std::snprintf(figure, sizeof figure, "%.1f", seconds);
-    return "kolvo-service: the service " + quotedDisplayName() + " stopped (in " + figure + " s).";
+    return "kolvo-service: the service " + quotedDisplayName(instance) + " stopped (in " + figure +
+           " s).";
 }
 
-std::string statusText(const ServiceReport& report) {
+std::string statusText(const ServiceReport& report, std::string_view instance) {
     std::string text =
-        "Service: " + std::string(kServiceName) + " (" + std::string(kServiceDisplayName) + ")\n";
+        "Service: " + serviceNameOf(instance) + " (" + serviceDisplayNameOf(instance) + ")\n";
     text += "State: " + report.state;
     if (report.processId != 0) {
         text += ", process " + std::to_string(report.processId);
@@ -297,7 +365,7 @@ std::string statusText(const ServiceReport& report) {
     text += "\nOn failure: " + recoveryText(report);
     text += "\nEvent source: ";
     text += report.eventMessageFile
-                ? "\"" + std::string(kEventSource) + "\", messages from " + *report.eventMessageFile
+                ? "\"" + eventSourceOf(instance) + "\", messages from " + *report.eventMessageFile
                 : std::string("not registered");
     return text;
 }

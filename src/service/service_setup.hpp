@@ -9,7 +9,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
+
+#include "common/service_identity.hpp"
 
 namespace kolvo {
 
@@ -19,8 +22,39 @@ enum class ServiceCommand { kInstall, kUninstall, kStart, kStop, kStatus };
 // (letter case ignored); nothing else.
 std::optional<ServiceCommand> parseServiceCommand(const std::vector<std::string>& arguments);
 
+// What was asked for: a command, on the service of this folder (instance
+// "") or on a named instance.
+struct ServiceRequest {
+    ServiceCommand command = ServiceCommand::kStatus;
+    std::string instance;
+    std::string folder;  // install NAME FOLDER: FOLDER as given; "" otherwise
+    bool operator==(const ServiceRequest&) const = default;
+};
+
+// Why the arguments were not taken: they fit no form (the usage is shown), or
+// the instance's name is refused (instanceNameFault).
+struct ServiceArgumentError {
+    InstanceNameFault nameFault = InstanceNameFault::kNone;  // kNone: no form fits
+    std::string name;
+    bool operator==(const ServiceArgumentError&) const = default;
+};
+
+// The arguments, in one of the forms
+//   COMMAND                 the service of this folder, as parseServiceCommand
+//   install NAME FOLDER     the instance NAME, working in FOLDER
+//   COMMAND NAME            uninstall, start, stop or status of the instance NAME
+// The command's word in any letter case; the name as written.
+std::variant<ServiceRequest, ServiceArgumentError> parseServiceRequest(
+    const std::vector<std::string>& arguments);
+
 // Shown for no argument or a wrong one.
 std::string serviceUsage();
+
+// The text for arguments that were not taken: serviceUsage() when no form
+// fits, else (the name shown with the quoting of common/quote.hpp)
+//   "kolvo-service: \"<name>\" cannot name an instance: use 1 to 32 letters
+//    (a-z, A-Z), digits, \"-\" and \"_\", beginning with a letter or a digit."
+std::string argumentFailureMessage(const ServiceArgumentError& error);
 
 enum class SetupFailure {
     kNotAdministrator,   // the service manager or the registry refused (access denied)
@@ -40,6 +74,7 @@ struct SetupError {
     // kAlreadyInstalled: the program the service runs; kDidNotStart: why;
     // kProgramMissing, kConfigMissing: the folder.
     std::string detail;
+    bool operator==(const SetupError&) const = default;
 };
 
 // The failure a Windows error code stands for: 5 (access denied) is
@@ -51,8 +86,18 @@ SetupFailure failureOfSystemError(std::uint32_t code);
 // `has` tells whether a file of that name lies in the folder.
 std::optional<SetupError> checkServiceFolder(std::string_view folder,
                                              const std::function<bool(std::string_view)>& has);
+// The same for an instance: kolvo.exe in `programFolder`, config.yaml in the
+// instance's `folder`; `has(folder, name)`. The failure names the folder
+// that lacks the file.
+std::optional<SetupError> checkInstanceFolders(
+    std::string_view programFolder, std::string_view folder,
+    const std::function<bool(std::string_view, std::string_view)>& has);
 
-// The text kolvo-service prints for a failure of `command`, without line end:
+// The text kolvo-service prints for a failure of `command` on `instance`,
+// without line end. The texts below are those of the service of this folder;
+// for an instance, "Kolvo System" reads "Kolvo System (<instance>)", the
+// commands suggested name the instance ("kolvo-service uninstall yard"), and
+// kDidNotStart ends "Its log: kolvo.log in the instance's folder.":
 //   kNotAdministrator  "kolvo-service: <installing|removing|starting|stopping> the service
 //                       needs an administrator: open the command prompt with \"Run as
 //                       administrator\" and run the command again."
@@ -72,7 +117,8 @@ std::optional<SetupError> checkServiceFolder(std::string_view folder,
 //                       <causeInLog>", "it is installed, but ..." after install)
 //   kDidNotStop        "kolvo-service: the service did not stop: <detail>."
 //   kSystem            "kolvo-service: <detail>"
-std::string failureMessage(ServiceCommand command, const SetupError& error);
+std::string failureMessage(ServiceCommand command, const SetupError& error,
+                           std::string_view instance = {});
 
 // Why the service ended at once, from what it wrote to kolvo.log since it was
 // started (`written`: a byte-order mark and "\r\n" line ends allowed): its last
@@ -83,11 +129,19 @@ std::string failureMessage(ServiceCommand command, const SetupError& error);
 // Nothing when no ERROR entry was written.
 std::optional<std::string> causeInLog(std::string_view written);
 
-// What kolvo-service prints on success.
-std::string installedMessage(std::string_view folder);
-std::string uninstalledMessage();
-std::string startedMessage();
-std::string stoppedMessage(double seconds);
+// What kolvo-service prints on success. `programFolder` holds kolvo.exe;
+// an instance works in `folder`:
+//   "kolvo-service: installed the service \"Kolvo System\" (kolvo) for
+//    C:\Kolvo\kolvo.exe. It runs now and at every start of Windows; its log is
+//    C:\Kolvo\kolvo.log."
+//   "kolvo-service: installed the service \"Kolvo System (yard)\" (kolvo-yard)
+//    for C:\Kolvo\kolvo.exe, working in D:\Yard. It runs now and at every start
+//    of Windows; its log is D:\Yard\kolvo.log."
+std::string installedMessage(std::string_view programFolder, std::string_view instance = {},
+                             std::string_view folder = {});
+std::string uninstalledMessage(std::string_view instance = {});
+std::string startedMessage(std::string_view instance = {});
+std::string stoppedMessage(double seconds, std::string_view instance = {});
 
 // What the service manager says about the service, for `status`.
 struct RecoveryAction {
@@ -106,7 +160,8 @@ struct ServiceReport {
     std::optional<std::string> eventMessageFile;  // empty: no event source registered
 };
 
-// The status text, one "Name: value" line each, "\n" between them.
-std::string statusText(const ServiceReport& report);
+// The status text, one "Name: value" line each, "\n" between them; the
+// service's and the event source's names those of `instance`.
+std::string statusText(const ServiceReport& report, std::string_view instance = {});
 
 }  // namespace kolvo

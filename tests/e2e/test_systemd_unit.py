@@ -1,11 +1,13 @@
-"""The package's own unit (deploy/kolvo.service) under a real systemd, booted
-in namespaces of its own (systemd_boot.py): readiness and the next horn in
-`systemctl status`, a horn sounded on the demo horn, `systemctl reload`, the
-journal's priorities, the watchdog, and `systemctl stop`.
+"""The package's own units (deploy/kolvo.service, deploy/kolvo@.service) under
+a real systemd, booted in namespaces of its own (systemd_boot.py): readiness
+and the next horn in `systemctl status`, a horn sounded on the demo horn,
+`systemctl reload`, the journal's priorities, the watchdog, `systemctl stop`,
+and two instances of the template side by side.
 
-The unit runs as it ships, with a drop-in that points ExecStart and
-WorkingDirectory at this build and gives it a dynamic user in place of the
-kolvo account (the machine's /etc is shared: no account is made there)."""
+The units run as they ship, with drop-ins that point ExecStart and
+WorkingDirectory at this build (the template's at a folder per instance) and
+give them a dynamic user in place of the kolvo account (the machine's /etc is
+shared: no account is made there)."""
 import os
 import sys
 import time
@@ -55,6 +57,12 @@ class PackagedUnit(unittest.TestCase):
         self.boot.unit("kolvo.service.d/build.conf",
                        "[Service]\nExecStart=\nExecStart=" + program + "\n"
                        "WorkingDirectory=/run/kolvo-test/folder\nDynamicUser=yes\n")
+        with open(os.path.join(ROOT, "deploy", "kolvo@.service"), encoding="utf-8") as f:
+            self.boot.unit("kolvo@.service", f.read())
+        # kolvo@NAME works in the folder NAME, as /etc/kolvo/NAME in the package.
+        self.boot.unit("kolvo@.service.d/build.conf",
+                       "[Service]\nExecStart=\nExecStart=" + program + "\n"
+                       "WorkingDirectory=/run/kolvo-test/%i\nDynamicUser=yes\n")
         self.boot.boot()
 
     def write_config(self, text):
@@ -134,12 +142,53 @@ class PackagedUnit(unittest.TestCase):
                                  "ExecMainStatus": "0"})
         self.assertEqual(summaries(self.journal())[-1], "Kolvo system stopped")
 
-    def test_the_template_unit_runs_a_horn_per_instance(self):
-        # The template unit (one kolvo per folder, several horns) gets its
-        # checks here once deploy/ ships it.
-        if not os.path.exists(os.path.join(ROOT, "deploy", "kolvo@.service")):
-            self.skipTest("deploy/ has no template unit kolvo@.service yet")
-        self.fail("deploy/kolvo@.service exists: check it here as kolvo.service is above")
+    def unit_journal_once_sounded(self, unit):
+        """The unit's journal entries once they hold the horn's line, else None."""
+        entries = entries_of(self.boot.journal("-u", unit), unit + ".service")
+        return entries if "Sending HTTP request to" in " ".join(summaries(entries)) else None
+
+    def test_two_instances_of_the_template_run_side_by_side_each_from_its_own_folder(self):
+        # Each folder names its own horn, password and second: an instance that
+        # read the other's file would be refused by its horn, and its status
+        # would name the other second.
+        other = HornSim("--user", USER, "--password", "other-pass")
+        self.addCleanup(other.stop)
+        first, second = upcoming_seconds(2, lead=6)
+        horns = {"a": (self.sim, first), "b": (other, second)}
+        self.boot.put("a/config.yaml",
+                      schedule_config(self.sim.url + "/horn", [first], USER, PASSWORD))
+        self.boot.put("b/config.yaml",
+                      schedule_config(other.url + "/horn", [second], USER, "other-pass"))
+        self.boot.systemctl("start", "kolvo@a", "kolvo@b")
+
+        for name, (horn, slot) in horns.items():
+            unit = "kolvo@" + name
+            shown = self.boot.show(unit, "ActiveState", "StatusText", "WorkingDirectory")
+            self.assertEqual(shown, {"ActiveState": "active",
+                                     "StatusText": "Next horn: " + horn_text(slot[2]),
+                                     "WorkingDirectory": "/run/kolvo-test/" + name}, unit)
+        for name, (horn, _) in horns.items():
+            horn.wait_for_line("credentials valid, horn sounded", timeout=20)
+        for name, (horn, _) in horns.items():
+            unit = "kolvo@" + name
+            entries = self.boot.wait_until(lambda: self.unit_journal_once_sounded(unit), 10,
+                                           unit + ": the horn's line")
+            loaded = [e["MESSAGE"] for e in entries if e.get("KOLVO_SUMMARY") == "Config loaded"]
+            self.assertEqual(len(loaded), 1, entries)
+            self.assertIn(horn.url, loaded[0])
+            self.assertNotIn("401", " ".join(e["MESSAGE"] for e in entries))
+        for horn in (self.sim, other):
+            self.assertEqual([line for line in horn.lines() if "credentials INVALID" in line], [])
+            self.assertEqual(len([line for line in horn.lines() if "horn sounded" in line]), 1)
+
+        self.boot.systemctl("stop", "kolvo@a", "kolvo@b")
+        for name in horns:
+            unit = "kolvo@" + name
+            shown = self.boot.show(unit, "ActiveState", "Result", "ExecMainStatus")
+            self.assertEqual(shown, {"ActiveState": "inactive", "Result": "success",
+                                     "ExecMainStatus": "0"}, unit)
+            journal = entries_of(self.boot.journal("-u", unit), unit + ".service")
+            self.assertEqual(summaries(journal)[-1], "Kolvo system stopped", unit)
 
 
 if __name__ == "__main__":

@@ -1,7 +1,8 @@
 """kolvo.exe as a Windows service under Wine's service manager: installed by
 kolvo-service.exe, started, sounding the demo horn, queried, stopped, killed,
-removed; its log file moved aside at a small limit. One service at a time, so
-the steps run in order in one test."""
+removed; its log file moved aside at a small limit. Then two named instances
+beside it, each in a folder of its own. The steps of one service run in order
+in one test."""
 import os
 import re
 import shlex
@@ -16,6 +17,10 @@ from kolvo_e2e import KolvoRun, schedule_config, upcoming_seconds
 
 SERVICE_KEY = r"HKLM\SYSTEM\CurrentControlSet\Services\kolvo"
 SOURCE_KEY = r"HKLM\SYSTEM\CurrentControlSet\Services\EventLog\Application\Kolvo System"
+
+# The named instances the tests install.
+INSTANCES = ("yard", "hall")
+
 
 def runner():
     return shlex.split(os.environ.get("KOLVO_RUNNER", ""))
@@ -42,6 +47,8 @@ class WindowsServiceTest(unittest.TestCase):
             shutil.copy(exe, self.dir)
         # Whatever happens, no service is left behind for the next run.
         self.addCleanup(self.command, "uninstall")
+        for name in INSTANCES:
+            self.addCleanup(self.command, "uninstall", name)
 
     def end_session(self):
         self.session.stdin.close()
@@ -51,11 +58,11 @@ class WindowsServiceTest(unittest.TestCase):
             self.session.kill()
             self.session.wait()
 
-    def command(self, *args, timeout=120):
+    def command(self, *args, timeout=120, cwd=None):
         """kolvo-service.exe of the folder: (exit code, output with LF line ends)."""
         done = subprocess.run(runner() + [os.path.join(self.dir, "kolvo-service.exe"), *args],
                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                              stdin=subprocess.DEVNULL, timeout=timeout)
+                              stdin=subprocess.DEVNULL, timeout=timeout, cwd=cwd)
         return done.returncode, done.stdout.decode("utf-8", "replace").replace("\r\n", "\n")
 
     def wine_reg(self, *args):
@@ -69,20 +76,21 @@ class WindowsServiceTest(unittest.TestCase):
         with open(path, "rb") as f:
             return f.read()
 
-    def whole_log(self):
-        """kolvo.log and the files it was moved to, oldest first."""
-        return b"".join(self.log(f"kolvo.{n}.log") for n in range(5, 0, -1)) + self.log()
+    def whole_log(self, folder=""):
+        """kolvo.log (of a subfolder) and the files it was moved to, oldest first."""
+        return b"".join(self.log(os.path.join(folder, f"kolvo.{n}.log"))
+                        for n in range(5, 0, -1)) + self.log(os.path.join(folder, "kolvo.log"))
 
-    def wait_log(self, needle: bytes, timeout: float):
+    def wait_log(self, needle: bytes, timeout: float, folder=""):
         deadline = time.monotonic() + timeout
-        while needle not in self.whole_log():
+        while needle not in self.whole_log(folder):
             if time.monotonic() > deadline:
                 raise AssertionError(f"{needle!r} not in the log within {timeout}s:\n"
-                                     + self.whole_log().decode("utf-8", "replace"))
+                                     + self.whole_log(folder).decode("utf-8", "replace"))
             time.sleep(0.1)
 
-    def status(self):
-        code, text = self.command("status")
+    def status(self, *name):
+        code, text = self.command("status", *name)
         self.assertEqual(code, 0, text)
         return dict(line.split(": ", 1) for line in text.strip().split("\n"))
 
@@ -237,6 +245,90 @@ class WindowsServiceTest(unittest.TestCase):
         code, text = self.command("start")
         self.assertEqual(code, 0, text)
         print(f"with a console kolvo running: {text.strip()}")
+
+    def test_named_instances_run_side_by_side_each_from_its_folder_beside_the_folders_own(self):
+        # The service of the folder runs throughout, with no horn due.
+        own = HornSim("--user", "admin", "--password", "secret")
+        self.addCleanup(own.stop)
+        with open(os.path.join(self.dir, "config.yaml"), "w", encoding="utf-8") as f:
+            f.write(schedule_config(own.url + "/horn", upcoming_seconds(1, lead=3600)))
+        code, text = self.command("install")
+        self.assertEqual(code, 0, text)
+
+        code, text = self.command("install", "the yard", os.path.join(self.dir, "yard"))
+        self.assertEqual(code, 2, text)
+        self.assertIn('kolvo-service: "the yard" cannot name an instance: use 1 to 32 letters',
+                      text)
+
+        # Each instance: its folder, its horn (with a password of its own) and its second.
+        horns = {}
+        for name in INSTANCES:
+            folder = os.path.join(self.dir, name)
+            os.mkdir(folder)
+            horn = HornSim("--user", "admin", "--password", name + "-secret")
+            self.addCleanup(horn.stop)
+            horns[name] = horn
+            code, text = self.command("install", name, folder)
+            self.assertEqual(code, 1, text)
+            self.assertIn("there is no config.yaml in ", text)
+            with open(os.path.join(folder, "config.yaml"), "w", encoding="utf-8") as f:
+                f.write(schedule_config(horn.url + "/horn", upcoming_seconds(1, lead=4),
+                                        password=name + "-secret"))
+            # A folder given relative to the current one is kept as a whole path.
+            code, text = self.command("install", name, name, cwd=self.dir)
+            self.assertEqual(code, 0, text)
+            self.assertRegex(text, rf'installed the service "Kolvo System \({name}\)" '
+                                   rf'\(kolvo-{name}\) for .*kolvo\.exe, working in .*\\{name}\. '
+                                   rf'It runs now and at every start of Windows; its log is '
+                                   rf'.*\\{name}\\kolvo\.log\.')
+            status = self.status(name)
+            self.assertEqual(status["Service"], f"kolvo-{name} (Kolvo System ({name}))")
+            self.assertTrue(status["State"].startswith("running, process "), status)
+            self.assertRegex(status["Program"], rf'kolvo\.exe" --instance {name} --folder ".*'
+                                                rf'\\{name}"$')
+            self.assertTrue(status["Event source"].startswith(f'"Kolvo System ({name})"'), status)
+
+        for name, horn in horns.items():
+            horn.wait_for_line("horn sounded", timeout=30)
+            self.wait_log(b"Status Code: 200 OK", 10, name)
+            self.assertIn(b"Config loaded", self.whole_log(name))
+        for name, horn in horns.items():
+            self.assertEqual([line for line in horn.lines() if "INVALID" in line], [], name)
+        # The folder's own service went on, and wrote nothing of theirs.
+        self.assertTrue(self.status()["State"].startswith("running, process "))
+        self.assertNotIn(b"Sending HTTP request", self.whole_log())
+        self.assertEqual([line for line in own.lines() if "GET " in line], [])
+
+        # One stopped and started again; the other runs on meanwhile.
+        code, text = self.command("stop", "yard")
+        self.assertEqual(code, 0, text)
+        self.assertRegex(text, r'the service "Kolvo System \(yard\)" stopped \(in [0-9.]+ s\)')
+        self.assertEqual(self.status("yard")["State"], "stopped")
+        self.assertTrue(self.status("hall")["State"].startswith("running, process "))
+        code, text = self.command("start", "yard")
+        self.assertEqual(code, 0, text)
+        self.assertIn('the service "Kolvo System (yard)" is running.', text)
+        for name in INSTANCES:
+            code, text = self.command("stop", name)
+            self.assertEqual(code, 0, text)
+            last = self.whole_log(name).rstrip(b"\r\n").split(b"\r\n")[-1]
+            self.assertRegex(last, rb"INFO  Kolvo system stopped *$", name)
+
+        for name in INSTANCES:
+            code, text = self.command("uninstall", name)
+            self.assertEqual(code, 0, text)
+            self.assertIn(f'removed the service "Kolvo System ({name})" and its event log source.',
+                          text)
+            code, text = self.command("status", name)
+            self.assertEqual(code, 1, text)
+            self.assertIn(f'the service "Kolvo System ({name})" is not installed.', text)
+            self.assertNotEqual(self.wine_reg("query", SERVICE_KEY + "-" + name).returncode, 0)
+            self.assertNotEqual(self.wine_reg("query", f"{SOURCE_KEY} ({name})").returncode, 0)
+        # The folder's own service is as it was.
+        status = self.status()
+        self.assertTrue(status["State"].startswith("running, process "), status)
+        self.assertTrue(status["Event source"].startswith('"Kolvo System", messages from'))
+        self.assertEqual(self.wine_reg("query", SOURCE_KEY).returncode, 0)
 
 
 if __name__ == "__main__":

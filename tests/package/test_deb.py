@@ -73,6 +73,7 @@ class DebianPackage(unittest.TestCase):
         expected = {
             "/usr/bin/kolvo": "-rwxr-xr-x",
             "/lib/systemd/system/kolvo.service": "-rw-r--r--",
+            "/lib/systemd/system/kolvo@.service": "-rw-r--r--",
             # The group becomes kolvo on install (dpkg-statoverride in the postinst).
             "/etc/kolvo/config.yaml": "-rw-r-----",
             "/usr/share/doc/kolvo/copyright": "-rw-r--r--",
@@ -105,18 +106,26 @@ class DebianPackage(unittest.TestCase):
                 self.assertTrue(os.stat(path).st_mode & stat.S_IXUSR, script)
                 subprocess.run(["sh", "-n", path], check=True)
 
-    def maintainer_script(self, script, *args, listed=False, accounts=None, made=None):
+    def maintainer_script(self, script, *args, listed=False, accounts=None, made=None,
+                          links=(), calls_in=None):
         """Runs a maintainer script with the system commands it calls recorded
         (dpkg-statoverride --list answering as `listed`, getent with the
         `accounts` given, e.g. {"group kolvo": "kolvo:x:1001:alice"}) in a
-        stand-in root whose /var/lib/kolvo/created holds `made`; returns
-        (exit status, calls, output, what /var/lib/kolvo/created holds then or None)."""
+        stand-in root whose /var/lib/kolvo/created holds `made` and which has
+        the symbolic links `links` (paths in the root, each to
+        /lib/systemd/system/kolvo@.service); returns (exit status, calls,
+        output, what /var/lib/kolvo/created holds then or None). The calls
+        name the stand-in root as "$ROOT"."""
         answers = {"getent " + key: entry for key, entry in (accounts or {}).items()}
         with ReleaseFolder() as control, ReleaseFolder() as root, RecordedCommands(
                 MAINTAINER_COMMANDS, {"dpkg-statoverride --list": 0 if listed else 1,
                                       "getent": 2}, answers) as commands:
             dpkg_deb("--control", self.deb, control)
             created = os.path.join(root, "var/lib/kolvo/created")
+            for link in links:
+                path = os.path.join(root, link.lstrip("/"))
+                os.makedirs(os.path.dirname(path), exist_ok=True)
+                os.symlink("/lib/systemd/system/kolvo@.service", path)
             if made is not None:
                 os.makedirs(os.path.dirname(created))
                 with open(created, "w") as f:
@@ -127,7 +136,8 @@ class DebianPackage(unittest.TestCase):
             if os.path.exists(created):
                 with open(created) as f:
                     record = f.read()
-            return status, commands.calls(), output, record
+            calls = [c.replace(root, "$ROOT") for c in commands.calls()]
+            return status, calls, output, record
 
     def test_first_install_makes_the_user_and_config_group_and_leaves_the_service_disabled(self):
         status, calls, output, made = self.maintainer_script("postinst", "configure", "")
@@ -142,6 +152,9 @@ class DebianPackage(unittest.TestCase):
         self.assertIn("/etc/kolvo/config.yaml", output)
         self.assertIn("cd /etc/kolvo && sudo kolvo-check --try", output)
         self.assertIn("systemctl enable --now kolvo", output)
+        # Instances are the administrator's to make: only named.
+        self.assertIn("/etc/kolvo/NAME", output)
+        self.assertIn("systemctl enable --now kolvo@NAME", output)
 
     def test_upgrade_keeps_the_group_setting_and_says_nothing(self):
         accounts = {"group kolvo": "kolvo:x:998:", "passwd kolvo":
@@ -241,11 +254,33 @@ class DebianPackage(unittest.TestCase):
             self.assertEqual(left, record, name)
             self.assertNotIn("crontab", output, name)
 
+    def test_purge_removes_the_links_of_enabled_instances_and_nothing_else(self):
+        wants = "/etc/systemd/system/multi-user.target.wants/"
+        status, calls, output, _ = self.maintainer_script(
+            "postrm", "purge", listed=True, made="",
+            links=[wants + "kolvo@yard.service", wants + "kolvo@hall.service"])
+        self.assertEqual(status, 0, output)
+        self.assertEqual(sorted(c for c in calls if c.startswith("rm -f $ROOT/etc/systemd")),
+                         ["rm -f $ROOT" + wants + "kolvo@hall.service",
+                          "rm -f $ROOT" + wants + "kolvo@yard.service"])
+        # None enabled: the pattern is not taken for a file.
+        status, calls, output, _ = self.maintainer_script("postrm", "purge", listed=True,
+                                                          made="")
+        self.assertEqual(status, 0, output)
+        self.assertEqual([c for c in calls if "systemd/system" in c], [])
+        # A plain remove keeps them, as it keeps kolvo.service's.
+        status, calls, output, _ = self.maintainer_script(
+            "postrm", "remove", links=[wants + "kolvo@yard.service"])
+        self.assertEqual(status, 0, output)
+        self.assertEqual([c for c in calls if c.startswith("rm")], [])
+
     def test_unit_runs_the_packaged_program_as_kolvo_in_etc_kolvo(self):
         with ReleaseFolder() as root:
             dpkg_deb("-x", self.deb, root)
             with open(os.path.join(root, "lib/systemd/system/kolvo.service")) as f:
                 unit = f.read().splitlines()
+            with open(os.path.join(root, "lib/systemd/system/kolvo@.service")) as f:
+                template = f.read().splitlines()
             top = os.path.join(os.path.dirname(__file__), "..", "..")
             # A short config.yaml; the commented example goes with the documentation.
             with open(os.path.join(root, "etc/kolvo/config.yaml")) as f:
@@ -254,15 +289,21 @@ class DebianPackage(unittest.TestCase):
             with open(os.path.join(root, DOCS.lstrip("/"), "examples/config.example.yaml")) as f:
                 with open(os.path.join(top, "config.example.yaml")) as example:
                     self.assertEqual(f.read(), example.read())
-            verified = self.verify_unit(root)
-        for line in ("ExecStart=/usr/bin/kolvo", "User=kolvo", "Group=kolvo",
-                     "WorkingDirectory=/etc/kolvo", "NoNewPrivileges=yes",
-                     "ProtectSystem=strict", "SystemCallFilter=@system-service",
-                     "Type=notify", "NotifyAccess=main"):
+            verified = {name: self.verify_unit(root, name)
+                        for name in ("kolvo.service", "kolvo@.service")}
+        shared = ("ExecStart=/usr/bin/kolvo", "User=kolvo", "Group=kolvo", "NoNewPrivileges=yes",
+                  "ProtectSystem=strict", "SystemCallFilter=@system-service", "Type=notify",
+                  "NotifyAccess=main", "ExecReload=/bin/kill -HUP $MAINPID")
+        for line in shared + ("WorkingDirectory=/etc/kolvo",):
             self.assertIn(line, unit)
-        self.assertTrue([line for line in unit if line.startswith("WatchdogSec=")])
-        if verified is not None:
-            self.assertEqual(verified.returncode, 0, verified.stdout)
+        # The template: one folder of /etc/kolvo per instance (kolvo@yard: /etc/kolvo/yard).
+        for line in shared + ("WorkingDirectory=/etc/kolvo/%i",):
+            self.assertIn(line, template)
+        for lines in (unit, template):
+            self.assertTrue([line for line in lines if line.startswith("WatchdogSec=")])
+        for name, done in verified.items():
+            if done is not None:
+                self.assertEqual(done.returncode, 0, f"{name}: {done.stdout}")
 
     def test_installed_texts_link_what_is_installed_and_say_nothing_stale(self):
         with ReleaseFolder() as root:
@@ -272,7 +313,8 @@ class DebianPackage(unittest.TestCase):
             for page in ("guide", "configuration", "messages", "running"):
                 with gzip.open(os.path.join(docs, page + ".md.gz"), "rt", encoding="utf-8") as f:
                     texts[page + ".md.gz"] = f.read()
-            for path in ("etc/kolvo/config.yaml", "lib/systemd/system/kolvo.service"):
+            for path in ("etc/kolvo/config.yaml", "lib/systemd/system/kolvo.service",
+                         "lib/systemd/system/kolvo@.service"):
                 with open(os.path.join(root, path), encoding="utf-8") as f:
                     texts[path] = f.read()
             for page in ("kolvo.1.gz", "kolvo-check.1.gz"):
@@ -291,13 +333,14 @@ class DebianPackage(unittest.TestCase):
             self.assertIn("again by itself", texts["etc/kolvo/config.yaml"])
 
     @staticmethod
-    def verify_unit(root):
-        """systemd-analyze verify on the unit as unpacked in `root`, the program
-        and manual page taken from there; None without systemd-analyze."""
+    def verify_unit(root, name):
+        """systemd-analyze verify on the unit `name` as unpacked in `root`, the
+        program and manual page taken from there (a template as systemd-analyze
+        instantiates it); None without systemd-analyze."""
         if shutil.which("systemd-analyze") is None:
             return None
-        unit = os.path.join(root, "kolvo.service")
-        with open(os.path.join(root, "lib/systemd/system/kolvo.service")) as f:
+        unit = os.path.join(root, name)
+        with open(os.path.join(root, "lib/systemd/system", name)) as f:
             text = f.read().replace("ExecStart=/usr/bin/kolvo",
                                     "ExecStart=" + os.path.join(root, "usr/bin/kolvo"))
         with open(unit, "w") as f:

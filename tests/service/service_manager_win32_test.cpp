@@ -50,7 +50,7 @@ Change copied(std::uint32_t level, const void* info) {
 // The calls configureService makes, the one at `failAt` (if any) failing with `code`.
 std::vector<Change> calls(std::optional<SetupError>& outcome, DWORD failAt = 0, DWORD code = 0) {
     std::vector<Change> made;
-    outcome = configureService([&](std::uint32_t level, void* info) {
+    outcome = configureService(kServiceDescription, [&](std::uint32_t level, void* info) {
         made.push_back(copied(level, info));
         if (level == failAt) {
             SetLastError(code);

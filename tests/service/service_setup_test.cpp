@@ -21,6 +21,38 @@ TEST(ServiceCommandTest, TakesExactlyOneKnownWordInAnyCase) {
               std::string::npos);
 }
 
+TEST(ServiceCommandTest, ANameAndForInstallAFolderActOnAnInstance) {
+    using Request = std::variant<ServiceRequest, ServiceArgumentError>;
+    const std::pair<std::vector<std::string>, Request> cases[] = {
+        {{"status"}, ServiceRequest{ServiceCommand::kStatus, "", ""}},
+        {{"install", "yard", "D:\\Yard"},
+         ServiceRequest{ServiceCommand::kInstall, "yard", "D:\\Yard"}},
+        {{"Start", "Hall-2"}, ServiceRequest{ServiceCommand::kStart, "Hall-2", ""}},
+        {{"stop", "yard"}, ServiceRequest{ServiceCommand::kStop, "yard", ""}},
+        {{"status", "yard"}, ServiceRequest{ServiceCommand::kStatus, "yard", ""}},
+        {{"uninstall", "yard"}, ServiceRequest{ServiceCommand::kUninstall, "yard", ""}},
+        // Forms that do not fit: the usage.
+        {{"install", "yard"}, ServiceArgumentError{}},
+        {{"start", "yard", "D:\\Yard"}, ServiceArgumentError{}},
+        {{"install", "yard", "D:\\Yard", "now"}, ServiceArgumentError{}},
+        {{"remove", "yard"}, ServiceArgumentError{}},
+        // A name that cannot be one: said so, by name.
+        {{"install", "the yard", "D:\\Yard"},
+         ServiceArgumentError{InstanceNameFault::kCharacter, "the yard"}},
+        {{"start", ""}, ServiceArgumentError{InstanceNameFault::kEmpty, ""}},
+        {{"stop", std::string(33, 'y')},
+         ServiceArgumentError{InstanceNameFault::kTooLong, std::string(33, 'y')}},
+    };
+    for (const auto& [arguments, request] : cases) {
+        EXPECT_EQ(parseServiceRequest(arguments), request) << arguments.size() << arguments[0];
+    }
+    EXPECT_EQ(argumentFailureMessage({}), serviceUsage());
+    EXPECT_EQ(argumentFailureMessage({InstanceNameFault::kCharacter, "yard\\hall\n"}),
+              "kolvo-service: \"yard\\\\hall\\n\" cannot name an instance: use 1 to 32 letters "
+              "(a-z, A-Z), digits, \"-\" and \"_\", beginning with a letter or a digit.");
+    EXPECT_NE(serviceUsage().find("kolvo-service install NAME FOLDER\n"), std::string::npos);
+}
+
 TEST(ServiceFailureTest, WindowsErrorCodesNameTheirCause) {
     const std::pair<std::uint32_t, SetupFailure> cases[] = {
         {5, SetupFailure::kNotAdministrator},    {1073, SetupFailure::kAlreadyInstalled},
@@ -55,6 +87,65 @@ TEST(ServiceFailureTest, FolderCheckNamesTheFirstMissingFileAndTheFolder) {
     EXPECT_EQ(failureMessage(ServiceCommand::kInstall, *noProgram),
               "kolvo-service: there is no kolvo.exe in C:\\Kolvo: keep kolvo-service.exe in the "
               "folder that holds kolvo.exe and config.yaml.");
+}
+
+TEST(ServiceFailureTest, AnInstanceLooksForTheProgramBesideItAndItsConfigInItsOwnFolder) {
+    const auto has = [](std::set<std::string> present) {
+        return [present](std::string_view folder, std::string_view name) {
+            return present.count(std::string(folder) + "\\" + std::string(name)) > 0;
+        };
+    };
+    EXPECT_EQ(checkInstanceFolders("C:\\Kolvo", "D:\\Yard",
+                                   has({"C:\\Kolvo\\kolvo.exe", "D:\\Yard\\config.yaml"})),
+              std::nullopt);
+    const auto noConfig = checkInstanceFolders(
+        "C:\\Kolvo", "D:\\Yard", has({"C:\\Kolvo\\kolvo.exe", "C:\\Kolvo\\config.yaml"}));
+    ASSERT_TRUE(noConfig);
+    EXPECT_EQ(*noConfig, (SetupError{SetupFailure::kConfigMissing, "D:\\Yard"}));
+    const auto noProgram = checkInstanceFolders(
+        "C:\\Kolvo", "D:\\Yard", has({"D:\\Yard\\kolvo.exe", "D:\\Yard\\config.yaml"}));
+    ASSERT_TRUE(noProgram);
+    EXPECT_EQ(*noProgram, (SetupError{SetupFailure::kProgramMissing, "C:\\Kolvo"}));
+}
+
+TEST(ServiceFailureTest, AnInstancesFailuresNameItAndTheCommandsThatActOnIt) {
+    EXPECT_EQ(failureMessage(ServiceCommand::kInstall,
+                             {SetupFailure::kAlreadyInstalled,
+                              "\"C:\\Kolvo\\kolvo.exe\" --instance yard --folder \"D:\\Old\""},
+                             "yard"),
+              "kolvo-service: the service \"Kolvo System (yard)\" is already installed, running "
+              "\"C:\\Kolvo\\kolvo.exe\" --instance yard --folder \"D:\\Old\". To install it from "
+              "this folder, run \"kolvo-service uninstall yard\" first.");
+    EXPECT_EQ(failureMessage(ServiceCommand::kStop, {SetupFailure::kNotInstalled, ""}, "yard"),
+              "kolvo-service: the service \"Kolvo System (yard)\" is not installed.");
+    EXPECT_EQ(failureMessage(ServiceCommand::kStart,
+                             {SetupFailure::kDidNotStart, "it ended with exit code 1: x"}, "yard"),
+              "kolvo-service: the service did not start: it ended with exit code 1: x. Its log: "
+              "kolvo.log in the instance's folder.");
+    EXPECT_EQ(failureMessage(ServiceCommand::kStart,
+                             {SetupFailure::kDidNotStart, "it ended with exit code 1: x"}),
+              "kolvo-service: the service did not start: it ended with exit code 1: x. Its log: "
+              "kolvo.log beside kolvo.exe.");
+}
+
+TEST(ServiceSuccessTest, TheServiceOfThisFolderAndAnInstanceSayWhatTheyAreAndWhereTheyLog) {
+    EXPECT_EQ(installedMessage("C:\\Kolvo"),
+              "kolvo-service: installed the service \"Kolvo System\" (kolvo) for "
+              "C:\\Kolvo\\kolvo.exe. It runs now and at every start of Windows; its log is "
+              "C:\\Kolvo\\kolvo.log.");
+    EXPECT_EQ(installedMessage("C:\\Kolvo", "yard", "D:\\Yard"),
+              "kolvo-service: installed the service \"Kolvo System (yard)\" (kolvo-yard) for "
+              "C:\\Kolvo\\kolvo.exe, working in D:\\Yard. It runs now and at every start of "
+              "Windows; its log is D:\\Yard\\kolvo.log.");
+    EXPECT_EQ(
+        uninstalledMessage("yard"),
+        "kolvo-service: removed the service \"Kolvo System (yard)\" and its event log source.");
+    EXPECT_EQ(startedMessage("yard"),
+              "kolvo-service: the service \"Kolvo System (yard)\" is running.");
+    EXPECT_EQ(stoppedMessage(1.24, "yard"),
+              "kolvo-service: the service \"Kolvo System (yard)\" stopped (in 1.2 s).");
+    EXPECT_EQ(stoppedMessage(0.5),
+              "kolvo-service: the service \"Kolvo System\" stopped (in 0.5 s).");
 }
 
 TEST(ServiceFailureTest, EachCauseGetsItsOwnAdviceNotOneGuess) {
@@ -159,6 +250,14 @@ TEST(ServiceStatusTest, ShowsStateProcessAndTheRecoveryActionsReadBack) {
     EXPECT_NE(stopped.find("State: stopped\n"), std::string::npos);
     EXPECT_NE(stopped.find("On failure: none\n"), std::string::npos);
     EXPECT_NE(stopped.find("Event source: not registered"), std::string::npos);
+
+    // An instance: its service, display name and event source.
+    report.eventMessageFile = "C:\\Kolvo\\kolvo.exe";
+    const std::string instance = statusText(report, "yard");
+    EXPECT_EQ(instance.substr(0, instance.find('\n')), "Service: kolvo-yard (Kolvo System (yard))");
+    EXPECT_NE(instance.find("\nEvent source: \"Kolvo System (yard)\", messages from "
+                            "C:\\Kolvo\\kolvo.exe"),
+              std::string::npos);
 }
 
 }  // namespace

@@ -9,8 +9,8 @@
 
 namespace kolvo {
 
-EventLog::EventLog()
-    : source_(RegisterEventSourceW(nullptr, utf16FromUtf8(kEventSource).c_str())) {}
+EventLog::EventLog(std::string_view source)
+    : source_(RegisterEventSourceW(nullptr, utf16FromUtf8(source).c_str())) {}
 
 EventLog::~EventLog() {
     if (source_ != nullptr) {

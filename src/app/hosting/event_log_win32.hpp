@@ -1,4 +1,5 @@
-// Entries in the Windows event log: the Application log, source "Kolvo System",
+// Entries in the Windows event log: the Application log, source "Kolvo System"
+// (an instance's "Kolvo System (NAME)", common/service_identity.hpp),
 // registered by kolvo-service install with kolvo.exe as its message file (one
 // message, "%1": the event's text is the line itself). Windows builds only.
 #pragma once
@@ -9,7 +10,7 @@ namespace kolvo {
 
 class EventLog {
   public:
-    EventLog();
+    explicit EventLog(std::string_view source);
     ~EventLog();
     EventLog(const EventLog&) = delete;
     EventLog& operator=(const EventLog&) = delete;
