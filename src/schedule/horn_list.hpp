@@ -31,7 +31,7 @@ struct HornTarget {
     std::string name;      // its `name` as written; empty for `horn` and an unnamed entry
     std::size_t position;  // its place in `horns`, from 1; 0 for `horn`
     std::map<std::string, std::string> settings;  // url, username, password as written
-    std::size_t listSize = 1;  // the number of horns in the list it came from
+    std::size_t listSize = 1;                     // the number of horns in the list it came from
 
     // The value of a key, empty text when the key is absent.
     std::string setting(std::string_view key) const;
@@ -51,6 +51,12 @@ HornListFault hornListFault(const config& conf);
 // fails with the empty address's line, as it always has). None when
 // hornListFault says the list cannot be taken.
 std::vector<HornTarget> hornsOf(const config& conf);
+
+// Every horn the file writes, whether or not the list can be taken: the one
+// under `horn` (also when the file has neither key), then each entry of
+// `horns`. What a file that cannot be taken holds, for its lines and findings;
+// hornsOf when it can.
+std::vector<HornTarget> writtenHorns(const config& conf);
 
 // The horns named `name` (every one when two share it); none when no horn has it.
 std::vector<HornTarget> hornsNamed(const std::vector<HornTarget>& horns, std::string_view name);
