@@ -72,8 +72,8 @@ bool tryHorns(const std::vector<HornTarget>& horns, const std::string& timeOfDay
         outcomes.push_back({visibleControls(horns[i].label()),
                             std::string(sounded ? "sounded" : "did not sound")});
     }
-    const std::string summary = std::to_string(soundedCount) + " of " +
-                                std::to_string(horns.size()) + " horns sounded";
+    const std::string summary =
+        std::to_string(soundedCount) + " of " + std::to_string(horns.size()) + " horns sounded";
     if (soundedCount == horns.size()) {
         log.info(summary, outcomes);
         return true;

@@ -102,25 +102,30 @@ std::optional<NoHornCause> causeOf(const std::string& yaml) {
 }
 
 TEST(HornOutlook, AListOfHornsCanSoundWhileOneOfItsAddressesCanBeSentTo) {
-    EXPECT_FALSE(causeOf("horns:\n  - {name: hall, url: 'ftp://h/x'}\n  - {url: http://h/y}\n"));
-    EXPECT_FALSE(causeOf("horns:\n  - {}\n  - {}\n  - {url: http://h/y}\n"));
-    const auto none = causeOf("horns:\n  - {url: 'ftp://h/x'}\n  - {url: ''}\n");
-    ASSERT_TRUE(none);
-    EXPECT_EQ(none->why, "no horn address under horns can be sent to");
-    EXPECT_EQ(none->whatToDo,
-              "write each horn's address under horns as url: http://... or "
-              "https://...");
-    // The only entry of a list is told as the one horn is.
-    const auto only = causeOf("horns:\n  - {url: ''}\n");
-    ASSERT_TRUE(only);
-    EXPECT_EQ(only->why, "the horn address is empty");
-    // A plain horn, as it always was.
-    const auto plain = causeOf("horn:\n  username: u\n");
-    ASSERT_TRUE(plain);
-    EXPECT_EQ(plain->why, "the horn address is empty");
-    EXPECT_EQ(plain->whatToDo,
-              "write the horn's address under horn as url: http://... or "
-              "https://...");
+    const std::string listFix =
+        "write each horn's address under horns as url: http://... or "
+        "https://...";
+    const struct {
+        const char* horns;
+        std::string why;  // empty: a horn can sound
+        std::string whatToDo;
+    } rows[] = {
+        {"horns:\n  - {name: hall, url: 'ftp://h/x'}\n  - {url: http://h/y}\n", "", ""},
+        {"horns:\n  - {}\n  - {}\n  - {url: http://h/y}\n", "", ""},
+        {"horns:\n  - {url: 'ftp://h/x'}\n  - {url: ''}\n",
+         "no horn address under horns can be sent to", listFix},
+        // The only entry of a list is told as the one horn is.
+        {"horns:\n  - {url: ''}\n", "the horn address is empty", listFix},
+        // A plain horn, as it always was.
+        {"horn:\n  username: u\n", "the horn address is empty",
+         "write the horn's address under horn as url: http://... or https://..."},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.horns);
+        const std::optional<NoHornCause> cause = causeOf(row.horns);
+        EXPECT_EQ(cause ? cause->why : "", row.why);
+        EXPECT_EQ(cause ? cause->whatToDo : "", row.whatToDo);
+    }
 }
 
 }  // namespace
