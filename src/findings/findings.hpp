@@ -43,7 +43,8 @@ struct CheckContext {
 // One topic's checks: appends what it finds.
 using FindingCheck = void (*)(const CheckContext& context, std::vector<Finding>& out);
 
-// Keys that are not read: top-level keys and keys under horn.
+// Keys that are not read: top-level keys, keys under horn and in each entry of
+// horns (those of a horn with a label carry "Horn").
 void findKeyProblems(const CheckContext& context, std::vector<Finding>& out);
 // Texts of the findings about the list of horns (each with Why and Write;
 // the long list's with "Horns", its number of entries, first).
