@@ -46,10 +46,11 @@ test-sanitized:
 # hand, not by make test.
 test-thread: deps
 	cmake -S . -B build-tsan -G Ninja -DKOLVO_WERROR=ON -DKOLVO_SANITIZE_THREAD=ON -DKOLVO_BENCHMARKS=OFF -DCMAKE_BUILD_TYPE=Debug
-	cmake --build build-tsan -j $(JOBS) --target console_tests horn_tests app_tests
+	cmake --build build-tsan -j $(JOBS) --target console_tests horn_tests app_tests check_tests
 	TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/console/console_tests
 	TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/horn/horn_tests
 	TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/app/app_tests --gtest_filter='ConfigReload*:Schedule*'
+	TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/check/check_tests --gtest_filter='CheckRunTwoHorns*'
 
 # The arm64 programs, cross-built against a sysroot of Debian's arm64
 # packages: build-arm64/kolvo and kolvo-check.

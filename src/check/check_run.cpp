@@ -1,9 +1,13 @@
 #include "check/check_run.hpp"
 
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <utility>
 
-#include "check/try_horn.hpp"
+#include "check/try_horns.hpp"
+#include "common/quote.hpp"
+#include "console/standard_output.hpp"
 #include "findings/findings.hpp"
 #include "findings/horn_verdict.hpp"
 #include "schedule/clock_lines.hpp"
@@ -21,23 +25,59 @@ struct LoadedConfig {
     ConfigFile file;
 };
 
-// Reads and decodes `path` exactly as the program reads config.yaml, and logs
-// what the program logs: "yamlFile.Get", "Unmarshal", "Config loaded" and, for
-// a `holidays` key, "Holiday ignored" and "Holidays loaded", for a `special`
-// key "Special day ignored" and "Special days loaded".
-LoadedConfig loadConfig(const std::string& path, const ConsoleLogger& log) {
-    LoadedConfig loaded;
-    loaded.file = loaded.conf.load(path);
-    logConfigLoad(loaded.conf, loaded.file, log);
-    return loaded;
+// "a", "a" and "b", "a, b and c"
+std::string listed(const std::vector<std::string>& names) {
+    std::string text;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i > 0) {
+            text += i + 1 == names.size() ? " and " : ", ";
+        }
+        text += quoted(names[i]);
+    }
+    return text;
+}
+
+// The command-line error for --try NAME when no horn of `horns` has that name.
+std::optional<std::string> unknownHornName(const std::string& name,
+                                           const std::vector<HornTarget>& horns) {
+    if (name.empty() || horns.empty() || !hornsNamed(horns, name).empty()) {
+        return std::nullopt;
+    }
+    std::vector<std::string> names;
+    for (const HornTarget& horn : horns) {
+        if (!horn.name.empty() && std::find(names.begin(), names.end(), horn.name) == names.end()) {
+            names.push_back(horn.name);
+        }
+    }
+    const std::string text =
+        std::string(kCheckProgram) + ": no horn is named " + quoted(name) + ": " +
+        (names.empty() ? std::string("no horn in the file has a name (--try alone tries every "
+                                     "horn)")
+                       : "the horns under horns are named " + listed(names));
+    return text;
 }
 
 }  // namespace
 
 int runCheck(const CheckOptions& options, const CheckSetup& setup) {
     const ConsoleLogger log(setup.logger);
-    const LoadedConfig loaded = loadConfig(options.file, log);
+    LoadedConfig loaded;
+    loaded.file = loaded.conf.load(options.file);
     const config& conf = loaded.conf;
+    const bool loadedSomething = loaded.file.clean() || !loadedNothing(conf);
+    if (options.tryHorn && loadedSomething) {
+        // A name no horn has is a mistake of the command line: said before anything else.
+        if (const auto unknown = unknownHornName(options.tryName, hornsOf(conf))) {
+            TextOutput& output =
+                setup.logger.output != nullptr ? *setup.logger.output : standardOutput();
+            output.write(*unknown + "\n" + checkUsageHint());
+            return kCheckUnusable;
+        }
+    }
+    // What the program logs: "yamlFile.Get", "Unmarshal", "Config loaded" and,
+    // for a `holidays` key, "Holiday ignored" and "Holidays loaded", for a
+    // `special` key "Special day ignored" and "Special days loaded".
+    logConfigLoad(conf, loaded.file, log);
     // The file's own traps come first: they explain the error lines above.
     // Holidays and special days silence their dates in the findings that look ahead.
     const std::vector<Finding> findings =
@@ -45,7 +85,7 @@ int runCheck(const CheckOptions& options, const CheckSetup& setup) {
     for (const Finding& finding : findings) {
         logFinding(log, finding);
     }
-    if (!loaded.file.clean() && loadedNothing(conf)) {
+    if (!loadedSomething) {
         // Nothing more to check: the lines above say why.
         return kCheckUnusable;
     }
@@ -69,11 +109,14 @@ int runCheck(const CheckOptions& options, const CheckSetup& setup) {
     if (options.tryHorn) {
         const std::string timeOfDay = timeOfDayText(setup.zone.at(setup.now));
         const std::int64_t now = setup.now;
-        // One horn for now: the list's own --try comes with the list's findings.
-        const std::vector<HornTarget> horns = hornsOf(conf);
-        sounded = !horns.empty() && tryHorn(
-                                        horns.front(), timeOfDay, log, setup.transport,
-                                        setup.wallClock ? setup.wallClock : [now] { return now; });
+        std::vector<HornTarget> horns = hornsOf(conf);
+        if (!options.tryName.empty()) {
+            horns = hornsNamed(horns, options.tryName);
+        }
+        const std::function<std::int64_t()> wallClock =
+            setup.wallClock ? setup.wallClock : [now] { return now; };
+        sounded = tryHorns(horns, timeOfDay, setup.logger, {setup.transport, setup.hornTransport},
+                           wallClock);
     }
 
     if (!loaded.file.clean()) {

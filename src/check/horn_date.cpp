@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "schedule/plan.hpp"
 
@@ -85,7 +86,7 @@ std::string httpDateText(std::int64_t epochSeconds) {
 }
 
 void logClockDifference(std::string_view dateHeader, std::int64_t localNow,
-                        const ConsoleLogger& log) {
+                        const ConsoleLogger& log, const std::string& hornLabel) {
     const std::optional<std::int64_t> horn = httpDateSeconds(dateHeader);
     if (!horn || std::llabs(*horn - localNow) <= kClockDifferenceBound) {
         return;
@@ -93,12 +94,16 @@ void logClockDifference(std::string_view dateHeader, std::int64_t localNow,
     const std::int64_t apart = std::llabs(*horn - localNow);
     // "in 3 min" without its "in ".
     const std::string amount = untilText(apart).substr(3);
-    log.info("One of the two clocks is off by " + amount,
-             {{"Horn's Date", std::string(dateHeader)},
-              {"This machine", httpDateText(localNow)},
-              {"What to do",
-               std::string("compare both with a clock you trust; have a time server keep the one "
-                           "that is off (the horn's settings, or this machine's)")}});
+    std::vector<LogArgument> arguments{
+        {"Horn's Date", std::string(dateHeader)},
+        {"This machine", httpDateText(localNow)},
+        {"What to do",
+         std::string("compare both with a clock you trust; have a time server keep the one "
+                     "that is off (the horn's settings, or this machine's)")}};
+    if (!hornLabel.empty()) {
+        arguments.push_back({"Horn", hornLabel});
+    }
+    log.info("One of the two clocks is off by " + amount, arguments);
 }
 
 }  // namespace kolvo

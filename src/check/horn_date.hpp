@@ -27,9 +27,10 @@ std::string httpDateText(std::int64_t epochSeconds);
 // When `dateHeader` names an instant more than kClockDifferenceBound seconds
 // from `localNow` (seconds since 1970-01-01 UTC, read as the answer came),
 // the INFO line "One of the two clocks is off by <amount>" with "Horn's Date",
-// "This machine" (the same form) and "What to do". Nothing otherwise, nor for
-// a header that is missing or does not read as a date.
+// "This machine" (the same form) and "What to do", and last "Horn" with
+// `hornLabel` when it is not empty. Nothing otherwise, nor for a header that
+// is missing or does not read as a date.
 void logClockDifference(std::string_view dateHeader, std::int64_t localNow,
-                        const ConsoleLogger& log);
+                        const ConsoleLogger& log, const std::string& hornLabel = {});
 
 }  // namespace kolvo

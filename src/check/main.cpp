@@ -2,6 +2,7 @@
 // when the user expects it, and with --try whether the horn accepts us.
 #include <chrono>
 #include <cstdio>
+#include <memory>
 
 #include "check/check_run.hpp"
 #include "check/options.hpp"
@@ -33,8 +34,10 @@ int runCommand(int argc, char** argv) {
     }
     // The "now" of the whole run: findings, plan and --try agree on it.
     const std::int64_t now = localTimeNow().epochSeconds;
+    // Several horns are tried at once, each over connections of its own.
     return runCheck(options, {machineZone(), now, processTransport(), programLoggerSettings(),
-                              machineClockSync, [] { return localTimeNow().epochSeconds; }});
+                              machineClockSync, [] { return localTimeNow().epochSeconds; },
+                              [] { return std::make_unique<CurlTransport>(); }});
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <optional>
 
+#include "common/ascii.hpp"
 #include "common/quote.hpp"
 
 namespace kolvo {
@@ -22,6 +23,13 @@ std::optional<std::size_t> planCount(std::string_view text) {
     return value;
 }
 
+// Whether the argument after --try is a horn's name rather than an option or the file.
+bool isHornName(std::string_view argument) {
+    const std::string lowered = asciiLowerCase(argument);
+    return !argument.empty() && !argument.starts_with('-') && !lowered.ends_with(".yaml") &&
+           !lowered.ends_with(".yml");
+}
+
 }  // namespace
 
 Result<CheckOptions> parseCheckOptions(const std::vector<std::string>& arguments) {
@@ -37,8 +45,21 @@ Result<CheckOptions> parseCheckOptions(const std::vector<std::string>& arguments
                 optionsEnded = true;
             } else if (argument == "--help" || argument == "-h") {
                 options.help = true;
-            } else if (argument == "--try") {
+            } else if (argument == "--try" || argument.starts_with("--try=")) {
+                std::string name;
+                if (argument != "--try") {
+                    name = argument.substr(6);
+                    if (name.empty()) {
+                        return usageError("--try= needs the name of a horn");
+                    }
+                } else if (i + 1 < arguments.size() && isHornName(arguments[i + 1])) {
+                    name = arguments[++i];
+                }
+                if (!name.empty() && !options.tryName.empty() && name != options.tryName) {
+                    return usageError("--try takes one horn's name, not also " + quoted(name));
+                }
                 options.tryHorn = true;
+                options.tryName = name.empty() ? options.tryName : name;
             } else if (argument == "--next" || argument.starts_with("--next=")) {
                 std::string value;
                 if (argument == "--next") {
@@ -69,7 +90,7 @@ Result<CheckOptions> parseCheckOptions(const std::vector<std::string>& arguments
 }
 
 std::string checkUsage() {
-    return R"(Usage: kolvo-check [--try] [--next N] [FILE]
+    return R"(Usage: kolvo-check [--try [NAME]] [--next N] [FILE]
 
 Checks a Kolvo configuration file the way kolvo reads it, before the first
 horn is due: shows what was loaded, every entry that keeps a horn from
@@ -79,15 +100,19 @@ FILE defaults to config.yaml in the working directory, where kolvo reads it.
 Options:
   --try       also sound the horn once, now: sends one horn request exactly
               as kolvo does (proxies, TLS, redirects, Digest) and explains a
-              failure. THE HORN SOUNDS.
+              failure; with a list under horns, one request to each horn, all
+              at once. THE HORN SOUNDS.
+  --try NAME  the same for the horn of that name under horns alone (also
+              --try=NAME; a FILE ending in .yaml or .yml is never a NAME)
   --next N    how many of the next horn times to list (default 10, 0 to 1000)
   -h, --help  show this help and exit
 
 Exit status:
   0  the file loaded cleanly, nothing keeps a horn from sounding and, with
-     --try, the horn answered 200
+     --try, every horn tried answered 200
   1  an entry keeps a horn from sounding, or --try failed
   2  the file could not be read or decoded, or the command line is wrong
+     (a NAME that no horn has among them)
 
 Everything goes to standard output; nothing is written to disk.
 )";

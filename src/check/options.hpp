@@ -20,11 +20,15 @@ struct CheckOptions {
     std::string file = kConfigFileName;  // as the program reads it: in the working directory
     std::size_t next = kDefaultPlanCount;
     bool tryHorn = false;
+    // --try NAME: only the horns of that name; empty: every horn.
+    std::string tryName;
     bool help = false;
 };
 
 // Reads the arguments after the program name. "--" ends the options. The
-// error reads like: kolvo-check: unknown option "--bogus".
+// error reads like: kolvo-check: unknown option "--bogus". --try takes a
+// horn's name as "--try=NAME", or as the next argument when that is no
+// option and does not end in .yaml or .yml (a FILE after --try stays the file).
 Result<CheckOptions> parseCheckOptions(const std::vector<std::string>& arguments);
 
 // What --help shows.

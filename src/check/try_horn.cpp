@@ -51,10 +51,19 @@ class WatchingTransport : public Transport {
 
 bool tryHorn(const HornTarget& horn, const std::string& timeOfDay, const ConsoleLogger& log,
              Transport& transport, const std::function<std::int64_t()>& wallClock) {
-    log.info("Trying the horn: one request now");
+    const std::string label = visibleControls(horn.label());
+    log.info("Trying the horn: one request now", label.empty()
+                                                     ? std::vector<LogArgument>{}
+                                                     : std::vector<LogArgument>{{"Horn", label}});
+    return sendTry(horn, timeOfDay, log, transport, wallClock);
+}
+
+bool sendTry(const HornTarget& horn, const std::string& timeOfDay, const ConsoleLogger& log,
+             Transport& transport, const std::function<std::int64_t()>& wallClock) {
+    const std::string label = visibleControls(horn.label());
     WatchingTransport watching(transport);
     const std::optional<RequestFailure> failure = soundHorn(horn, timeOfDay, log, watching);
-    logClockDifference(watching.lastDate, wallClock(), log);
+    logClockDifference(watching.lastDate, wallClock(), log, label);
 
     TryFacts facts{horn.setting(kHornUrl), std::move(watching.exchanges), std::nullopt};
     if (failure) {
@@ -71,6 +80,9 @@ bool tryHorn(const HornTarget& horn, const std::string& timeOfDay, const Console
     if (diagnosis->concernsProxy) {
         arguments.push_back(
             {"Proxy", visibleControls(withoutPassword(facts.exchanges.back().proxy))});
+    }
+    if (!label.empty()) {
+        arguments.push_back({"Horn", label});
     }
     log.info("Likely cause: " + visibleControls(diagnosis->cause), arguments);
     return false;

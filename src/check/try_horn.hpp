@@ -12,13 +12,19 @@
 
 namespace kolvo {
 
+// Logs "Trying the horn: one request now" (with "Horn", the horn's label, when
+// it has one), then sounds the horn once as sendTry does.
+bool tryHorn(const HornTarget& horn, const std::string& timeOfDay, const ConsoleLogger& log,
+             Transport& transport, const std::function<std::int64_t()>& wallClock);
+
 // Sounds the horn once through `transport` (the process-wide one in the
 // program) and logs the outcome; `timeOfDay` is the time of day the request logs.
 // The proxy a failure concerns is the one the transport chose for the
 // exchange. True when the horn answered 200. An answer whose Date header
 // is more than kClockDifferenceBound from `wallClock` (read as the answer
-// came) adds "One of the two clocks is off by ..." (horn_date.hpp).
-bool tryHorn(const HornTarget& horn, const std::string& timeOfDay, const ConsoleLogger& log,
+// came) adds "One of the two clocks is off by ..." (horn_date.hpp). Each line
+// carries "Horn", the horn's label, last when it has one.
+bool sendTry(const HornTarget& horn, const std::string& timeOfDay, const ConsoleLogger& log,
              Transport& transport, const std::function<std::int64_t()>& wallClock);
 
 }  // namespace kolvo

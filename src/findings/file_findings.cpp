@@ -1,5 +1,6 @@
 // The traps a newcomer meets before any setting counts: the wrong folder, a
-// file saved as "ANSI" or UTF-16, tabs, and a # inside an unquoted value.
+// file saved as "ANSI" or UTF-16, tabs, and a # inside an unquoted value of
+// a horn's settings.
 #include <unistr.h>
 
 #include <array>
@@ -11,6 +12,7 @@
 #include "common/redact.hpp"
 #include "config/horn_keys.hpp"
 #include "findings/file_findings.hpp"
+#include "schedule/horn_list.hpp"
 
 namespace kolvo {
 namespace {
@@ -285,28 +287,74 @@ Finding cutAtComment(const HornKey& key, std::size_t line, std::string_view writ
     return finding;
 }
 
-// Lines under the top-level key horn whose plain value YAML cut at a comment;
-// the decoded value confirms the line is the one that counted.
+// The lines of a horn's settings found so far: under the top-level key horn,
+// or in one entry of horns.
+struct HornSection {
+    bool open = false;      // the line is under horn or horns
+    bool list = false;      // under horns
+    std::size_t entry = 0;  // the entry of horns the line is in, from 1; 0 before the first
+};
+
+// "  - url: x" is the first line of an entry: the dash stands where a blank
+// would, and the key after it is read like the ones on the entry's next lines.
+std::string_view entryLine(std::string_view line, HornSection& section, std::string& buffer) {
+    const std::size_t start = line.find_first_not_of(' ');
+    if (start == std::string_view::npos || line[start] != '-' ||
+        (start + 1 < line.size() && !isBlank(line[start + 1]))) {
+        return line;
+    }
+    ++section.entry;
+    buffer.assign(line);
+    buffer[start] = ' ';
+    return buffer;
+}
+
+// The horn whose settings the line is in: the one under horn, or the entry.
+const HornTarget* hornOfSection(const HornSection& section, const std::vector<HornTarget>& horns) {
+    for (const HornTarget& horn : horns) {
+        if (horn.position == (section.list ? section.entry : 0)) {
+            return &horn;
+        }
+    }
+    return nullptr;
+}
+
+// Lines of the horn settings (under the top-level key horn, or in an entry of
+// horns) whose plain value YAML cut at a comment; the decoded value confirms
+// the line is the one that counted.
 void findCutValues(std::string_view bytes, const config& conf, std::vector<Finding>& out) {
     const std::vector<std::string_view> lines = linesOf(bytes);
-    bool underHorn = false;
+    const std::vector<HornTarget> horns = writtenHorns(conf);
+    HornSection section;
+    std::string buffer;
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        const std::string_view line = lines[i];
-        if (!line.empty() && line.front() != ' ' && line.front() != '#') {
-            underHorn = line.starts_with("horn:");
+        std::string_view line = lines[i];
+        // An entry of horns may stand in the first column, under its key.
+        const bool entryInFirstColumn = section.list && line.starts_with('-');
+        if (!line.empty() && line.front() != ' ' && line.front() != '#' && !entryInFirstColumn) {
+            section = HornSection{line.starts_with("horn:"), line.starts_with("horns:"), 0};
+            section.open = section.open || section.list;
             continue;
         }
-        if (!underHorn) {
+        if (!section.open) {
+            continue;
+        }
+        if (section.list) {
+            line = entryLine(line, section, buffer);
+        }
+        const HornTarget* horn = hornOfSection(section, horns);
+        if (horn == nullptr) {
             continue;
         }
         for (const HornKey& key : kHornKeys) {
             const auto value = plainValueOf(line, key.key);
             const std::size_t hash = value ? commentStart(*value) : std::string_view::npos;
             if (hash == std::string_view::npos || !cutsTheValue(*value, hash) ||
-                conf.horn(std::string(key.key)) != trimBlanks(value->substr(0, hash))) {
+                horn->setting(key.key) != trimBlanks(value->substr(0, hash))) {
                 continue;
             }
             out.push_back(cutAtComment(key, i + 1, *value));
+            nameHorn(*horn, out, out.size() - 1);
         }
     }
 }

@@ -26,9 +26,10 @@ inline constexpr const char* kTabIndent = "Tab used for indentation";  // Line, 
 // `path`), not a plain file (a folder, a named pipe, a device, a socket), too
 // large; else, for a file that did not decode, the first of UTF-16
 // without a mark, bytes that are not UTF-8, a tab in indentation; then every
-// horn value cut at a comment ("Horn address is cut at a comment", "Horn user
-// name ...", "Horn password ...", each with Line, Why and Write; the password
-// itself is never shown).
+// horn value cut at a comment, under horn or in an entry of horns ("Horn
+// address is cut at a comment", "Horn user name ...", "Horn password ...",
+// each with Line, Why and Write, and Horn where the horn has a label; the
+// password itself is never shown).
 std::vector<Finding> findFileProblems(const std::string& path, const config& conf,
                                       std::string_view bytes, bool clean, ReadFault fault);
 

@@ -11,6 +11,7 @@
 #include "console/console_logger.hpp"
 #include "findings/entry_advice.hpp"
 #include "schedule/horn_days.hpp"
+#include "schedule/horn_list.hpp"
 #include "schedule/local_zone.hpp"
 #include "schedule/plan.hpp"
 
@@ -42,10 +43,24 @@ struct CheckContext {
 // One topic's checks: appends what it finds.
 using FindingCheck = void (*)(const CheckContext& context, std::vector<Finding>& out);
 
-// Keys that are not read: top-level keys and keys under horn.
+// Keys that are not read: top-level keys, keys under horn and in each entry of
+// horns (those of a horn with a label carry "Horn").
 void findKeyProblems(const CheckContext& context, std::vector<Finding>& out);
-// The horn's address and credentials.
+// Texts of the findings about the list of horns (each with Why and Write;
+// the long list's with "Horns", its number of entries, first).
+inline constexpr const char* kBothHornKeys = "Both horn and horns are written";
+inline constexpr const char* kEmptyHornList = "Horns list is empty";
+inline constexpr const char* kLongHornList = "Horns list is too long";
+
+// What keeps the list under horns from being taken (the texts above); then
+// each horn's address and credentials, every horn the file writes, each
+// finding with the argument "Horn" where the horn has a label ("Why" says
+// "under horn" or "in its entry of horns"); then each name that two or more
+// entries share ("Horn name listed 2 times: \"hall\"", a notice).
 void findHornProblems(const CheckContext& context, std::vector<Finding>& out);
+// Adds the argument "Horn" with the label of `horn`, when it has one, to each
+// finding of `out` from `from` on: the same label its request lines carry.
+void nameHorn(const HornTarget& horn, std::vector<Finding>& out, std::size_t from);
 // Why no horn request can be sent to `address` ("the horn address is empty",
 // "... does not parse", "... is not http or https", "... names no host");
 // empty when one can.

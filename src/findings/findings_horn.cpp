@@ -1,11 +1,14 @@
-// The horn's address and credentials: what makes every horn request fail
-// before the horn has a say.
+// The horns' addresses and credentials, and the list of horns itself: what
+// makes every horn request fail before the horn has a say.
+#include <map>
+
 #include "common/ascii.hpp"
 #include "common/quote.hpp"
 #include "common/redact.hpp"
 #include "findings/findings.hpp"
 #include "findings/name_match.hpp"
 #include "horn/http_client.hpp"
+#include "schedule/horn_list.hpp"
 
 namespace kolvo {
 namespace {
@@ -46,12 +49,15 @@ bool passwordCutShort(const Url& url) {
     return false;
 }
 
-void findAddressProblems(const std::string& address, std::vector<Finding>& out) {
+// `where` says where the horn's keys are written: "under horn", or "in its
+// entry of horns".
+void findAddressProblems(const std::string& address, const std::string& where,
+                         std::vector<Finding>& out) {
     const std::string shown = withoutPassword(address);
     if (address.empty()) {
         out.push_back({Severity::kError,
                        "Horn address is empty",
-                       {{"Why", std::string("url is missing under horn: nothing is sent")}}});
+                       {{"Why", "url is missing " + where + ": nothing is sent"}}});
         return;
     }
     Result<HttpRequest, UrlFault> request = newRequest(address);
@@ -100,11 +106,103 @@ void findAddressProblems(const std::string& address, std::vector<Finding>& out) 
     }
 }
 
+std::string whereWritten(const HornTarget& horn) {
+    return horn.position == 0 ? "under horn" : "in its entry of horns";
+}
+
+// The address and credentials of one horn.
+void findTargetProblems(const HornTarget& horn, std::vector<Finding>& out) {
+    const std::string address = horn.setting(kHornUrl);
+    const std::string where = whereWritten(horn);
+    findAddressProblems(address, where, out);
+    if (address.empty()) {
+        return;
+    }
+    if (horn.setting(kHornUsername).empty()) {
+        out.push_back(
+            {Severity::kError,
+             "Horn user name is empty",
+             {{"Why", "username is missing " + where + ": the horn refuses the request"}}});
+    }
+    if (horn.setting(kHornPassword).empty()) {
+        out.push_back({Severity::kNotice,
+                       "Horn password is empty",
+                       {{"Why", std::string("right only for a horn account without a password")}}});
+    }
+}
+
+// What keeps the whole list from being taken.
+void findListProblems(const config& conf, std::vector<Finding>& out) {
+    switch (hornListFault(conf)) {
+        case HornListFault::kNone:
+            return;
+        case HornListFault::kBothKeys:
+            out.push_back({Severity::kError,
+                           kBothHornKeys,
+                           {{"Why", std::string("kolvo takes the one horn under horn or the list "
+                                                "under horns, never both: no horn sounds")},
+                            {"Write", std::string("the horn under horn as one more entry of "
+                                                  "horns, and remove horn")}}});
+            return;
+        case HornListFault::kEmptyList:
+            out.push_back({Severity::kError,
+                           kEmptyHornList,
+                           {{"Why", std::string("horns has no entry: no horn sounds")},
+                            {"Write", std::string("an entry under horns for each horn, with url, "
+                                                  "username and password")}}});
+            return;
+        case HornListFault::kTooMany:
+            out.push_back(
+                {Severity::kError,
+                 kLongHornList,
+                 {{"Horns", std::to_string(conf.Horns->size())},
+                  {"Why", "kolvo sounds at most " + std::to_string(kMaxHorns) +
+                              " horns from one file, and none of a longer list"},
+                  {"Write", "at most " + std::to_string(kMaxHorns) +
+                                " entries; horns beyond them in a second folder, run as a kolvo "
+                                "instance of its own (docs/running.md)"}}});
+            return;
+    }
+}
+
+// Names written more than once, each once, in file order.
+void findRepeatedNames(const std::vector<HornTarget>& horns, std::vector<Finding>& out) {
+    std::map<std::string, std::size_t> counts;
+    for (const HornTarget& horn : horns) {
+        if (!horn.name.empty()) {
+            ++counts[horn.name];
+        }
+    }
+    for (const HornTarget& horn : horns) {
+        const auto found = counts.find(horn.name);
+        if (found == counts.end() || found->second < 2) {
+            continue;
+        }
+        out.push_back(
+            {Severity::kNotice,
+             "Horn name listed " + std::to_string(found->second) + " times: " + quoted(horn.name),
+             {{"Why", std::string("the lines cannot tell these horns apart, and "
+                                  "kolvo-check --try NAME tries them all")},
+              {"Write", std::string("a name of its own for each horn")}}});
+        counts.erase(found);
+    }
+}
+
 }  // namespace
+
+void nameHorn(const HornTarget& horn, std::vector<Finding>& out, std::size_t from) {
+    const std::string label = horn.label();
+    if (label.empty()) {
+        return;
+    }
+    for (std::size_t i = from; i < out.size(); ++i) {
+        out[i].arguments.push_back({"Horn", visibleControls(label)});
+    }
+}
 
 std::string addressFault(const std::string& address) {
     std::vector<Finding> found;
-    findAddressProblems(address, found);
+    findAddressProblems(address, "under horn", found);
     for (const Finding& finding : found) {
         if (finding.severity == Severity::kError) {
             // "Horn address is empty" -> "the horn address is empty"
@@ -115,22 +213,14 @@ std::string addressFault(const std::string& address) {
 }
 
 void findHornProblems(const CheckContext& context, std::vector<Finding>& out) {
-    const std::string address = context.conf.horn(kHornUrl);
-    findAddressProblems(address, out);
-    if (address.empty()) {
-        return;
+    findListProblems(context.conf, out);
+    const std::vector<HornTarget> horns = writtenHorns(context.conf);
+    for (const HornTarget& horn : horns) {
+        const std::size_t from = out.size();
+        findTargetProblems(horn, out);
+        nameHorn(horn, out, from);
     }
-    if (context.conf.horn(kHornUsername).empty()) {
-        out.push_back({Severity::kError,
-                       "Horn user name is empty",
-                       {{"Why", std::string("username is missing under horn: the horn refuses "
-                                            "the request")}}});
-    }
-    if (context.conf.horn(kHornPassword).empty()) {
-        out.push_back({Severity::kNotice,
-                       "Horn password is empty",
-                       {{"Why", std::string("right only for a horn account without a password")}}});
-    }
+    findRepeatedNames(horns, out);
 }
 
 }  // namespace kolvo

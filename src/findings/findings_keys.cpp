@@ -1,4 +1,5 @@
-// Keys that are skipped without a word: at the top level, and under horn.
+// Keys that are skipped without a word: at the top level, under horn and in
+// the entries of horns.
 #include <algorithm>
 #include <array>
 #include <utility>
@@ -49,15 +50,15 @@ std::string listed(std::span<const std::string_view> names) {
     return text;
 }
 
-template <std::size_t N>
+// `present` tells whether the key meant is written where `key` is.
+template <std::size_t N, class Present>
 void unreadKey(const std::string& key, std::span<const std::string_view> known,
                const std::pair<std::string_view, std::string_view> (&aliases)[N],
-               bool (*present)(const CheckContext&, std::string_view), const CheckContext& context,
-               const std::string& message, std::vector<Finding>& out) {
+               const Present& present, const std::string& message, std::vector<Finding>& out) {
     Finding finding{Severity::kNotice, message + quoted(key), {}};
     if (const auto meant = meantKey(key, known, aliases)) {
         // Skipping it loses a setting only when the key it stands for is absent.
-        if (!present(context, *meant)) {
+        if (!present(*meant)) {
             finding.severity = Severity::kError;
         }
         finding.arguments.push_back({"Write", std::string(*meant)});
@@ -67,13 +68,27 @@ void unreadKey(const std::string& key, std::span<const std::string_view> known,
     out.push_back(std::move(finding));
 }
 
-bool topLevelPresent(const CheckContext& context, std::string_view key) {
-    const auto& keys = context.topLevelKeys;
-    return std::find(keys.begin(), keys.end(), key) != keys.end();
-}
+// The keys of an entry of horns: those of horn, and its name.
+constexpr std::array<std::string_view, kHornKeyNames.size() + 1> kEntryKeyNames = [] {
+    std::array<std::string_view, kHornKeyNames.size() + 1> names{};
+    std::copy(kHornKeyNames.begin(), kHornKeyNames.end(), names.begin());
+    names.back() = kHornName;
+    return names;
+}();
 
-bool hornPresent(const CheckContext& context, std::string_view key) {
-    return context.conf.Horn.contains(std::string(key));
+// The keys of one horn that are not read, each named with the horn's label.
+void findUnreadHornKeys(const HornTarget& horn, std::span<const std::string_view> known,
+                        std::vector<Finding>& out) {
+    const std::size_t from = out.size();
+    const auto present = [&](std::string_view key) {
+        return horn.settings.contains(std::string(key));
+    };
+    for (const auto& [key, value] : horn.settings) {
+        if (std::find(known.begin(), known.end(), key) == known.end()) {
+            unreadKey(key, known, kHornAliases, present, "Horn key is not read: ", out);
+        }
+    }
+    nameHorn(horn, out, from);
 }
 
 }  // namespace
@@ -87,13 +102,19 @@ void findKeyProblems(const CheckContext& context, std::vector<Finding>& out) {
             continue;
         }
         seen.push_back(key);
-        unreadKey(key, kConfigRootKeys, kTopLevelAliases, topLevelPresent, context,
+        const auto present = [&](std::string_view meant) {
+            const auto& keys = context.topLevelKeys;
+            return std::find(keys.begin(), keys.end(), meant) != keys.end();
+        };
+        unreadKey(key, kConfigRootKeys, kTopLevelAliases, present,
                   "Top-level key is not read: ", out);
     }
-    for (const auto& [key, value] : context.conf.Horn) {
-        if (std::find(kHornKeyNames.begin(), kHornKeyNames.end(), key) == kHornKeyNames.end()) {
-            unreadKey(key, kHornKeyNames, kHornAliases, hornPresent, context,
-                      "Horn key is not read: ", out);
+    // A name is read only in an entry of horns: under horn it is a key like any other.
+    for (const HornTarget& horn : writtenHorns(context.conf)) {
+        if (horn.position == 0) {
+            findUnreadHornKeys(horn, kHornKeyNames, out);
+        } else {
+            findUnreadHornKeys(horn, kEntryKeyNames, out);
         }
     }
 }

@@ -57,6 +57,40 @@ std::optional<NoHornCause> timetableCause(const HornOutlook& outlook) {
     return std::nullopt;
 }
 
+// Why the list under horns is not taken, when it is not.
+std::optional<NoHornCause> listCause(const HornOutlook& outlook) {
+    switch (outlook.hornList) {
+        case HornListFault::kNone:
+            break;
+        case HornListFault::kBothKeys:
+            return NoHornCause{"horn and horns are both in the file",
+                               "keep one of them: horn for a single horn, horns for a list", true};
+        case HornListFault::kEmptyList:
+            return NoHornCause{
+                "horns is empty",
+                "write an entry under horns for each horn, with url, username and password"};
+        case HornListFault::kTooMany:
+            return NoHornCause{
+                "horns has " + std::to_string(outlook.listedHorns) + " entries, more than the " +
+                    std::to_string(kMaxHorns) + " kolvo sounds",
+                "keep at most " + std::to_string(kMaxHorns) + " entries under horns", true};
+    }
+    return std::nullopt;
+}
+
+// Empty when one of `horns` can be sent to; else what is wrong.
+std::string addressesFault(const std::vector<HornTarget>& horns) {
+    if (horns.size() == 1) {
+        return addressFault(horns.front().setting(kHornUrl));
+    }
+    for (const HornTarget& horn : horns) {
+        if (addressFault(horn.setting(kHornUrl)).empty()) {
+            return {};
+        }
+    }
+    return horns.empty() ? std::string() : "no horn address under horns can be sent to";
+}
+
 }  // namespace
 
 std::optional<NoHornCause> noHornCause(const HornOutlook& outlook) {
@@ -73,9 +107,15 @@ std::optional<NoHornCause> noHornCause(const HornOutlook& outlook) {
     if (timetable) {
         return timetable;
     }
+    if (std::optional<NoHornCause> list = listCause(outlook)) {
+        return list;
+    }
     if (!outlook.unusableUrl.empty()) {
         return NoHornCause{outlook.unusableUrl,
-                           "write the horn's address under horn as url: http://... or https://...",
+                           outlook.hornsListed ? "write each horn's address under horns as url: "
+                                                 "http://... or https://..."
+                                               : "write the horn's address under horn as url: "
+                                                 "http://... or https://...",
                            true};
     }
     if (outlook.everyHornDaySilent && !outlook.hasSpecialDays) {
@@ -127,7 +167,10 @@ HornOutlook hornOutlook(const config& conf, HornOutlook::FileState file, const L
     outlook.daysEmpty = conf.Days.empty();
     outlook.anyMatchableDay =
         std::any_of(table.daysNamed.begin(), table.daysNamed.end(), [](int n) { return n > 0; });
-    outlook.unusableUrl = addressFault(conf.horn(kHornUrl));
+    outlook.hornList = hornListFault(conf);
+    outlook.listedHorns = conf.Horns ? conf.Horns->size() : 0;
+    outlook.hornsListed = conf.Horns.has_value();
+    outlook.unusableUrl = addressesFault(hornsOf(conf));
     outlook.hasSpecialDays = conf.Special.has_value() && !conf.Special->empty();
     outlook.soundsInComingYear = nextHornInComingYear(HornDays(conf), zone, now).has_value();
     // The week sounds, yet nothing ahead in the year does: holidays or silent special days.

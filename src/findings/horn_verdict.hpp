@@ -13,6 +13,7 @@
 #include "config/config.hpp"
 #include "console/console_logger.hpp"
 #include "findings/findings.hpp"
+#include "schedule/horn_list.hpp"
 #include "schedule/local_zone.hpp"
 
 namespace kolvo {
@@ -34,8 +35,14 @@ struct HornOutlook {
     bool anyMatchableTime = true;  // an entry of times that the clock's text can equal
     bool daysEmpty = false;
     bool anyMatchableDay = true;  // an entry of days that a weekday's name can equal
-    // Empty when the horn address can be sent to; else what is wrong with it
-    // ("url is missing under horn", "the horn address does not parse", ...).
+    // Why the horns under horns cannot be taken at all (both keys, an empty
+    // list, more than kMaxHorns entries); kNone when they can.
+    HornListFault hornList = HornListFault::kNone;
+    std::size_t listedHorns = 0;  // the entries under horns
+    bool hornsListed = false;     // the horns are those under horns, not horn
+    // Empty when a horn address can be sent to; else what is wrong with it
+    // ("the horn address is empty", "the horn address does not parse", ...,
+    // "no horn address under horns can be sent to" when each of several fails).
     std::string unusableUrl;
     bool everyHornDaySilent = false;  // holidays cover every horn day of the coming year
     // Special days are in the file; with their own times they can sound where

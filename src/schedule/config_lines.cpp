@@ -3,9 +3,11 @@
 #include <string>
 #include <vector>
 
+#include "common/quote.hpp"
 #include "common/redact.hpp"
 #include "config/holidays.hpp"
 #include "config/special_days.hpp"
+#include "schedule/horn_list.hpp"
 
 namespace kolvo {
 namespace {
@@ -42,6 +44,23 @@ void logSpecialDays(const std::vector<SpecialEntry>& written, const ConsoleLogge
     log.info("Special days loaded", rows);
 }
 
+// "Times", "Days", then one "API URL" for each horn the file writes, named
+// "API URL (hall)" by the horn's label where it has one.
+std::vector<LogArgument> loadedArguments(const config& conf) {
+    std::vector<LogArgument> arguments{{"Times", conf.Times}, {"Days", conf.Days}};
+    const std::vector<HornTarget> horns = writtenHorns(conf);
+    for (const HornTarget& horn : horns) {
+        const std::string label = horn.label();
+        arguments.push_back(
+            {label.empty() ? std::string("API URL") : "API URL (" + visibleControls(label) + ")",
+             withoutPassword(horn.setting(kHornUrl))});
+    }
+    if (horns.empty()) {
+        arguments.push_back({"API URL", std::string()});
+    }
+    return arguments;
+}
+
 }  // namespace
 
 void logConfigLoad(const config& conf, const ConfigFile& file, const ConsoleLogger& log) {
@@ -51,9 +70,7 @@ void logConfigLoad(const config& conf, const ConfigFile& file, const ConsoleLogg
     if (file.decodeError) {
         log.error("Unmarshal", {{":", *file.decodeError}});
     }
-    log.info("Config loaded", {{"Times", conf.Times},
-                               {"Days", conf.Days},
-                               {"API URL", withoutPassword(conf.horn(kHornUrl))}});
+    log.info("Config loaded", loadedArguments(conf));
     if (conf.Holidays) {
         logHolidays(*conf.Holidays, log);
     }

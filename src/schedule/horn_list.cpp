@@ -46,13 +46,21 @@ std::vector<HornTarget> hornsOf(const config& conf) {
     if (hornListFault(conf) != HornListFault::kNone) {
         return {};
     }
-    if (!conf.Horns) {
-        return {HornTarget{{}, 0, conf.Horn}};
-    }
+    return writtenHorns(conf);
+}
+
+std::vector<HornTarget> writtenHorns(const config& conf) {
     std::vector<HornTarget> horns;
-    horns.reserve(conf.Horns->size());
+    if (!conf.Horns || !conf.Horn.empty()) {
+        horns.push_back(HornTarget{{}, 0, conf.Horn});
+    }
+    if (!conf.Horns) {
+        return horns;
+    }
+    horns.reserve(horns.size() + conf.Horns->size());
+    std::size_t position = 0;
     for (const std::map<std::string, std::string>& entry : *conf.Horns) {
-        HornTarget horn{{}, horns.size() + 1, entry, conf.Horns->size()};
+        HornTarget horn{{}, ++position, entry, conf.Horns->size()};
         horn.name = horn.setting(kHornName);
         horns.push_back(std::move(horn));
     }

@@ -52,6 +52,12 @@ HornListFault hornListFault(const config& conf);
 // hornListFault says the list cannot be taken.
 std::vector<HornTarget> hornsOf(const config& conf);
 
+// Every horn the file writes, whether or not the list can be taken: the one
+// under `horn` (also when the file has neither key), then each entry of
+// `horns`. What a file that cannot be taken holds, for its lines and findings;
+// hornsOf when it can.
+std::vector<HornTarget> writtenHorns(const config& conf);
+
 // The horns named `name` (every one when two share it); none when no horn has it.
 std::vector<HornTarget> hornsNamed(const std::vector<HornTarget>& horns, std::string_view name);
 

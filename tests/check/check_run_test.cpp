@@ -2,10 +2,16 @@
 // with --try over a scripted transport.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "check/check_run.hpp"
 #include "console/console_startup.hpp"
@@ -53,6 +59,7 @@ class CheckRun : public ::testing::Test {
         CheckOptions options;
         options.file = (folder_ / "config.yaml").string();
         options.tryHorn = tryHorn;
+        options.tryName = tryName_;
         options.next = 2;
         if (yaml) {
             std::ofstream(options.file, std::ios::binary) << *yaml;
@@ -67,7 +74,8 @@ class CheckRun : public ::testing::Test {
         logger.maxWidth = width_;
         const ScopedConsoleDecisions plain({false, false, false});
         // Wednesday 2026-12-16 05:00:00 UTC unless told.
-        return runCheck(options, {zone_, now, transport_, logger, clockSync_});
+        Transport& transport = through_ != nullptr ? *through_ : transport_;
+        return runCheck(options, {zone_, now, transport, logger, clockSync_, {}, hornTransport_});
     }
 
     std::string text() const { return test::withoutSgr(output_->text()); }
@@ -77,6 +85,9 @@ class CheckRun : public ::testing::Test {
     FakeZone zone_;
     FakeTransport transport_;
     ClockSyncReader clockSync_;
+    std::string tryName_;
+    Transport* through_ = nullptr;  // in place of transport_
+    std::function<std::unique_ptr<Transport>()> hornTransport_;
     int width_ = 80;
     std::unique_ptr<CaptureOutput> output_ = std::make_unique<CaptureOutput>();
 };
@@ -304,6 +315,184 @@ TEST_F(CheckRun, TryThatGetsNoAnswerExitsOne) {
                        FailureKind::kRefused});
     EXPECT_EQ(run(kClean, true), kCheckFindings);
     EXPECT_TRUE(shows("Likely cause: the horn's address answered, but nothing")) << text();
+}
+
+// Takes exchanges from several threads, one at a time, for a fake underneath.
+class LockedTransport : public Transport {
+  public:
+    explicit LockedTransport(Transport& next) : next_(next) {}
+    Exchanged roundTrip(const HttpRequest& request, std::size_t bodyLimit) override {
+        const std::lock_guard<std::mutex> hold(lock_);
+        return next_.roundTrip(request, bodyLimit);
+    }
+    std::string proxyFor(const Url& url) const override {
+        const std::lock_guard<std::mutex> hold(lock_);
+        return next_.proxyFor(url);
+    }
+
+  private:
+    mutable std::mutex lock_;
+    Transport& next_;
+};
+
+const std::string kTwoHorns =
+    "horns:\n"
+    "  - {name: hall, url: http://10.0.0.1/horn, username: admin, password: secret}\n"
+    "  - {name: yard, url: http://10.0.0.2/horn, username: admin, password: wrong}\n"
+    "times: ['08:00:00', '12:30:00']\ndays: [Monday, Wednesday]\n";
+
+// The hall horn takes its password, the yard horn refuses its own.
+Exchanged hallSoundsYardRefuses(const HttpRequest& request) {
+    if (request.url.hostname() == "10.0.0.2") {
+        return fakeAnswer(401, "401 Unauthorized", {{"WWW-Authenticate", kChallenge}});
+    }
+    return fakeAnswer(200, "200 OK");
+}
+
+class CheckRunTwoHorns : public CheckRun {
+  protected:
+    void SetUp() override {
+        CheckRun::SetUp();
+        transport_.otherwise = hallSoundsYardRefuses;
+        through_ = &locked_;
+    }
+    // The lines from the first of --try's on.
+    std::string tried() const { return text().substr(text().find("INFO  Trying ")); }
+    std::vector<std::string> hostsAsked() const {
+        std::vector<std::string> hosts;
+        for (const HttpRequest& request : transport_.requests) {
+            hosts.push_back(request.url.hostname());
+        }
+        std::sort(hosts.begin(), hosts.end());
+        return hosts;
+    }
+
+    LockedTransport locked_{transport_};
+};
+
+TEST_F(CheckRunTwoHorns, TryReportsEachHornByNameInListOrderAndFailsWhenOneDidNot) {
+    EXPECT_EQ(run(kTwoHorns, true), kCheckFindings);
+    EXPECT_EQ(hostsAsked(), (std::vector<std::string>{"10.0.0.1", "10.0.0.2", "10.0.0.2"}));
+    EXPECT_EQ(tried(),
+              "INFO  Trying 2 horns: one request each, all at once \n"
+              "2026-12-16 05:00:00 INFO  Sending HTTP request to http://10.0.0.1/horn\n"
+              "                      ├ Reason: Config File\n"
+              "                      ├ Time: 05:00:00\n"
+              "                      ├ Status Code: 200 OK\n"
+              "                      └ Horn: hall\n"
+              "2026-12-16 05:00:00 ERROR HTTP request failed: 401 Unauthorized Horn: yard\n"
+              "2026-12-16 05:00:00 INFO  Likely cause: the horn refused the user name or\n"
+              "                      │   password\n"
+              "                      ├ What to do: check username and password in the "
+              "configuration file (letter case; a # or blank that YAML cut off: quote the value)\n"
+              "                      └ Horn: yard\n"
+              "2026-12-16 05:00:00 ERROR 1 of 2 horns sounded hall: sounded yard: did not sound\n");
+}
+
+TEST_F(CheckRunTwoHorns, TryExitsZeroOnlyWhenEveryHornSounded) {
+    transport_.otherwise = [](const HttpRequest&) -> Exchanged {
+        return fakeAnswer(200, "200 OK");
+    };
+    EXPECT_EQ(run(kTwoHorns, true), kCheckClean);
+    EXPECT_TRUE(text().ends_with("INFO  2 of 2 horns sounded hall: sounded yard: sounded\n"))
+        << text();
+    // Without a name each horn is told by its place.
+    const std::string unnamed =
+        "horns:\n  - {url: http://10.0.0.1/a, username: u, password: p}\n"
+        "  - {url: http://10.0.0.1/b, username: u, password: p}\n"
+        "times: ['08:00:00']\ndays: [Monday]\n";
+    EXPECT_EQ(run(unnamed, true), kCheckClean);
+    EXPECT_TRUE(text().ends_with("INFO  2 of 2 horns sounded horn 1: sounded horn 2: sounded\n"))
+        << text();
+}
+
+TEST_F(CheckRunTwoHorns, TryNameTriesTheHornOfThatNameAlone) {
+    tryName_ = "hall";
+    EXPECT_EQ(run(kTwoHorns, true), kCheckClean);
+    EXPECT_EQ(hostsAsked(), std::vector<std::string>{"10.0.0.1"});
+    EXPECT_EQ(tried(),
+              "INFO  Trying the horn: one request now Horn: hall\n"
+              "2026-12-16 05:00:00 INFO  Sending HTTP request to http://10.0.0.1/horn\n"
+              "                      ├ Reason: Config File\n"
+              "                      ├ Time: 05:00:00\n"
+              "                      ├ Status Code: 200 OK\n"
+              "                      └ Horn: hall\n");
+    tryName_ = "yard";
+    EXPECT_EQ(run(kTwoHorns, true), kCheckFindings);
+}
+
+TEST_F(CheckRunTwoHorns, TryWithANameNoHornHasIsACommandLineErrorThatListsTheNames) {
+    tryName_ = "gate";
+    EXPECT_EQ(run(kTwoHorns, true), kCheckUnusable);
+    EXPECT_EQ(text(),
+              "kolvo-check: no horn is named \"gate\": the horns under horns are named \"hall\" "
+              "and \"yard\"\nTry \"kolvo-check --help\" for more information.\n");
+    EXPECT_EQ(run(kClean, true), kCheckUnusable);
+    EXPECT_EQ(text(),
+              "kolvo-check: no horn is named \"gate\": no horn in the file has a name (--try alone "
+              "tries every horn)\nTry \"kolvo-check --help\" for more information.\n");
+    EXPECT_TRUE(transport_.requests.empty());
+    // A file that did not load, or a list that cannot be taken, says so in its own lines.
+    EXPECT_EQ(run(std::nullopt, true), kCheckUnusable);
+    EXPECT_TRUE(shows("ERROR File not found")) << text();
+    EXPECT_EQ(run("horns: []\ntimes: ['08:00:00']\ndays: [Monday]\n", true), kCheckFindings);
+    EXPECT_TRUE(shows("ERROR Horns list is empty")) << text();
+    EXPECT_FALSE(shows("Trying")) << text();
+    EXPECT_TRUE(transport_.requests.empty());
+}
+
+// Holds every request until `expected` of them have come, for a while at most.
+class Rendezvous : public Transport {
+  public:
+    explicit Rendezvous(std::size_t expected) : expected_(expected) {}
+    Exchanged roundTrip(const HttpRequest& /*request*/, std::size_t /*bodyLimit*/) override {
+        std::unique_lock<std::mutex> hold(lock_);
+        ++arrived_;
+        arrivedChanged_.notify_all();
+        const bool together = arrivedChanged_.wait_for(hold, std::chrono::seconds(20),
+                                                       [&] { return arrived_ >= expected_; });
+        if (!together) {
+            return RequestFailure{"the other requests never came"};
+        }
+        return fakeAnswer(200, "200 OK");
+    }
+    std::string proxyFor(const Url& /*url*/) const override { return {}; }
+
+  private:
+    std::mutex lock_;
+    std::condition_variable arrivedChanged_;
+    std::size_t arrived_ = 0;
+    std::size_t expected_;
+};
+
+TEST_F(CheckRunTwoHorns, TrySendsEveryHornsRequestAtOnceEachOverATransportOfItsOwn) {
+    const std::string three =
+        "horns:\n  - {url: http://10.0.0.1/a, username: u, password: p}\n"
+        "  - {url: http://10.0.0.2/b, username: u, password: p}\n"
+        "  - {url: http://10.0.0.3/c, username: u, password: p}\n"
+        "times: ['08:00:00']\ndays: [Monday]\n";
+    // One horn waiting for another's answer would never see the others come.
+    Rendezvous all(3);
+    through_ = &all;
+    EXPECT_EQ(run(three, true), kCheckClean) << text();
+
+    std::mutex made;
+    std::size_t transports = 0;
+    hornTransport_ = [&]() -> std::unique_ptr<Transport> {
+        const std::lock_guard<std::mutex> hold(made);
+        ++transports;
+        auto own = std::make_unique<FakeTransport>();
+        own->otherwise = hallSoundsYardRefuses;
+        return own;
+    };
+    EXPECT_EQ(run(three, true), kCheckFindings);
+    EXPECT_EQ(transports, 3u);
+    EXPECT_TRUE(
+        text().ends_with("ERROR 2 of 3 horns sounded\n"
+                         "                      ├ horn 1: sounded\n"
+                         "                      ├ horn 2: did not sound\n"
+                         "                      └ horn 3: sounded\n"))
+        << text();
 }
 
 TEST_F(CheckRun, TryThatSucceedsDoesNotHideAFinding) {

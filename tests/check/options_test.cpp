@@ -35,6 +35,38 @@ TEST(CheckOptions, ReadsOptionsAndTheFileInAnyOrder) {
     EXPECT_EQ(parseCheckOptions({"--next", "1000"}).value().next, 1000u);
 }
 
+TEST(CheckOptions, TryTakesAHornsNameButNeverTheFileOrAnOption) {
+    const struct {
+        std::vector<std::string> arguments;
+        std::string name;
+        std::string file;
+        std::size_t next;
+    } rows[] = {
+        {{"--try"}, "", "config.yaml", 10},
+        {{"--try", "hall"}, "hall", "config.yaml", 10},
+        {{"--try=hall"}, "hall", "config.yaml", 10},
+        {{"--try=-x.yaml"}, "-x.yaml", "config.yaml", 10},
+        {{"--try", "yard", "site.yaml"}, "yard", "site.yaml", 10},
+        {{"site.yaml", "--try", "yard"}, "yard", "site.yaml", 10},
+        {{"--try", "hall", "--try"}, "hall", "config.yaml", 10},
+        {{"--try", "hall", "--try", "hall"}, "hall", "config.yaml", 10},
+        // As before names could follow it: a YAML file, an option, "--" and an empty argument.
+        {{"--try", "site.yaml"}, "", "site.yaml", 10},
+        {{"--try", "/etc/kolvo/Config.YML"}, "", "/etc/kolvo/Config.YML", 10},
+        {{"--try", "--next", "3"}, "", "config.yaml", 3},
+        {{"--try", "--", "hall"}, "", "hall", 10},
+        {{"--try", ""}, "", "", 10},
+    };
+    for (const auto& row : rows) {
+        const Result<CheckOptions> options = parseCheckOptions(row.arguments);
+        ASSERT_TRUE(options) << options.error().text;
+        EXPECT_TRUE(options.value().tryHorn);
+        EXPECT_EQ(options.value().tryName, row.name) << row.arguments.size();
+        EXPECT_EQ(options.value().file, row.file) << row.name;
+        EXPECT_EQ(options.value().next, row.next);
+    }
+}
+
 TEST(CheckOptions, RefusesWhatItDoesNotKnowWithOneLine) {
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
         {{"--bogus"}, "kolvo-check: unknown option \"--bogus\""},
@@ -46,6 +78,10 @@ TEST(CheckOptions, RefusesWhatItDoesNotKnowWithOneLine) {
          "kolvo-check: --next takes a whole number from 0 to 1000, not \"1001\""},
         {{"--next="}, "kolvo-check: --next takes a whole number from 0 to 1000, not \"\""},
         {{"a.yaml", "b.yaml"}, "kolvo-check: one file at most, not also \"b.yaml\""},
+        {{"--try="}, "kolvo-check: --try= needs the name of a horn"},
+        {{"--try", "hall", "--try=yard"},
+         "kolvo-check: --try takes one horn's name, not also "
+         "\"yard\""},
     };
     for (const auto& [arguments, text] : cases) {
         const Result<CheckOptions> options = parseCheckOptions(arguments);
@@ -56,7 +92,8 @@ TEST(CheckOptions, RefusesWhatItDoesNotKnowWithOneLine) {
 
 TEST(CheckOptions, HelpSaysThatTryingSoundsTheHorn) {
     const std::string usage = checkUsage();
-    EXPECT_TRUE(usage.starts_with("Usage: kolvo-check [--try] [--next N] [FILE]\n"));
+    EXPECT_TRUE(usage.starts_with("Usage: kolvo-check [--try [NAME]] [--next N] [FILE]\n"));
+    EXPECT_NE(usage.find("  --try NAME  "), std::string::npos);
     EXPECT_NE(usage.find("THE HORN SOUNDS."), std::string::npos);
     EXPECT_NE(usage.find("Exit status:"), std::string::npos);
 }

@@ -142,6 +142,43 @@ TEST_F(GetConf, APasswordWrittenIntoTheAddressIsMasked) {
                          {"Config loaded", loaded({}, {}, "http://admin:***@10.0.0.5/horn")}}}));
 }
 
+TEST_F(GetConf, EachHornOfAListShowsItsOwnMaskedAddressUnderItsLabel) {
+    std::ofstream(folder_ / "config.yaml")
+        << "horns:\n  - {name: hall, url: 'http://admin:hunter2@10.0.0.5/horn', password: p}\n"
+           "  - {url: http://10.0.0.6/horn}\n  - {name: \"gate\\e[2J\"}\n";
+    config conf;
+    const std::string logged = load("", conf);
+    EXPECT_EQ(logged,
+              expected({{kLevelInfo,
+                         {"Config loaded",
+                          {{"Times", std::vector<std::string>{}},
+                           {"Days", std::vector<std::string>{}},
+                           {"API URL (hall)", std::string("http://admin:***@10.0.0.5/horn")},
+                           {"API URL (horn 2)", std::string("http://10.0.0.6/horn")},
+                           {"API URL (gate\\x1b[2J)", std::string()}}}}}));
+    // The only entry of a list shows as the one horn does; an empty list and
+    // a file with both keys show what they hold.
+    const struct {
+        std::string yaml;
+        std::vector<LogArgument> arguments;
+    } rows[] = {
+        {"horns: [{url: http://h/x}]\n", loaded({}, {}, "http://h/x")},
+        {"horns: []\n", loaded({}, {}, "")},
+        {"horn: {url: http://h/x}\nhorns: [{url: http://h/y}, {url: http://h/z}]\n",
+         {{"Times", std::vector<std::string>{}},
+          {"Days", std::vector<std::string>{}},
+          {"API URL", std::string("http://h/x")},
+          {"API URL (horn 1)", std::string("http://h/y")},
+          {"API URL (horn 2)", std::string("http://h/z")}}},
+    };
+    for (const auto& row : rows) {
+        std::ofstream(folder_ / "config.yaml", std::ios::trunc) << row.yaml;
+        config fresh;
+        EXPECT_EQ(load("", fresh), expected({{kLevelInfo, {"Config loaded", row.arguments}}}))
+            << row.yaml;
+    }
+}
+
 TEST_F(GetConf, HolidaysGetTheirOwnLinesAfterWhatWasLoaded) {
     std::ofstream(folder_ / "config.yaml") << "times: [08:00:00]\n"
                                               "holidays:\n"

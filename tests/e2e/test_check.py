@@ -15,8 +15,8 @@ import unittest
 from horn_sim import HornSim, sim_path
 from scripted_device import ScriptedDevice, answer
 from test_horn_https import make_certificates
-from kolvo_e2e import ANSI, check_command, clean_environment, free_port, log_entries, \
-    strip_ansi, yaml_quote
+from kolvo_e2e import ANSI, check_command, clean_environment, free_port, is_clock_line, \
+    log_entries, strip_ansi, yaml_quote
 
 USER, PASSWORD = "horn-admin", "s3cret pass"
 CLEAN_TIMETABLE = "times:\n  - 08:00:00\n  - 12:30:00\ndays: [Monday, Friday]\n"
@@ -57,7 +57,8 @@ class CommandLine(unittest.TestCase):
     def test_help_tells_that_trying_sounds_the_horn_and_exits_zero(self):
         run = CheckRun(args=["--help"])
         self.assertEqual(run.status, 0, run)
-        self.assertTrue(run.text.startswith("Usage: kolvo-check [--try] [--next N] [FILE]"), run)
+        self.assertTrue(run.text.startswith("Usage: kolvo-check [--try [NAME]] [--next N] [FILE]"),
+                        run)
         self.assertIn("THE HORN SOUNDS.", run.text)
 
     def test_a_bad_option_is_named_on_standard_output_and_exits_two(self):
@@ -225,6 +226,65 @@ class TryAgainstTheDemoHorn(unittest.TestCase):
         self.assertIn(("INFO", "Likely cause: the horn's address answered, but nothing listens "
                                "on that port: wrong port, horn service down, or a firewall "
                                "rejecting"), run.messages())
+
+
+def two_horns_config(hall_url, yard_url):
+    return ("horns:\n"
+            f"  - name: hall\n    url: {yaml_quote(hall_url)}\n"
+            f"    username: {yaml_quote(USER)}\n    password: {yaml_quote(PASSWORD)}\n"
+            f"  - name: yard\n    url: {yaml_quote(yard_url)}\n"
+            f"    username: {yaml_quote(USER)}\n    password: {yaml_quote(PASSWORD)}\n"
+            + CLEAN_TIMETABLE)
+
+
+class TryEveryHornOfAList(unittest.TestCase):
+    """--try sends one request to each horn of the list at once and names each
+    in its lines; --try NAME sends to that horn alone."""
+
+    @staticmethod
+    def tried(run):
+        """The entries from --try's first line on, as "LEVEL message | argument | ..."."""
+        entries = [e for e in run.entries if not is_clock_line(e)]
+        start = next(i for i, e in enumerate(entries) if e.message.startswith("Trying "))
+        return [" | ".join([f"{e.level.strip()} {e.message.rstrip()}"] + e.arguments)
+                for e in entries[start:]]
+
+    def test_one_horn_refusing_fails_the_run_and_both_horns_are_named(self):
+        with ScriptedDevice([answer("200 OK")]) as hall, \
+                ScriptedDevice([answer("401 Unauthorized")]) as yard:
+            config = two_horns_config(hall.url + "/horn", yard.url + "/horn")
+            run = CheckRun(config, args=["--try"])
+            self.assertEqual((len(hall.requests), len(yard.requests)), (1, 1), run)
+            named = CheckRun(config, args=["--try", "hall"])
+            self.assertEqual((len(hall.requests), len(yard.requests)), (2, 1), named)
+        self.assertEqual(run.status, 1, run)
+        lines = self.tried(run)
+        self.assertEqual(lines[0], "INFO Trying 2 horns: one request each, all at once", run)
+        self.assertRegex(lines[1], "^" + re.escape(f"INFO Sending HTTP request to {hall.url}/horn"
+                                                   " | Reason: Config File | Time: ") +
+                         r"\d\d:\d\d:\d\d \| Status Code: 200 OK \| Horn: hall$")
+        self.assertEqual(lines[2], "ERROR HTTP request failed: 401 Unauthorized Horn: yard", run)
+        self.assertTrue(lines[3].startswith("INFO Likely cause: "), run)
+        self.assertTrue(lines[3].endswith(" | Horn: yard"), run)
+        self.assertEqual(lines[4:], ["ERROR 1 of 2 horns sounded hall: sounded yard: did not sound"],
+                         run)
+        self.assertIn("API URL (hall): " + hall.url + "/horn", run.text)
+        self.assertIn("API URL (yard): " + yard.url + "/horn", run.text)
+
+        self.assertEqual(named.status, 0, named)
+        lines = self.tried(named)
+        self.assertEqual(lines[0], "INFO Trying the horn: one request now Horn: hall", named)
+        self.assertEqual(len(lines), 2, named)
+        self.assertTrue(lines[1].startswith("INFO Sending HTTP request to "), named)
+        self.assertNotIn("yard:", named.text)
+
+    def test_a_name_no_horn_has_is_a_command_line_error_that_lists_the_names(self):
+        run = CheckRun(two_horns_config("http://127.0.0.1:9/horn", "http://127.0.0.1:9/horn"),
+                       args=["--try=gate"])
+        self.assertEqual(run.status, 2, run)
+        self.assertEqual(run.text, 'kolvo-check: no horn is named "gate": the horns under horns '
+                                   'are named "hall" and "yard"\n'
+                                   'Try "kolvo-check --help" for more information.\n')
 
 
 class TryAgainstAHornWhoseClockIsOff(unittest.TestCase):

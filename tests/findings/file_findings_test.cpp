@@ -87,6 +87,31 @@ TEST(FileFindings, AKeyOutsideHornOrALaterValueThatCountsIsNotTakenForTheCutOne)
     EXPECT_EQ(findingsFor("other:\n  password: horn #1\n" + kTimesDays), "");
 }
 
+TEST(FileFindings, AValueCutInAnEntryOfHornsNamesTheHorn) {
+    const std::string passwordCut =
+        "ERROR Horn password is cut at a comment | Line: 5 | " + kCutWhy +
+        " | Write: password: \"...\" with the whole password in the quotes | Horn: hall\n";
+    // The entry's first key stands after its dash.
+    EXPECT_EQ(findingsFor("horns:\n  - name: hall\n    url: http://h/x\n    username: admin\n"
+                          "    password: horn #1\n  - url: http://h/y #2\n    username: u\n"
+                          "    password: p\n" +
+                          kTimesDays),
+              passwordCut + "ERROR Horn address is cut at a comment | Line: 6 | " + kCutWhy +
+                  " | Write: url: \"http://h/y #2\" | Horn: horn 2\n");
+    // Entries in the first column, under their key; the only entry has no label.
+    EXPECT_EQ(
+        findingsFor("horns:\n- url: http://h/x\n  username: horn #1\n  password: p\n" + kTimesDays),
+        "ERROR Horn user name is cut at a comment | Line: 3 | " + kCutWhy +
+            " | Write: username: \"horn #1\"\n");
+    // The value another entry holds is not taken for the cut one: a later
+    // user name of the second entry counts.
+    EXPECT_EQ(findingsFor("horns:\n  - {url: http://h/x, username: horn}\n"
+                          "  - url: http://h/y\n    username: horn #1\n"
+                          "    username: \"horn #1\"\n" +
+                          kTimesDays),
+              "");
+}
+
 TEST(FileFindings, AFileThatDoesNotDecodeNamesTheCauseTheLineAndTheFix) {
     const std::string save = " | Write: save the file as UTF-8\n";
     struct Case {

@@ -10,6 +10,7 @@
 #include "findings/document_keys.hpp"
 #include "findings/finding_text.hpp"
 #include "findings/findings.hpp"
+#include "schedule/horn_list.hpp"
 #include "support/fake_zone.hpp"
 
 namespace kolvo {
@@ -461,6 +462,72 @@ TEST(Findings, SpecialDayEntriesAreCheckedForWhatTheyChange) {
         EXPECT_EQ(describe(findingsFor(kCleanHorn + kCleanTimes + kCleanDays + "special:\n" +
                                        row.special)),
                   row.findings);
+    }
+}
+
+TEST(Findings, AListOfHornsIsCheckedAsAWholeAndHornByHornEachNamed) {
+    const std::string clean = "url: http://h/x, username: u, password: p";
+    std::string longList = "horns:\n";
+    for (std::size_t i = 0; i <= kMaxHorns; ++i) {
+        longList += "  - {" + clean + "}\n";
+    }
+    const struct {
+        const char* what;
+        std::string horns;  // in place of horn, before a clean timetable
+        std::string findings;
+    } rows[] = {
+        {"a clean list", "horns:\n  - {name: hall, " + clean + "}\n  - {" + clean + "}\n", ""},
+        {"horn with horns", "horn: {" + clean + "}\nhorns:\n  - {" + clean + "}\n",
+         "ERROR Both horn and horns are written | Why: kolvo takes the one horn under horn or the "
+         "list under horns, never both: no horn sounds | Write: the horn under horn as one more "
+         "entry of horns, and remove horn\n"},
+        {"an empty list", "horns: []\n",
+         "ERROR Horns list is empty | Why: horns has no entry: no horn sounds | Write: an entry "
+         "under horns for each horn, with url, username and password\n"},
+        {"a list without entries", "horns:\n",
+         "ERROR Horns list is empty | Why: horns has no entry: no horn sounds | Write: an entry "
+         "under horns for each horn, with url, username and password\n"},
+        {"one entry past the bound", longList,
+         "ERROR Horns list is too long | Horns: 65 | Why: kolvo sounds at most 64 horns from one "
+         "file, and none of a longer list | Write: at most 64 entries; horns beyond them in a "
+         "second folder, run as a kolvo instance of its own (docs/running.md)\n"},
+        // Each entry's faults, in list order, named by the horn's label.
+        {"faulty entries",
+         "horns:\n  - {name: hall, " + clean +
+             "}\n  - {url: 'ftp://h/b', username: u, password: p}\n"
+             "  - {name: yard, url: http://h/c, user: u, password: p}\n  - {name: gate}\n",
+         "ERROR Horn key is not read: \"user\" | Write: username | Horn: yard\n"
+         "ERROR Horn address is not http or https | Address: ftp://h/b | Scheme: \"ftp\" | "
+         "Horn: horn 2\n"
+         "ERROR Horn user name is empty | Why: username is missing in its entry of horns: the "
+         "horn refuses the request | Horn: yard\n"
+         "ERROR Horn address is empty | Why: url is missing in its entry of horns: nothing is "
+         "sent | Horn: gate\n"},
+        // The only entry of a list has no label, as in its request lines.
+        {"the only entry", "horns:\n  - {username: u}\n",
+         "ERROR Horn address is empty | Why: url is missing in its entry of horns: nothing is "
+         "sent\n"},
+        {"an unknown key of an entry", "horns:\n  - {" + clean + ", label: x}\n",
+         "NOTICE Horn key is not read: \"label\" | Why: only url, username, password and name "
+         "are read\n"},
+        // Under horn a name is a key like any other.
+        {"a name under horn", "horn: {name: hall, " + clean + "}\n",
+         "NOTICE Horn key is not read: \"name\" | Why: only url, username and password are "
+         "read\n"},
+        {"names used twice",
+         "horns:\n  - {name: hall, " + clean + "}\n  - {name: yard, " + clean +
+             "}\n  - {name: hall, " + clean + "}\n  - {name: yard, " + clean +
+             "}\n  - {name: hall, " + clean + "}\n",
+         "NOTICE Horn name listed 3 times: \"hall\" | Why: the lines cannot tell these horns "
+         "apart, and kolvo-check --try NAME tries them all | Write: a name of its own for each "
+         "horn\n"
+         "NOTICE Horn name listed 2 times: \"yard\" | Why: the lines cannot tell these horns "
+         "apart, and kolvo-check --try NAME tries them all | Write: a name of its own for each "
+         "horn\n"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        EXPECT_EQ(describe(findingsFor(row.horns + kCleanTimes + kCleanDays)), row.findings);
     }
 }
 

@@ -6,11 +6,13 @@
 #include <vector>
 
 #include "findings/horn_verdict.hpp"
+#include "support/fake_zone.hpp"
 
 namespace kolvo {
 namespace {
 
 using File = HornOutlook::FileState;
+using test::utcSeconds;
 
 struct Case {
     const char* name;
@@ -49,6 +51,15 @@ TEST(HornOutlook, NamesTheFirstCauseThatHolds) {
     onlySpecialDaysNoUrl.unusableUrl = "url is missing under horn";
     HornOutlook silentSpecialDays = holidays;
     silentSpecialDays.hasSpecialDays = true;
+    HornOutlook bothKeys;
+    bothKeys.hornList = HornListFault::kBothKeys;
+    HornOutlook emptyList = noUrl;
+    emptyList.hornList = HornListFault::kEmptyList;
+    HornOutlook longList;
+    longList.hornList = HornListFault::kTooMany;
+    longList.listedHorns = 70;
+    HornOutlook longListNoTimes = longList;
+    longListNoTimes.timesEmpty = true;
 
     const std::vector<Case> cases = {
         {"clean", HornOutlook{}, ""},
@@ -65,6 +76,10 @@ TEST(HornOutlook, NamesTheFirstCauseThatHolds) {
         {"holidays", holidays, "every horn day of the coming year is a holiday"},
         {"only special days", onlySpecialDays, ""},
         {"only special days, no url", onlySpecialDaysNoUrl, "url is missing under horn"},
+        {"both horn keys", bothKeys, "horn and horns are both in the file"},
+        {"an empty list before its address", emptyList, "horns is empty"},
+        {"a long list", longList, "horns has 70 entries, more than the 64 kolvo sounds"},
+        {"times before the list", longListNoTimes, "times is empty"},
         {"holidays and silent special days", silentSpecialDays,
          "every horn day of the coming year is a holiday or a silent special day"},
     };
@@ -74,6 +89,42 @@ TEST(HornOutlook, NamesTheFirstCauseThatHolds) {
         if (cause) {
             EXPECT_FALSE(cause->whatToDo.empty()) << c.name;
         }
+    }
+}
+
+// Thursday 2026-12-17 17:19:00 UTC.
+const std::int64_t kNow = utcSeconds(2026, 12, 17, 17, 19);
+
+std::optional<NoHornCause> causeOf(const std::string& yaml) {
+    config conf;
+    EXPECT_FALSE(decodeConfig(yaml + "times: ['08:00:00']\ndays: [Monday]\n", conf)) << yaml;
+    return noHornCause(hornOutlook(conf, File::kLoaded, test::FakeZone(), kNow));
+}
+
+TEST(HornOutlook, AListOfHornsCanSoundWhileOneOfItsAddressesCanBeSentTo) {
+    const std::string listFix =
+        "write each horn's address under horns as url: http://... or "
+        "https://...";
+    const struct {
+        const char* horns;
+        std::string why;  // empty: a horn can sound
+        std::string whatToDo;
+    } rows[] = {
+        {"horns:\n  - {name: hall, url: 'ftp://h/x'}\n  - {url: http://h/y}\n", "", ""},
+        {"horns:\n  - {}\n  - {}\n  - {url: http://h/y}\n", "", ""},
+        {"horns:\n  - {url: 'ftp://h/x'}\n  - {url: ''}\n",
+         "no horn address under horns can be sent to", listFix},
+        // The only entry of a list is told as the one horn is.
+        {"horns:\n  - {url: ''}\n", "the horn address is empty", listFix},
+        // A plain horn, as it always was.
+        {"horn:\n  username: u\n", "the horn address is empty",
+         "write the horn's address under horn as url: http://... or https://..."},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.horns);
+        const std::optional<NoHornCause> cause = causeOf(row.horns);
+        EXPECT_EQ(cause ? cause->why : "", row.why);
+        EXPECT_EQ(cause ? cause->whatToDo : "", row.whatToDo);
     }
 }
 

@@ -72,6 +72,21 @@ TEST(HornList, ListsThatCannotBeTakenGiveNoHorn) {
     }
 }
 
+TEST(HornList, AFileThatCannotBeTakenStillShowsEveryHornItWrites) {
+    config both = withHorns({{{"url", "b"}}, {{"name", "yard"}}});
+    both.Horn = {{"url", "a"}};
+    const std::vector<HornTarget> written = writtenHorns(both);
+    ASSERT_EQ(written.size(), 3u);
+    EXPECT_EQ(written[0].position, 0u);
+    EXPECT_EQ(written[0].setting("url"), "a");
+    EXPECT_EQ(labels(written), (std::vector<std::string>{"", "horn 1", "yard"}));
+    EXPECT_TRUE(writtenHorns(withHorns({})).empty());
+    // A file that can be taken writes exactly the horns it sounds.
+    for (const config& conf : {config{}, withHorns({{{"url", "a"}}, {{"url", "b"}}})}) {
+        EXPECT_EQ(labels(writtenHorns(conf)), labels(hornsOf(conf)));
+    }
+}
+
 TEST(HornList, HornsAreFoundByTheirExactName) {
     const std::vector<HornTarget> horns =
         hornsOf(withHorns({{{"name", "hall"}}, {{"name", "Hall"}}, {{"name", "hall"}}}));

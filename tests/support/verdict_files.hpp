@@ -21,6 +21,15 @@ inline std::int64_t verdictNow() {
     return utcSeconds(2026, 12, 17, 17, 19);
 }
 
+// `horns` with one entry more than a file may hold.
+inline std::string tooManyHorns() {
+    std::string yaml = "horns:\n";
+    for (int i = 0; i < 65; ++i) {
+        yaml += "  - {url: http://192.168.1.50/api/horn, username: admin, password: secret}\n";
+    }
+    return yaml;
+}
+
 inline std::vector<VerdictFile> verdictFiles() {
     const std::string horn =
         "horn:\n  url: http://192.168.1.50/api/horn\n  username: admin\n  password: secret\n";
@@ -42,6 +51,18 @@ inline std::vector<VerdictFile> verdictFiles() {
          horn + "times: ['08:00:00']\ndays: [Monday]\nspecial:\n"
                 "  - {dates: ['2026-12-01..2027-01-08'], times: []}\n",
          ""},
+        {"horn with horns",
+         horn + "horns:\n  - {url: http://192.168.1.51/api/horn, username: a, password: b}\n" +
+             "times: ['08:00:00']\ndays: [Monday]\n",
+         "horn and horns are both in the file"},
+        {"an empty list of horns", "horns: []\ntimes: ['08:00:00']\ndays: [Monday]\n",
+         "horns is empty"},
+        {"one horn past the bound", tooManyHorns() + "times: ['08:00:00']\ndays: [Monday]\n",
+         "horns has 65 entries, more than the 64 kolvo sounds"},
+        {"two horns, neither address usable",
+         "horns:\n  - {name: hall, url: 'ftp://h/x', username: a}\n  - {name: yard}\n"
+         "times: ['08:00:00']\ndays: [Monday]\n",
+         "no horn address under horns can be sent to"},
         {"special days only, all past",
          horn + "times: []\ndays: []\nspecial:\n"
                 "  - {dates: [2026-03-01], times: ['08:00:00']}\n",
