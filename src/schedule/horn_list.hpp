@@ -31,7 +31,7 @@ struct HornTarget {
     std::string name;      // its `name` as written; empty for `horn` and an unnamed entry
     std::size_t position;  // its place in `horns`, from 1; 0 for `horn`
     std::map<std::string, std::string> settings;  // url, username, password as written
-    std::size_t listSize = 1;  // the number of horns in the list it came from
+    std::size_t listSize = 1;                     // the number of horns in the list it came from
 
     // The value of a key, empty text when the key is absent.
     std::string setting(std::string_view key) const;

@@ -120,6 +120,14 @@ void reportMissedTimes(const HornDays& days, const MissedTimeCounter& counter,
                        const ConsoleLogger& log, const PassRecord& previous,
                        const PassRecord& current);
 
+// The `count` requests of a horn at the second of `now` that did not start
+// because its previous request was still running: one "Missed horn time" line
+// for each (more than kMissedLinesShown as a count), as for a gap, with the
+// cause "a horn request was still running" and, last, the argument "Horn"
+// with `hornLabel` when it is not empty. `today` holds the date's times.
+void reportHornBusy(const DayTimes& today, const LocalTime& now, std::size_t count,
+                    const std::string& hornLabel, const ConsoleLogger& log);
+
 // At most this many horn times of a file taken after they passed are looked
 // at (reportTimesBeforeTaken): some hours' worth of a file with a time in
 // every second.
