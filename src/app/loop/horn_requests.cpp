@@ -23,7 +23,9 @@ HornRequests::HornRequests(HornAction action, const ConsoleLogger& log,
                            std::function<bool()> stopAsked, RequestThreads threads)
     : action_(std::move(action)), log_(log), stopAsked_(std::move(stopAsked)), threads_(threads) {}
 
-HornRequests::~HornRequests() { finish(); }
+HornRequests::~HornRequests() {
+    finish();
+}
 
 bool HornRequests::stopRequested() {
     const std::lock_guard hold(stopLock_);
