@@ -218,7 +218,8 @@ TEST(HornRequests, AfterAReloadAHornStillThereStaysBusyAndANewOneSounds) {
 TEST(HornRequests, OnTheCallersThreadEachRunsBeforeStartReturns) {
     Horns horns;
     const ConsoleLogger log = quietLogger();
-    HornRequests requests(horns.action(), log, [] { return false; }, RequestThreads::kCaller);
+    HornRequests requests(
+        horns.action(), log, [] { return false; }, RequestThreads::kCaller);
     EXPECT_TRUE(requests.start(kThree, "08:00:00", 2).empty());
     EXPECT_EQ(horns.calls(),
               (std::vector<std::string>{"hall 08:00:00", "hall 08:00:00", "yard 08:00:00",
