@@ -55,6 +55,8 @@ TransportEnvironment TransportEnvironment::fromProcess() {
     return env;
 }
 
+namespace {
+
 // One exchange at a time on its own curl handles, and the connections those
 // keep. Exchanges that overlap each take a lane of their own, so a horn that
 // hangs holds up only its own lane.
@@ -82,6 +84,8 @@ struct Lane {
         lastOrigin.clear();
     }
 };
+
+}  // namespace
 
 struct CurlTransport::State {
     std::mutex mutex;  // guards everything below but a busy lane's handles

@@ -21,6 +21,11 @@ LATENESS = 0.050
 UNDER_SYSTEMD = sys.platform.startswith("linux") and not os.environ.get("KOLVO_RUNNER")
 
 
+def quiet_machine():
+    """Native, and the load under one task per processor."""
+    return not os.environ.get("KOLVO_RUNNER") and os.getloadavg()[0] < (os.cpu_count() or 1)
+
+
 def horns_config(horns, seconds):
     """config.yaml with `horns` ((name, url) each) sounding at each of `seconds`."""
     lines = ["horns:"]
@@ -54,13 +59,17 @@ class SeveralHorns(unittest.TestCase):
                 wait_entries(run, lambda e: e.message == "Missed horn time", timeout=30)
                 hall.wait_requests(2, timeout=10)
                 shop.wait_requests(2, timeout=10)
-                # Emulators answer late: the bound holds on the machine itself.
-                if not os.environ.get("KOLVO_RUNNER"):
-                    for device in (hall, shop):
-                        for (_, hms, second), arrival in zip(configured, device.arrivals):
-                            self.assertLess(arrival - second, LATENESS, f"{hms}: {arrival}")
-                            self.assertGreaterEqual(arrival, second)
-                self.assertEqual(len(yard.requests), 1)
+                # In its own second, whatever the machine does meanwhile; within
+                # LATENESS on the machine itself unless it is busy with other
+                # work (emulators and a loaded machine answer late; the
+                # benchmark bench/several_horns.py gives the figures).
+                bound = LATENESS if quiet_machine() else 0.5
+                for device in (hall, shop):
+                    for (_, hms, second), arrival in zip(configured, device.arrivals):
+                        self.assertGreaterEqual(arrival, second)
+                        self.assertLess(arrival - second, bound,
+                                        f"{hms}: heard {arrival - second:.3f} s late")
+                self.assertEqual(len(yard.requests), 1, yard.requests)
 
                 day, hms, epoch = secs[2]
                 date = time.strftime("%Y-%m-%d", time.localtime(epoch))
@@ -70,8 +79,9 @@ class SeveralHorns(unittest.TestCase):
                 self.assertEqual(missed[0].arguments, [
                     f"Day: {day}", f"Date: {date}", f"Time: {hms}",
                     "Cause: a horn request was still running", "Horn: yard"])
-                sounded = [e for e in horn_entries(run.output())
-                           if e.message.startswith("Sending HTTP request to")]
+                # The lines follow the answers a moment later.
+                sounded = wait_entries(run, lambda e: e.message.startswith("Sending HTTP request"),
+                                       count=4, timeout=10)
                 self.assertEqual(sorted(a for e in sounded for a in e.arguments
                                         if a.startswith("Horn: ")),
                                  ["Horn: hall", "Horn: hall", "Horn: shop", "Horn: shop"])

@@ -106,7 +106,9 @@ inline constexpr std::size_t kMissedLinesShown = 10;
 struct PassRecord {
     LocalTime at;
     std::chrono::nanoseconds steady{};  // the steady clock at the start of the pass
-    // How long after `steady` the pass's last horn request ended; zero when none.
+    // How long after `steady` the pass had handed out its horn requests (run
+    // on the loop's thread, as in tests on a fake clock: had ended them);
+    // zero when it had none.
     std::chrono::nanoseconds requestsEnd{};
 };
 
