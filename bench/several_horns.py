@@ -24,17 +24,10 @@ sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
 
 from kolvo_e2e import KolvoRun, upcoming_seconds, yaml_quote  # noqa: E402
 from scripted_device import ScriptedDevice, answer  # noqa: E402
+from schedule_timing import percentile  # noqa: E402
 
 CHALLENGE = ('Digest realm="horn", qop="auth", algorithm=SHA-256, '
              'nonce="0123456789abcdef0123456789abcdef", opaque="5ccc069c403ebaf9"')
-
-
-def percentile(values, p):
-    ordered = sorted(values)
-    if not ordered:
-        return float("nan")
-    k = max(0, min(len(ordered) - 1, int(round(p / 100.0 * len(ordered) + 0.5)) - 1))
-    return ordered[k]
 
 
 class DigestHorn:
