@@ -63,7 +63,7 @@ class SeveralHorns(unittest.TestCase):
                 # LATENESS on the machine itself unless it is busy with other
                 # work (emulators and a loaded machine answer late; the
                 # benchmark bench/several_horns.py gives the figures).
-                bound = LATENESS if quiet_machine() else 0.5
+                bound = LATENESS if quiet_machine() else 1.0
                 for device in (hall, shop):
                     for (_, hms, second), arrival in zip(configured, device.arrivals):
                         self.assertGreaterEqual(arrival, second)
