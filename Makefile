@@ -49,7 +49,7 @@ test-thread: deps
 	cmake --build build-tsan -j $(JOBS) --target console_tests horn_tests app_tests check_tests
 	TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/console/console_tests
 	TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/horn/horn_tests
-	TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/app/app_tests --gtest_filter='ConfigReload*:Schedule*'
+	TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/app/app_tests --gtest_filter='ConfigReload*:Schedule*:HornRequests*:HornKeys*'
 	TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/check/check_tests --gtest_filter='CheckRunTwoHorns*'
 
 # The arm64 programs, cross-built against a sysroot of Debian's arm64

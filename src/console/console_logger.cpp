@@ -48,7 +48,7 @@ void ConsoleLogger::write(int level, std::string_view message,
         const std::string plainMessage(message);
         const std::lock_guard<std::mutex> hold(consoleLock());
         settings_.sink->write(LogRecord{level == kLevelError ? LineLevel::kError : LineLevel::kInfo,
-                                        plain, plainMessage});
+                                        plain, plainMessage, arguments});
         return;
     }
     entry += '\n';

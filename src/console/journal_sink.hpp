@@ -16,6 +16,7 @@ namespace kolvo {
 //   PRIORITY=3 for ERROR, 6 for INFO
 //   KOLVO_SUMMARY=<the first line of the message alone>
 //   SYSLOG_IDENTIFIER=kolvo
+//   KOLVO_HORN=<the value of the argument "Horn">, only when the entry has one
 std::vector<std::string> journalFields(const LogRecord& record);
 
 // Whether the JOURNAL_STREAM text ("<device>:<inode>", in decimal) names the

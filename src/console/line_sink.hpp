@@ -2,7 +2,10 @@
 // the event log. The logger hands each entry over whole, once.
 #pragma once
 
+#include <span>
 #include <string_view>
+
+#include "console/log_argument.hpp"
 
 namespace kolvo {
 
@@ -15,6 +18,8 @@ struct LogRecord {
     std::string_view text;
     // The message alone (the entry's first line without time stamp and level).
     std::string_view message;
+    // The entry's arguments as logged (none for a line written otherwise).
+    std::span<const LogArgument> arguments = {};
 };
 
 class LineSink {

@@ -7,6 +7,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -54,15 +55,44 @@ TransportEnvironment TransportEnvironment::fromProcess() {
     return env;
 }
 
-struct CurlTransport::State {
-    std::mutex mutex;  // one exchange at a time; guards everything below
-    std::optional<TransportEnvironment> environment;
-    TransportLimits limits;
+namespace {
+
+// One exchange at a time on its own curl handles, and the connections those
+// keep. Exchanges that overlap each take a lane of their own, so a horn that
+// hangs holds up only its own lane.
+struct Lane {
     CURLM* multi = nullptr;
     CURL* easy = nullptr;
-
+    bool busy = false;
+    std::string lastOrigin;  // where its kept connection leads (origin and proxy)
     // Connections kept for reuse, by socket, with the end of their last use.
     std::map<curl_socket_t, Clock::time_point> idleSince;
+
+    Lane() = default;
+    Lane(const Lane&) = delete;
+    Lane& operator=(const Lane&) = delete;
+    ~Lane() { closeConnections(); }
+
+    void closeConnections() {
+        if (easy)
+            curl_easy_cleanup(easy);
+        if (multi)
+            curl_multi_cleanup(multi);
+        easy = nullptr;
+        multi = nullptr;
+        idleSince.clear();
+        lastOrigin.clear();
+    }
+};
+
+}  // namespace
+
+struct CurlTransport::State {
+    std::mutex mutex;  // guards everything below but a busy lane's handles
+    std::optional<TransportEnvironment> environment;
+    TransportLimits limits;
+    std::vector<std::unique_ptr<Lane>> lanes;
+
     std::condition_variable idleChanged;
     std::thread idleWatch;  // started with the first kept connection
     bool stopping = false;
@@ -72,82 +102,39 @@ struct CurlTransport::State {
     Exchanged exchange(const HttpRequest& request, std::size_t bodyLimit);
 
     const TransportEnvironment& settings();
-    std::optional<RequestFailure> setUp();
-    void configure(const HttpRequest& request, Transfer& transfer);
-    RunEnd runUntilDone(const HttpRequest& request, Transfer& transfer);
-    Bound phaseBound(Exchange& ex, Clock::time_point start, Clock::time_point now);
-    void keep(const RunEnd& end, const Exchange& ex);
+    Lane& takeLane(const std::string& origin);
+    void giveBack(Lane& lane, const RunEnd& end, const Exchange& ex, const std::string& origin);
 
     void watchIdle();
-    void closeAllConnections();
 };
 
-CurlTransport::State::~State() {
-    {
-        std::lock_guard lock(mutex);
-        stopping = true;
-    }
-    idleChanged.notify_all();
-    if (idleWatch.joinable())
-        idleWatch.join();
-    closeAllConnections();
+namespace {
+
+// Where a request's connection leads: the same text means the same pooled connection may serve.
+std::string connectionKey(const Url& url, const TransportEnvironment& environment) {
+    return url.scheme + "://" + url.host + " " + kolvo::proxyFor(url, environment);
 }
 
-void CurlTransport::State::closeAllConnections() {
-    if (easy)
-        curl_easy_cleanup(easy);
-    if (multi)
-        curl_multi_cleanup(multi);
-    easy = nullptr;
-    multi = nullptr;
-    idleSince.clear();
-}
-
-void CurlTransport::State::watchIdle() {
-    std::unique_lock lock(mutex);
-    while (!stopping) {
-        if (idleSince.empty()) {
-            idleChanged.wait(lock);
-            continue;
-        }
-        Clock::time_point oldest = Clock::time_point::max();
-        for (const auto& [socket, since] : idleSince)
-            oldest = std::min(oldest, since);
-        const Clock::time_point expiry = oldest + limits.idleConnection;
-        if (Clock::now() < expiry) {
-            idleChanged.wait_until(lock, expiry);
-            continue;
-        }
-        // curl offers no way to close one pooled connection: all go, the
-        // younger ones a little early, and the next request connects afresh.
-        closeAllConnections();
-    }
-}
-
-const TransportEnvironment& CurlTransport::State::settings() {
-    if (!environment)
-        environment = TransportEnvironment::fromProcess();
-    return *environment;
-}
-
-std::optional<RequestFailure> CurlTransport::State::setUp() {
-    settings();
-    if (!multi) {
+std::optional<RequestFailure> setUp(Lane& lane) {
+    if (!lane.multi) {
         globalInit();
-        multi = curl_multi_init();
-        easy = curl_easy_init();
-        if (!multi || !easy)
+        lane.multi = curl_multi_init();
+        lane.easy = curl_easy_init();
+        if (!lane.multi || !lane.easy) {
+            lane.closeConnections();
             return RequestFailure{"cannot set up the HTTP client"};
-        curl_multi_setopt(multi, CURLMOPT_MAXCONNECTS, kMaxIdleConnections);
+        }
+        curl_multi_setopt(lane.multi, CURLMOPT_MAXCONNECTS, kMaxIdleConnections);
     }
-    curl_easy_reset(easy);
+    curl_easy_reset(lane.easy);
     return std::nullopt;
 }
 
-void CurlTransport::State::configure(const HttpRequest& request, Transfer& transfer) {
+void configure(CURL* easy, const HttpRequest& request, Transfer& transfer,
+               const TransportEnvironment& environment, const TransportLimits& limits) {
     const Url& url = request.url;
     const bool https = url.scheme == "https";
-    const std::string proxy = kolvo::proxyFor(url, *environment);
+    const std::string proxy = kolvo::proxyFor(url, environment);
     const std::string origin = url.scheme + "://" + url.host;
 
     // The URL curl connects to carries no user information (curl would turn
@@ -189,10 +176,10 @@ void CurlTransport::State::configure(const HttpRequest& request, Transfer& trans
     // Schannel fails on certificates without a reachable revocation list
     // (usual for a device's own authority); a revoked certificate still fails.
     curl_easy_setopt(easy, CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_REVOKE_BEST_EFFORT));
-    if (!environment->caFile.empty())
-        curl_easy_setopt(easy, CURLOPT_CAINFO, environment->caFile.c_str());
-    if (!environment->caDirectory.empty())
-        curl_easy_setopt(easy, CURLOPT_CAPATH, environment->caDirectory.c_str());
+    if (!environment.caFile.empty())
+        curl_easy_setopt(easy, CURLOPT_CAINFO, environment.caFile.c_str());
+    if (!environment.caDirectory.empty())
+        curl_easy_setopt(easy, CURLOPT_CAPATH, environment.caDirectory.c_str());
 
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, curl_exchange::onHeader);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer.ex);
@@ -202,8 +189,8 @@ void CurlTransport::State::configure(const HttpRequest& request, Transfer& trans
     curl_easy_setopt(easy, CURLOPT_SOCKOPTDATA, &transfer.ex);
 }
 
-Bound CurlTransport::State::phaseBound(Exchange& ex, Clock::time_point start,
-                                       Clock::time_point now) {
+Bound phaseBound(CURL* easy, Exchange& ex, const TransportLimits& limits, Clock::time_point start,
+                 Clock::time_point now) {
     if (ex.head.complete()) {
         // The answer is given once its head is in (makeAnswer), so this
         // bound only ends the read of the body: no failure of it is seen.
@@ -233,7 +220,10 @@ Bound CurlTransport::State::phaseBound(Exchange& ex, Clock::time_point start,
              FailureKind::kConnectTimeout}};
 }
 
-RunEnd CurlTransport::State::runUntilDone(const HttpRequest& request, Transfer& transfer) {
+RunEnd runUntilDone(Lane& lane, const HttpRequest& request, Transfer& transfer,
+                    const TransportLimits& limits) {
+    CURLM* multi = lane.multi;
+    CURL* easy = lane.easy;
     Exchange& ex = transfer.ex;
     RunEnd end;
     const Clock::time_point start = Clock::now();
@@ -258,7 +248,7 @@ RunEnd CurlTransport::State::runUntilDone(const HttpRequest& request, Transfer& 
 
         // Our own bounds: the phase's, and the whole request's when sooner.
         const Clock::time_point now = Clock::now();
-        Bound bound = phaseBound(ex, start, now);
+        Bound bound = phaseBound(easy, ex, limits, start, now);
         if (request.deadline && request.deadline->at < bound.at)
             bound = {request.deadline->at,
                      {request.deadline->expiredText(), FailureKind::kDeadline}};
@@ -284,13 +274,83 @@ RunEnd CurlTransport::State::runUntilDone(const HttpRequest& request, Transfer& 
     return end;
 }
 
-void CurlTransport::State::keep(const RunEnd& end, const Exchange& ex) {
+}  // namespace
+
+CurlTransport::State::~State() {
+    {
+        std::lock_guard lock(mutex);
+        stopping = true;
+    }
+    idleChanged.notify_all();
+    if (idleWatch.joinable())
+        idleWatch.join();
+    lanes.clear();
+}
+
+void CurlTransport::State::watchIdle() {
+    std::unique_lock lock(mutex);
+    while (!stopping) {
+        Clock::time_point expiry = Clock::time_point::max();
+        for (const std::unique_ptr<Lane>& lane : lanes) {
+            if (lane->busy || lane->idleSince.empty())
+                continue;
+            Clock::time_point oldest = Clock::time_point::max();
+            for (const auto& [socket, since] : lane->idleSince)
+                oldest = std::min(oldest, since);
+            if (Clock::now() >= oldest + limits.idleConnection) {
+                // curl offers no way to close one pooled connection: all of
+                // the lane's go, the younger ones a little early, and its next
+                // request connects afresh.
+                lane->closeConnections();
+            } else {
+                expiry = std::min(expiry, oldest + limits.idleConnection);
+            }
+        }
+        if (expiry == Clock::time_point::max())
+            idleChanged.wait(lock);
+        else
+            idleChanged.wait_until(lock, expiry);
+    }
+}
+
+const TransportEnvironment& CurlTransport::State::settings() {
+    if (!environment)
+        environment = TransportEnvironment::fromProcess();
+    return *environment;
+}
+
+// A free lane, the one whose kept connection leads to `origin` first, else
+// one with nothing kept, else any free one, else a new one.
+Lane& CurlTransport::State::takeLane(const std::string& origin) {
+    Lane* chosen = nullptr;
+    for (const std::unique_ptr<Lane>& lane : lanes) {
+        if (lane->busy)
+            continue;
+        if (!lane->idleSince.empty() && lane->lastOrigin == origin) {
+            chosen = lane.get();
+            break;
+        }
+        if (!chosen || (lane->idleSince.empty() && !chosen->idleSince.empty()))
+            chosen = lane.get();
+    }
+    if (!chosen) {
+        lanes.push_back(std::make_unique<Lane>());
+        chosen = lanes.back().get();
+    }
+    chosen->busy = true;
+    return *chosen;
+}
+
+void CurlTransport::State::giveBack(Lane& lane, const RunEnd& end, const Exchange& ex,
+                                    const std::string& origin) {
+    lane.busy = false;
     // A socket number opened anew belonged to a connection that is gone.
     for (curl_socket_t s : ex.sockets)
-        idleSince.erase(s);
+        lane.idleSince.erase(s);
     if (end.keptSocket == CURL_SOCKET_BAD)
         return;
-    idleSince[end.keptSocket] = Clock::now();
+    lane.idleSince[end.keptSocket] = Clock::now();
+    lane.lastOrigin = origin;
     if (!idleWatch.joinable())
         idleWatch = std::thread([this] { watchIdle(); });
     idleChanged.notify_all();
@@ -308,7 +368,6 @@ CurlTransport::CurlTransport(TransportEnvironment environment, TransportLimits l
 CurlTransport::~CurlTransport() = default;
 
 Exchanged CurlTransport::roundTrip(const HttpRequest& request, std::size_t bodyLimit) {
-    std::lock_guard lock(state_->mutex);
     return state_->exchange(request, bodyLimit);
 }
 
@@ -320,17 +379,36 @@ std::string CurlTransport::proxyFor(const Url& url) const {
 Exchanged CurlTransport::State::exchange(const HttpRequest& request, std::size_t bodyLimit) {
     if (auto refused = curl_exchange::checkRequest(request))
         return *refused;
-    if (auto failed = setUp())
+    Lane* lane = nullptr;
+    const TransportEnvironment* environmentUsed = nullptr;
+    std::string origin;
+    {
+        std::lock_guard lock(mutex);
+        environmentUsed = &settings();  // set once, never changed after
+        origin = connectionKey(request.url, *environmentUsed);
+        lane = &takeLane(origin);
+    }
+    // The lane is this exchange's alone until it is given back.
+    if (auto failed = setUp(*lane)) {
+        std::lock_guard lock(mutex);
+        lane->busy = false;
         return *failed;
+    }
     Transfer transfer;
     std::optional<curl_exchange::Slist> fields = curl_exchange::fieldList(request);
-    if (!fields)
+    if (!fields) {
+        std::lock_guard lock(mutex);
+        lane->busy = false;
         return RequestFailure{"out of memory"};
+    }
     transfer.fields = std::move(*fields);
     transfer.ex.bodyLimit = std::min(bodyLimit, limits.answerBodyBytes);
-    configure(request, transfer);
-    const RunEnd end = runUntilDone(request, transfer);
-    keep(end, transfer.ex);
+    configure(lane->easy, request, transfer, *environmentUsed, limits);
+    const RunEnd end = runUntilDone(*lane, request, transfer, limits);
+    {
+        std::lock_guard lock(mutex);
+        giveBack(*lane, end, transfer.ex, origin);
+    }
     return curl_exchange::makeAnswer(transfer, end);
 }
 

@@ -6,8 +6,13 @@
 // is read within the limits below, and a connection whose body was not read
 // cleanly to its end is closed rather than kept. Idle connections are closed
 // by a background task of the transport once idle for the limit, also while
-// no request runs; one exchange at a time means at most one idle connection
-// per host.
+// no request runs.
+//
+// Safe to use from several threads at once: exchanges that overlap run side
+// by side, each on curl handles of its own (a lane) that none of the others
+// touches, so one that waits on a silent device holds up no other. A free
+// lane whose kept connection leads to the same place is taken first, so
+// requests one after another to one device reuse its connection.
 #pragma once
 
 #include <chrono>

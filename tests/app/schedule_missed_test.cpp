@@ -49,7 +49,7 @@ LoopRun runOn(test::FakeScheduleClock& clock, const config& conf,
     LoopRun run;
     try {
         runSchedule(conf, log, clock,
-                    [&](const config&, const std::string& ctime, const ConsoleLogger&) {
+                    [&](const HornTarget&, const std::string& ctime, const ConsoleLogger&) {
                         run.horns.push_back(ctime);
                         if (const auto slow = slowHorns.find(ctime); slow != slowHorns.end()) {
                             clock.advance(slow->second);

@@ -82,8 +82,8 @@ TEST_P(ScheduleMatching, CallsTheHornForEveryMatchingPair) {
     const ConsoleLogger log = quietLogger();
     try {
         runSchedule(conf, log, clock,
-                    [&](const config& got, const std::string& ctime, const ConsoleLogger&) {
-                        EXPECT_EQ(&got, &conf);
+                    [&](const HornTarget& got, const std::string& ctime, const ConsoleLogger&) {
+                        EXPECT_EQ(got.setting("url"), "http://horn.invalid/");
                         calls.push_back(ctime);
                     });
     } catch (const StopLoop&) {
@@ -245,7 +245,7 @@ TEST(ScheduleLoop, ClockSetBackRepeatsAConfiguredSecond) {
     const ConsoleLogger log = quietLogger();
     try {
         runSchedule(conf, log, clock,
-                    [&](const config&, const std::string&, const ConsoleLogger&) { ++calls; });
+                    [&](const HornTarget&, const std::string&, const ConsoleLogger&) { ++calls; });
     } catch (const StopLoop&) {
     }
     EXPECT_EQ(calls, 2);
@@ -290,7 +290,7 @@ TEST(ScheduleHooks, EveryPassEndsWithAPingAndAStopEndsTheLoopAfterThePass) {
         try {
             runSchedule(
                 conf, log, clock,
-                [&](const config&, const std::string& ctime, const ConsoleLogger&) {
+                [&](const HornTarget&, const std::string& ctime, const ConsoleLogger&) {
                     calls.push_back(ctime);
                     if (c.stopInHorn != nullptr && ctime == c.stopInHorn) {
                         hooks.stop = true;
@@ -326,7 +326,7 @@ TEST(ScheduleHooks, AStopDuringARequestEndsTheLoopWithoutAnotherRequestOrAReload
     try {
         runSchedule(
             conf, log, clock,
-            [&](const config&, const std::string& ctime, const ConsoleLogger&) {
+            [&](const HornTarget&, const std::string& ctime, const ConsoleLogger&) {
                 calls.push_back(ctime);
                 hooks.stop = true;
             },
@@ -444,7 +444,7 @@ TEST(ScheduleReload, ANewConfigurationSoundsFromTheNextSecondAndTheOldOneStops) 
     try {
         runSchedule(
             first, log, clock,
-            [&](const config&, const std::string& ctime, const ConsoleLogger&) {
+            [&](const HornTarget&, const std::string& ctime, const ConsoleLogger&) {
                 sounded.push_back(ctime);
             },
             noServiceHooks(), update);
@@ -490,7 +490,7 @@ ReloadRun runWithReload(const config& first, const config& next, std::int64_t st
     try {
         runSchedule(
             first, log, clock,
-            [&](const config&, const std::string& ctime, const ConsoleLogger&) {
+            [&](const HornTarget&, const std::string& ctime, const ConsoleLogger&) {
                 run.sounded.push_back(ctime);
                 clock.advance(hornNs);
             },

@@ -125,9 +125,9 @@ Counts simulate(const ZoneRules& zone, const config& conf, std::int64_t start, s
     clock.recordSleeps = false;
     Counts counts;
     try {
-        runSchedule(conf, log, clock, [&](const config&, const std::string&, const ConsoleLogger&) {
-            ++counts.served;
-        });
+        runSchedule(
+            conf, log, clock,
+            [&](const HornTarget&, const std::string&, const ConsoleLogger&) { ++counts.served; });
     } catch (const test::StopLoop&) {
     }
     for (const std::string& write : output.writes()) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "console/console_logger.hpp"
+
 namespace kolvo {
 namespace {
 
@@ -20,6 +22,38 @@ TEST(JournalFields, TheWholeEntryItsPriorityAndTheMessagesFirstLine) {
               "PRIORITY=6");
     // A message of several lines (a library's failure text) is summed up by its first.
     EXPECT_EQ(journalFields({LineLevel::kError, "x", "first\nsecond"})[2], "KOLVO_SUMMARY=first");
+}
+
+// The journal's fields of each entry a logger hands its sink.
+class JournalFieldsSink : public LineSink {
+  public:
+    void write(const LogRecord& record) override { entries.push_back(journalFields(record)); }
+    std::vector<Fields> entries;
+};
+
+TEST(JournalFields, AnEntryWithAHornArgumentCarriesItsValueInAFieldOfItsOwn) {
+    JournalFieldsSink sink;
+    LoggerSettings settings = defaultLoggerSettings();
+    settings.level = kLevelTrace;
+    settings.sink = &sink;
+    const ConsoleLogger log(settings);
+    log.error("Missed horn time", {{"Time", std::string("08:00:00")},
+                                   {"Cause", std::string("a horn request was still running")},
+                                   {"Horn", std::string("yard")}});
+    log.info("Sending HTTP request to http://hall.invalid/",
+             {{"Horn", std::string("horn 2")}, {"Time", std::string("08:00:00")}});
+    log.info("Kolvo system activated!");
+    log.error("Missed horn time", {{"Time", std::string("08:00:00")}});
+    ASSERT_EQ(sink.entries.size(), 4u);
+    EXPECT_EQ(sink.entries[0].size(), 5u);
+    EXPECT_EQ(sink.entries[0].back(), "KOLVO_HORN=yard");
+    EXPECT_EQ(sink.entries[1].back(), "KOLVO_HORN=horn 2");
+    // Without the argument, the four fields alone.
+    EXPECT_EQ(sink.entries[2].size(), 4u);
+    EXPECT_EQ(sink.entries[3].size(), 4u);
+    for (const Fields& fields : sink.entries) {
+        EXPECT_EQ(fields[3], "SYSLOG_IDENTIFIER=kolvo");
+    }
 }
 
 TEST(JournalStream, NamesOnlyTheFileWithThatDeviceAndInode) {

@@ -49,7 +49,8 @@ class FaultThenNormalHorn(unittest.TestCase):
                 successes = [e for e in entries if is_success(e)]
                 success = successes[skip]
                 if fault_line is not None:
-                    fault_line(entries[0])
+                    # The seconds the fault holds the horn are missed, each in its own second.
+                    fault_line(next(e for e in entries if e.message != "Missed horn time"))
                 second = epoch[time_of(success)]
                 self.assertTrue(any(second <= t < second + 1 for t in dev.arrivals),
                                 f"no request reached the device within {time_of(success)}")

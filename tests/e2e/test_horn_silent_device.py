@@ -17,7 +17,12 @@ class SilentDevice(unittest.TestCase):
                 dev.wait_requests(1, 30)
                 wait_entries(run, lambda e: e.level == "INFO"
                              and e.message.startswith("Sending HTTP request to"), timeout=75)
-                entries = horn_entries(run.output())
+                # Meanwhile each second is missed, in its own second, by name of its cause.
+                missed = [e for e in horn_entries(run.output()) if e.message == "Missed horn time"]
+                self.assertTrue(missed)
+                self.assertEqual({e.arguments[-1] for e in missed},
+                                 {"Cause: a horn request was still running"})
+                entries = [e for e in horn_entries(run.output()) if e.message != "Missed horn time"]
                 self.assertEqual(entries[0].level, "ERROR")
                 self.assertTrue(entries[0].message.startswith(f'Get "{url}": '),
                                 entries[0].message)

@@ -48,17 +48,18 @@ class MissedTime(unittest.TestCase):
                 wait_entries(run, lambda e: e.message.startswith("Sending HTTP request to"),
                              count=2, timeout=30)
                 entries = horn_entries(run.output())
+                # The time is reported missed in its second, while the request still runs.
                 self.assertEqual([(e.level, e.message.split(" to ")[0]) for e in entries], [
-                    ("INFO", "Sending HTTP request"),
                     ("ERROR", "Missed horn time"),
+                    ("INFO", "Sending HTTP request"),
                     ("INFO", "Sending HTTP request"),
                 ])
                 day, hms, epoch = secs[2]
                 date = time.strftime("%Y-%m-%d", time.localtime(epoch))
-                self.assertEqual(entries[1].arguments, [
+                self.assertEqual(entries[0].arguments, [
                     f"Day: {day}", f"Date: {date}", f"Time: {hms}",
                     "Cause: a horn request was still running"])
-                self.assertIn(f"Time: {secs[0][1]}", entries[0].arguments)
+                self.assertIn(f"Time: {secs[0][1]}", entries[1].arguments)
                 self.assertIn(f"Time: {secs[6][1]}", entries[2].arguments)
                 self.assertEqual(len(dev.requests), 2)
 

@@ -1,6 +1,6 @@
 """Under systemd (Linux), on stand-in sockets: what a real systemd does not
 show (test_systemd_unit.py runs the packaged unit under one). The pings' pace,
-one a pass and none while a pass is held up in a request; a watchdog that
+one a pass, on while a horn request hangs; a watchdog that
 WATCHDOG_PID gives to another process; each log entry as one journal entry
 with its detail lines inside it; and a journal that refuses entries or a
 JOURNAL_STREAM of another file."""
@@ -119,7 +119,7 @@ class NotifySocket(unittest.TestCase):
             self.assertEqual(set(states[1:]) - {"WATCHDOG=1", "STOPPING=1"},
                              {"STATUS=Next horn: " + a_week_after(slot[2])})
 
-    def test_a_pass_held_up_in_a_horn_request_sends_no_pings(self):
+    def test_a_horn_request_that_hangs_holds_up_no_pass_and_no_ping(self):
         with ScriptedDevice([HOLD]) as dev:
             (slot,) = upcoming_seconds(1, lead=3)
             with KolvoRun(schedule_config(dev.url + "/horn", [slot]), env=self.env()) as run:
@@ -130,8 +130,8 @@ class NotifySocket(unittest.TestCase):
                 self.assertIsNone(run.proc.poll())
             pings = [at for at, data in self.notify.received() if data == b"WATCHDOG=1"]
             self.assertGreaterEqual(len([p for p in pings if p < held_from]), 2)
-            # The request started at most a pass before the device saw it.
-            self.assertEqual([p for p in pings if held_from + 0.2 < p < held_from + 4], [])
+            # The request runs on its own: the passes, and their pings, go on.
+            self.assertGreaterEqual(len([p for p in pings if held_from < p < held_from + 4]), 3)
 
     def test_sigterm_ends_the_loop_with_a_last_line_and_exit_status_0(self):
         # WATCHDOG_PID names another process: the watchdog is not this one's.

@@ -3,8 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/loopback_server.hpp"
@@ -173,6 +175,35 @@ TEST(CurlTransport, ReusesTheConnectionAcrossRequests) {
         ASSERT_TRUE(transport.roundTrip(get(server), kBig).ok());
     EXPECT_EQ(server.requestCount(), 3u);
     EXPECT_EQ(server.connectionCount(), 1u);
+}
+
+TEST(CurlTransport, AnExchangeWaitingOnASilentHornHoldsUpNoOther) {
+    TransportLimits limits = quickLimits();
+    limits.answerHead = milliseconds(60'000);
+    CurlTransport transport(TransportEnvironment{}, limits);
+    LoopbackServer answering({Reply::send(httpAnswer(200, "OK")),
+                              Reply::send(httpAnswer(200, "OK")),
+                              Reply::send(httpAnswer(200, "OK"))});
+    std::atomic<bool> silentDone{false};
+    std::thread waiting;
+    {
+        LoopbackServer silent({Reply::silence()});
+        waiting = std::thread([&] {
+            EXPECT_FALSE(transport.roundTrip(get(silent), kBig).ok());
+            silentDone = true;
+        });
+        for (int i = 0; i < 500 && silent.requestCount() == 0; ++i)
+            std::this_thread::sleep_for(milliseconds(10));
+        EXPECT_EQ(silent.requestCount(), 1u);
+        // While the silent horn's exchange waits, the other's go through one
+        // after another on one connection.
+        for (int i = 0; i < 3; ++i)
+            EXPECT_TRUE(transport.roundTrip(get(answering), kBig).ok());
+        EXPECT_FALSE(silentDone);
+        EXPECT_EQ(answering.connectionCount(), 1u);
+    }  // the silent horn goes away: its exchange ends
+    waiting.join();
+    EXPECT_TRUE(silentDone);
 }
 
 TEST(CurlTransport, ReportsARefusedConnection) {

@@ -42,7 +42,8 @@ ScheduleRun runScheduleOver(const config& conf, std::int64_t start, std::int64_t
     ScheduleRun run;
     try {
         runSchedule(
-            conf, log, clock, [&](const config&, const std::string& ctime, const ConsoleLogger&) {
+            conf, log, clock,
+            [&](const HornTarget&, const std::string& ctime, const ConsoleLogger&) {
                 run.sounded.push_back(isoDateText(dateOf(clock.now().fields)) + " " + ctime);
             });
     } catch (const StopLoop&) {

@@ -4,6 +4,7 @@
 #include <map>
 #include <string>
 
+#include "common/quote.hpp"
 #include "schedule/timetable.hpp"
 
 namespace kolvo {
@@ -35,8 +36,10 @@ std::uint64_t sum(std::uint64_t a, std::uint64_t b) {
     return __builtin_add_overflow(a, b, &result) ? UINT64_MAX : result;
 }
 
-// One error line for each listed time, then the count of the others.
-void logMissed(const MissedTimes& missed, MissedCause why, const ConsoleLogger& log) {
+// One error line for each listed time, then the count of the others; the
+// horn's label last when the lines are one horn's.
+void logMissed(const MissedTimes& missed, MissedCause why, const ConsoleLogger& log,
+               const std::string& hornLabel = {}) {
     if (missed.total == 0) {
         return;
     }
@@ -49,12 +52,18 @@ void logMissed(const MissedTimes& missed, MissedCause why, const ConsoleLogger& 
         }
         arguments.push_back({"Time", time.time});
         arguments.push_back({"Cause", cause});
+        if (!hornLabel.empty()) {
+            arguments.push_back({"Horn", visibleControls(hornLabel)});
+        }
         log.error("Missed horn time", arguments);
     }
     if (missed.total > missed.listed.size()) {
-        log.error(
-            "More missed horn times",
-            {{"Count", std::to_string(missed.total - missed.listed.size())}, {"Cause", cause}});
+        std::vector<LogArgument> arguments = {
+            {"Count", std::to_string(missed.total - missed.listed.size())}, {"Cause", cause}};
+        if (!hornLabel.empty()) {
+            arguments.push_back({"Horn", visibleControls(hornLabel)});
+        }
+        log.error("More missed horn times", arguments);
     }
 }
 
@@ -229,6 +238,18 @@ void reportMissedTimes(const HornDays& days, const MissedTimeCounter& counter,
         return;
     }
     logMissed(missed, missedCause(before, after, previous.requestsEnd), log);
+}
+
+void reportHornBusy(const DayTimes& today, const LocalTime& now, std::size_t count,
+                    const std::string& hornLabel, const ConsoleLogger& log) {
+    const std::chrono::year_month_day date = dateOf(now.fields);
+    MissedTimes missed;
+    missed.total = count;
+    for (std::size_t i = 0; i < count && i < kMissedLinesShown; ++i) {
+        missed.listed.push_back(
+            {date, weekdayName(now.fields.tm_wday), timeOfDayText(now.fields), today.specialDate});
+    }
+    logMissed(missed, MissedCause::kHornRequestRunning, log, hornLabel);
 }
 
 void reportTimesBeforeTaken(const HornDays& before, const HornDays& after, const ConsoleLogger& log,

@@ -106,7 +106,9 @@ inline constexpr std::size_t kMissedLinesShown = 10;
 struct PassRecord {
     LocalTime at;
     std::chrono::nanoseconds steady{};  // the steady clock at the start of the pass
-    // How long after `steady` the pass's last horn request ended; zero when none.
+    // How long after `steady` the pass had handed out its horn requests (run
+    // on the loop's thread, as in tests on a fake clock: had ended them);
+    // zero when it had none.
     std::chrono::nanoseconds requestsEnd{};
 };
 
@@ -119,6 +121,14 @@ struct PassRecord {
 void reportMissedTimes(const HornDays& days, const MissedTimeCounter& counter,
                        const ConsoleLogger& log, const PassRecord& previous,
                        const PassRecord& current);
+
+// The `count` requests of a horn at the second of `now` that did not start
+// because its previous request was still running: one "Missed horn time" line
+// for each (more than kMissedLinesShown as a count), as for a gap, with the
+// cause "a horn request was still running" and, last, the argument "Horn"
+// with `hornLabel` when it is not empty. `today` holds the date's times.
+void reportHornBusy(const DayTimes& today, const LocalTime& now, std::size_t count,
+                    const std::string& hornLabel, const ConsoleLogger& log);
 
 // At most this many horn times of a file taken after they passed are looked
 // at (reportTimesBeforeTaken): some hours' worth of a file with a time in

@@ -23,23 +23,24 @@ class SystemScheduleClock : public ScheduleClock {
     void sleep(std::chrono::nanoseconds duration) override { sleepFor(duration); }
 };
 
-// One pass over the day's times, with the moment its last horn request ended:
-// the horn once for every request the date has in this second, unless a stop
-// was asked for before it (a request under way always ends first). The day's
-// times are sorted, so the second is looked up once a pass, whatever they hold.
-PassRecord servePass(const config& conf, const DayTimes& today, const LocalTime& now,
-                     const ConsoleLogger& log, ScheduleClock& clock, const HornAction& horn,
-                     const std::function<bool()>& stop) {
+// One pass over the day's times, with the moment it had handed out its
+// requests: every horn's, once for every request the date has in this
+// second, unless a stop was asked for. A horn still busy with an earlier
+// request gets none, and its time is reported missed. The day's times are
+// sorted, so the second is looked up once a pass, whatever they hold.
+PassRecord servePass(const std::vector<HornTarget>& horns, const DayTimes& today,
+                     const LocalTime& now, const ConsoleLogger& log, ScheduleClock& clock,
+                     HornRequests& requests) {
     PassRecord record{now, clock.steady(), {}};
     const int second = now.fields.tm_hour * 3600 + now.fields.tm_min * 60 + now.fields.tm_sec;
-    const std::size_t requests = today.requestsAt(second);
-    if (requests == 0) {
+    const std::size_t count = today.requestsAt(second);
+    if (count == 0 || requests.stopRequested()) {
         return record;
     }
-    const std::string timeOfDay = timeOfDayText(now.fields);
-    for (std::size_t i = 0; i < requests && !stop(); ++i) {
-        horn(conf, timeOfDay, log);
-        record.requestsEnd = clock.steady() - record.steady;
+    const std::vector<HornTarget> busy = requests.start(horns, timeOfDayText(now.fields), count);
+    record.requestsEnd = clock.steady() - record.steady;
+    for (const HornTarget& horn : busy) {
+        reportHornBusy(today, now, count, horn.label(), log);
     }
     return record;
 }
@@ -95,6 +96,7 @@ class RunningConfig {
   public:
     explicit RunningConfig(const config& conf)
         : conf_(conf),
+          horns_(hornsOf(conf_)),
           days_(conf_),
           today_(days_),
           // Read once: without holidays or special days each report then costs
@@ -102,13 +104,14 @@ class RunningConfig {
           missedCounter_(conf_) {}
     RunningConfig(const RunningConfig&) = delete;  // today_ points into days_
 
-    const config& conf() const { return conf_; }
+    const std::vector<HornTarget>& horns() const { return horns_; }
     const HornDays& days() const { return days_; }
     TodayTimes& today() { return today_; }
     const MissedTimeCounter& missedCounter() const { return missedCounter_; }
 
   private:
     const config& conf_;
+    std::vector<HornTarget> horns_;
     HornDays days_;
     TodayTimes today_;
     MissedTimeCounter missedCounter_;
@@ -134,16 +137,23 @@ void reportTakenLate(const HornDays& before, const HornDays& after, const Consol
 
 void runSchedule(const config& conf, const ConsoleLogger& log, ScheduleClock& clock,
                  const HornAction& horn, ServiceHooks& hooks, const ConfigUpdate& update) {
+    HornRequests requests(
+        horn, log, [&hooks] { return hooks.stopRequested(); }, RequestThreads::kCaller);
+    runSchedule(conf, log, clock, requests, hooks, update);
+}
+
+void runSchedule(const config& conf, const ConsoleLogger& log, ScheduleClock& clock,
+                 HornRequests& requests, ServiceHooks& hooks, const ConfigUpdate& update) {
     auto running = std::make_unique<RunningConfig>(conf);
     std::unique_ptr<const config> reloaded;  // the record loaded last, once there is one
     std::optional<PassRecord> previous;
-    const std::function<bool()> stop = [&hooks] { return hooks.stopRequested(); };
+    const std::function<bool()> stop = [&requests] { return requests.stopRequested(); };
     runEverySecond(
         clock,
         [&](const LocalTime& now) {
             // The horn first: reporting what was missed must not make this time late.
-            const PassRecord current = servePass(running->conf(), running->today().at(now, log),
-                                                 now, log, clock, horn, stop);
+            const PassRecord current = servePass(running->horns(), running->today().at(now, log),
+                                                 now, log, clock, requests);
             if (previous) {
                 reportMissedTimes(running->days(), running->missedCounter(), log, *previous,
                                   current);
@@ -169,18 +179,16 @@ void runSchedule(const config& conf, const ConsoleLogger& log, ScheduleClock& cl
             }
         },
         stop);
+    // Each under way ends within its own deadline; none other starts.
+    requests.finish();
 }
 
 void runSchedule(const config& conf, const ConsoleLogger& log, ServiceHooks& hooks,
                  const ConfigUpdate& update) {
-    runSchedule(
-        conf, log, systemScheduleClock(),
-        [](const config& c, const std::string& timeOfDay, const ConsoleLogger& l) {
-            for (const HornTarget& horn : hornsOf(c)) {
-                soundHorn(horn, timeOfDay, l);
-            }
-        },
-        hooks, update);
+    HornRequests requests([](const HornTarget& horn, const std::string& timeOfDay,
+                             const ConsoleLogger& l) { soundHorn(horn, timeOfDay, l); },
+                          log, [&hooks] { return hooks.stopRequested(); }, RequestThreads::kOwn);
+    runSchedule(conf, log, systemScheduleClock(), requests, hooks, update);
 }
 
 }  // namespace kolvo

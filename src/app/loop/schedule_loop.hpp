@@ -9,6 +9,7 @@
 #include <string>
 #include <utility>
 
+#include "app/loop/horn_requests.hpp"
 #include "app/loop/service_hooks.hpp"
 #include "common/local_clock.hpp"
 #include "config/config.hpp"
@@ -29,10 +30,6 @@ class ScheduleClock {
 };
 
 ScheduleClock& systemScheduleClock();
-
-// What a match does: soundHorn in the program.
-using HornAction =
-    std::function<void(const config& conf, const std::string& timeOfDay, const ConsoleLogger& log)>;
 
 // How far past the start of a second a pass is aimed: enough to stay past the
 // boundary while the wall clock is slewed against the steady one (at most
@@ -69,15 +66,26 @@ struct ConfigSwap {
 // that runs (config_reload.hpp decides).
 using ConfigUpdate = std::function<std::optional<ConfigSwap>(std::chrono::nanoseconds steady)>;
 
+// At a match every horn of the running configuration (hornsOf) gets its
+// requests for that second, all started together off the loop's thread
+// (horn_requests.hpp); a horn whose earlier request still runs gets none, and
+// that time is reported missed for it alone. A new configuration counts from
+// the next second on; requests of the old one under way go on to their end.
 // Returns only when `hooks` asks it to stop: at the end of the pass under way,
-// whose horn requests after the one under way are not sent, and without
-// loading a new configuration.
+// without loading a new configuration, once the requests under way have ended
+// (each within its own deadline); no request starts after the stop is asked.
 void runSchedule(const config& conf, const ConsoleLogger& log,
                  ServiceHooks& hooks = noServiceHooks(), const ConfigUpdate& update = {});
-// The loop with its seams: the clock, what a match does and where a new
-// configuration comes from.
+// The loop with its seams: the clock, what a match does for each horn (run on
+// the loop's thread, one request after another, so that a request's time is
+// the fake clock's) and where a new configuration comes from.
 void runSchedule(const config& conf, const ConsoleLogger& log, ScheduleClock& clock,
                  const HornAction& horn, ServiceHooks& hooks = noServiceHooks(),
+                 const ConfigUpdate& update = {});
+// The same with the requests run by `requests`, whose stop question should
+// be `hooks`'s.
+void runSchedule(const config& conf, const ConsoleLogger& log, ScheduleClock& clock,
+                 HornRequests& requests, ServiceHooks& hooks = noServiceHooks(),
                  const ConfigUpdate& update = {});
 
 }  // namespace kolvo

@@ -16,9 +16,10 @@ class ServiceHooks {
     virtual void status(std::string_view text) { (void)text; }
     // At the end of every pass of the loop: the loop is alive (a watchdog ping).
     virtual void passDone() {}
-    // Asked before every pass, after each wait and before every horn request:
-    // true (and true from then on) ends the loop cleanly once the horn request
-    // under way has finished; no other request starts.
+    // Asked before every pass, after each wait and before every horn request
+    // (from the requests' threads too, never two at a time): true (and true
+    // from then on) ends the loop cleanly once the horn requests under way
+    // have finished; no other request starts.
     virtual bool stopRequested() { return false; }
     // Asked once a pass: true loads config.yaml again now (SIGHUP, a parameter-change control).
     virtual bool takeReloadRequest() { return false; }
