@@ -2,7 +2,6 @@
 // when the user expects it, and with --try whether the horn accepts us.
 #include <chrono>
 #include <cstdio>
-#include <memory>
 
 #include "check/check_run.hpp"
 #include "check/options.hpp"
@@ -34,10 +33,10 @@ int runCommand(int argc, char** argv) {
     }
     // The "now" of the whole run: findings, plan and --try agree on it.
     const std::int64_t now = localTimeNow().epochSeconds;
-    // Several horns are tried at once, each over connections of its own.
+    // Several horns are tried at once through the one transport, which runs
+    // overlapping exchanges side by side as it does for kolvo.
     return runCheck(options, {machineZone(), now, processTransport(), programLoggerSettings(),
-                              machineClockSync, [] { return localTimeNow().epochSeconds; },
-                              [] { return std::make_unique<CurlTransport>(); }});
+                              machineClockSync, [] { return localTimeNow().epochSeconds; }});
 }
 
 }  // namespace

@@ -14,10 +14,9 @@
 
 namespace kolvo {
 
-// Where each horn's requests go: a transport of its own from `own` (the
-// program's: a connection pool for each horn, so that none waits for
-// another), else all through `shared`, which must take exchanges from
-// several threads at once.
+// Where each horn's requests go: a transport of its own from `own` (tests
+// give each horn a fake of its own), else all through `shared`, which must
+// take exchanges from several threads at once (the process-wide one does).
 struct TryTransports {
     Transport& shared;
     std::function<std::unique_ptr<Transport>()> own = {};
