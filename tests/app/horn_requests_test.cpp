@@ -70,6 +70,11 @@ class Horns {
         std::unique_lock hold(lock_);
         return changed_.wait_for(hold, 10s, [&] { return begun_ >= calls; });
     }
+    // Waits until a call of the horn `label` is under way.
+    bool waitRunning(const std::string& label) {
+        std::unique_lock hold(lock_);
+        return changed_.wait_for(hold, 10s, [&] { return running_[label] > 0; });
+    }
     std::vector<std::string> calls() {
         const std::lock_guard hold(lock_);
         return calls_;
@@ -174,7 +179,8 @@ TEST(HornRequests, AStopDuringAHangStartsNothingMoreAndWaitsForTheHangingRequest
     const ConsoleLogger log = quietLogger();
     HornRequests requests(horns.action(), log, [&] { return stop.load(); });
     requests.start(kThree, "08:00:00", 2);  // a time listed twice
-    ASSERT_TRUE(horns.waitBegun(3));
+    // Yard's first request hangs; three calls begun could all be the others'.
+    ASSERT_TRUE(horns.waitRunning("yard"));
     requests.waitUntilRunning(1);  // hall and shop had both of theirs
     stop = true;
     EXPECT_TRUE(requests.stopRequested());
