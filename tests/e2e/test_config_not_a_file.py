@@ -24,7 +24,13 @@ class NamedPipe(unittest.TestCase):
             with KolvoRun(folder=folder) as run:
                 started = time.monotonic()
                 wait_entries(run, activated, timeout=60)
-                text = strip_ansi(run.output()).decode("utf-8", "replace")
+                # The start-up check's verdict follows the activation line.
+                deadline = time.monotonic() + 60
+                while True:
+                    text = strip_ansi(run.output()).decode("utf-8", "replace")
+                    if "config.yaml is not a plain file" in text or time.monotonic() > deadline:
+                        break
+                    time.sleep(0.05)
                 self.assertIn("open config.yaml: is a named pipe, not a file", text)
                 self.assertIn("config.yaml is not a plain file", text)
                 self.assertNotIn("File not found", text)
