@@ -33,6 +33,9 @@ struct Exchange {
     bool bodyTruncated = false;
     std::vector<curl_socket_t> sockets;      // opened for this exchange
     std::optional<Clock::time_point> tcpUp;  // a socket was first seen connected
+    // A connection opened ahead (warm): when its exchange claimed it and the
+    // request went out; the answer's head is awaited from then on.
+    std::optional<Clock::time_point> releasedAt;
 };
 
 // curl's callbacks; `user` is the Exchange.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -85,6 +86,37 @@ struct Lane {
     }
 };
 
+// An exchange whose connection was opened ahead of it (CurlTransport::warm).
+// Its thread connects on a lane of its own and then waits in curl's
+// pre-request callback, the request unsent, until an exchange like it claims
+// it, the hold runs out or the transport ends; claimed, it carries out the
+// claimant's exchange, and the claimant takes the outcome.
+struct Warm {
+    HttpRequest request;  // its deadline is the claimant's, once claimed
+    std::string origin;   // connectionKey
+    Clock::time_point until;
+    Lane* lane = nullptr;
+    Transfer transfer;
+    RunEnd end;
+
+    // Guarded by the transport's mutex.
+    bool claimed = false;
+    bool cancelled = false;
+    bool ended = false;
+    std::condition_variable changed;
+
+    std::mutex* mutex = nullptr;  // the transport's
+    std::thread thread;
+};
+
+// Whether `request` is the exchange `warm` was opened for: the same
+// connection, and the same bytes on the wire.
+bool sameExchange(const Warm& warm, const HttpRequest& request, const std::string& origin) {
+    return warm.origin == origin && warm.request.url.host == request.url.host &&
+           warm.request.url.requestTarget() == request.url.requestTarget() &&
+           warm.request.headers == request.headers;
+}
+
 }  // namespace
 
 struct CurlTransport::State {
@@ -97,9 +129,22 @@ struct CurlTransport::State {
     std::thread idleWatch;  // started with the first kept connection
     bool stopping = false;
 
+    std::vector<std::unique_ptr<Warm>> warms;  // opened ahead, until claimed or ended
+
     ~State();
 
     Exchanged exchange(const HttpRequest& request, std::size_t bodyLimit);
+    Exchanged exchangeOnLane(Lane& lane, const HttpRequest& request, std::size_t bodyLimit,
+                             const std::string& origin, const TransportEnvironment& environment);
+
+    void warm(const HttpRequest& request, std::chrono::milliseconds hold);
+    void runWarm(Warm& warm);
+    // The outcome of the warm exchange like `request`, when one was waiting
+    // for it and its request went out; nothing: the exchange connects afresh.
+    std::optional<Exchanged> claimWarm(const HttpRequest& request, const std::string& origin,
+                                       std::size_t bodyLimit);
+    // Threads of warm exchanges that ended unclaimed, taken out of `warms`; with `mutex` held.
+    std::vector<std::thread> takeEndedWarms();
 
     const TransportEnvironment& settings();
     Lane& takeLane(const std::string& origin);
@@ -196,9 +241,13 @@ Bound phaseBound(CURL* easy, Exchange& ex, const TransportLimits& limits, Clock:
         // bound only ends the read of the body: no failure of it is seen.
         return {ex.headDoneAt + limits.answerBody, {}};
     }
+    // A warm exchange's request leaves once it is claimed, long after its start.
     const curl_off_t ready = timeInfo(easy, CURLINFO_PRETRANSFER_TIME_T);
-    if (ready > 0) {
-        return {start + std::chrono::microseconds(ready) + limits.answerHead,
+    std::optional<Clock::time_point> readyAt = ex.releasedAt;
+    if (ready > 0 && !readyAt)
+        readyAt = start + std::chrono::microseconds(ready);
+    if (readyAt) {
+        return {*readyAt + limits.answerHead,
                 {"timeout awaiting the answer's head (" + durationText(limits.answerHead) + ")",
                  FailureKind::kAnswerHeadTimeout}};
     }
@@ -220,7 +269,11 @@ Bound phaseBound(CURL* easy, Exchange& ex, const TransportLimits& limits, Clock:
              FailureKind::kConnectTimeout}};
 }
 
-RunEnd runUntilDone(Lane& lane, const HttpRequest& request, Transfer& transfer,
+// The end of the whole request, asked afresh on every turn: a warm
+// exchange's changes when it is claimed or given up.
+using DeadlineOf = std::function<std::optional<RequestDeadline>()>;
+
+RunEnd runUntilDone(Lane& lane, const DeadlineOf& deadlineOf, Transfer& transfer,
                     const TransportLimits& limits) {
     CURLM* multi = lane.multi;
     CURL* easy = lane.easy;
@@ -249,9 +302,9 @@ RunEnd runUntilDone(Lane& lane, const HttpRequest& request, Transfer& transfer,
         // Our own bounds: the phase's, and the whole request's when sooner.
         const Clock::time_point now = Clock::now();
         Bound bound = phaseBound(easy, ex, limits, start, now);
-        if (request.deadline && request.deadline->at < bound.at)
-            bound = {request.deadline->at,
-                     {request.deadline->expiredText(), FailureKind::kDeadline}};
+        if (const std::optional<RequestDeadline> deadline = deadlineOf();
+            deadline && deadline->at < bound.at)
+            bound = {deadline->at, {deadline->expiredText(), FailureKind::kDeadline}};
         if (now >= bound.at) {
             end.stopped = std::move(bound.failure);
             break;
@@ -274,13 +327,41 @@ RunEnd runUntilDone(Lane& lane, const HttpRequest& request, Transfer& transfer,
     return end;
 }
 
+// curl's pre-request callback of a warm exchange: its connection is ready,
+// and its request waits here until the exchange is claimed. Given up (the hold
+// ran out, the transport ends), the transfer stops and curl closes the
+// connection with nothing sent.
+int holdRequest(void* user, char* /*primaryIp*/, char* /*localIp*/, int /*primaryPort*/,
+                int /*localPort*/) {
+    Warm& warm = *static_cast<Warm*>(user);
+    std::unique_lock lock(*warm.mutex);
+    warm.changed.wait_until(lock, warm.until, [&] { return warm.claimed || warm.cancelled; });
+    if (!warm.claimed || warm.cancelled)
+        return CURL_PREREQFUNC_ABORT;
+    warm.transfer.ex.releasedAt = Clock::now();
+    return CURL_PREREQFUNC_OK;
+}
+
 }  // namespace
 
 CurlTransport::State::~State() {
+    std::vector<std::thread> warmThreads;
     {
         std::lock_guard lock(mutex);
         stopping = true;
+        for (const std::unique_ptr<Warm>& warm : warms) {
+            warm->cancelled = true;
+            warm->changed.notify_all();
+            if (!warm->ended && warm->lane->multi)
+                curl_multi_wakeup(warm->lane->multi);
+            warmThreads.push_back(std::move(warm->thread));
+        }
     }
+    for (std::thread& thread : warmThreads) {
+        if (thread.joinable())
+            thread.join();
+    }
+    warms.clear();
     idleChanged.notify_all();
     if (idleWatch.joinable())
         idleWatch.join();
@@ -351,7 +432,7 @@ void CurlTransport::State::giveBack(Lane& lane, const RunEnd& end, const Exchang
         return;
     lane.idleSince[end.keptSocket] = Clock::now();
     lane.lastOrigin = origin;
-    if (!idleWatch.joinable())
+    if (!idleWatch.joinable() && !stopping)
         idleWatch = std::thread([this] { watchIdle(); });
     idleChanged.notify_all();
 }
@@ -376,16 +457,29 @@ std::string CurlTransport::proxyFor(const Url& url) const {
     return kolvo::proxyFor(url, state_->settings());
 }
 
+void CurlTransport::warm(const HttpRequest& request, std::chrono::milliseconds hold) {
+    state_->warm(request, hold);
+}
+
 Exchanged CurlTransport::State::exchange(const HttpRequest& request, std::size_t bodyLimit) {
     if (auto refused = curl_exchange::checkRequest(request))
         return *refused;
-    Lane* lane = nullptr;
     const TransportEnvironment* environmentUsed = nullptr;
     std::string origin;
+    std::vector<std::thread> ended;
     {
         std::lock_guard lock(mutex);
         environmentUsed = &settings();  // set once, never changed after
         origin = connectionKey(request.url, *environmentUsed);
+        ended = takeEndedWarms();
+    }
+    for (std::thread& thread : ended)
+        thread.join();
+    if (std::optional<Exchanged> warmed = claimWarm(request, origin, bodyLimit))
+        return std::move(*warmed);
+    Lane* lane = nullptr;
+    {
+        std::lock_guard lock(mutex);
         lane = &takeLane(origin);
     }
     // The lane is this exchange's alone until it is given back.
@@ -404,12 +498,125 @@ Exchanged CurlTransport::State::exchange(const HttpRequest& request, std::size_t
     transfer.fields = std::move(*fields);
     transfer.ex.bodyLimit = std::min(bodyLimit, limits.answerBodyBytes);
     configure(lane->easy, request, transfer, *environmentUsed, limits);
-    const RunEnd end = runUntilDone(*lane, request, transfer, limits);
+    const RunEnd end = runUntilDone(
+        *lane, [&request] { return request.deadline; }, transfer, limits);
     {
         std::lock_guard lock(mutex);
         giveBack(*lane, end, transfer.ex, origin);
     }
     return curl_exchange::makeAnswer(transfer, end);
+}
+
+void CurlTransport::State::warm(const HttpRequest& request, std::chrono::milliseconds hold) {
+    if (hold <= std::chrono::milliseconds::zero() || curl_exchange::checkRequest(request))
+        return;
+    std::vector<std::thread> ended;
+    {
+        std::lock_guard lock(mutex);
+        ended = takeEndedWarms();
+        if (!stopping && warms.size() < kMaxWarmConnections) {
+            auto warm = std::make_unique<Warm>();
+            warm->request = request;
+            warm->request.deadline.reset();
+            warm->origin = connectionKey(request.url, settings());
+            warm->until = Clock::now() + hold;
+            warm->mutex = &mutex;
+            warm->lane = &takeLane(warm->origin);
+            // Set up here, so that its multi handle is there to be woken
+            // from the start.
+            if (setUp(*warm->lane)) {
+                warm->lane->busy = false;
+            } else {
+                Warm& started = *warm;
+                warms.push_back(std::move(warm));
+                started.thread = std::thread([this, &started] { runWarm(started); });
+            }
+        }
+    }
+    for (std::thread& thread : ended)
+        thread.join();
+}
+
+void CurlTransport::State::runWarm(Warm& warm) {
+    Lane& lane = *warm.lane;
+    RunEnd end;
+    if (std::optional<curl_exchange::Slist> fields = curl_exchange::fieldList(warm.request)) {
+        warm.transfer.fields = std::move(*fields);
+        const TransportEnvironment* environmentUsed = nullptr;
+        {
+            std::lock_guard lock(mutex);
+            environmentUsed = &settings();
+        }
+        configure(lane.easy, warm.request, warm.transfer, *environmentUsed, limits);
+        curl_easy_setopt(lane.easy, CURLOPT_PREREQFUNCTION, holdRequest);
+        curl_easy_setopt(lane.easy, CURLOPT_PREREQDATA, &warm);
+        // Until claimed, the hold bounds it; given up, it ends at once.
+        const DeadlineOf deadlineOf = [this, &warm]() -> std::optional<RequestDeadline> {
+            std::lock_guard lock(mutex);
+            if (warm.cancelled)
+                return RequestDeadline{Clock::now(), {}};
+            if (warm.claimed)
+                return warm.request.deadline;
+            return RequestDeadline{warm.until, {}};
+        };
+        end = runUntilDone(lane, deadlineOf, warm.transfer, limits);
+    } else {
+        end.stopped = {"out of memory"};
+    }
+    std::lock_guard lock(mutex);
+    // A connection whose request never went out is not kept.
+    if (!warm.transfer.ex.releasedAt)
+        lane.closeConnections();
+    giveBack(lane, end, warm.transfer.ex, warm.origin);
+    warm.end = std::move(end);
+    warm.ended = true;
+    warm.changed.notify_all();
+}
+
+std::optional<Exchanged> CurlTransport::State::claimWarm(const HttpRequest& request,
+                                                         const std::string& origin,
+                                                         std::size_t bodyLimit) {
+    std::unique_lock lock(mutex);
+    auto found = std::find_if(warms.begin(), warms.end(), [&](const std::unique_ptr<Warm>& warm) {
+        return !warm->claimed && !warm->ended && !warm->cancelled &&
+               sameExchange(*warm, request, origin);
+    });
+    if (found == warms.end())
+        return std::nullopt;
+    Warm* warm = found->get();
+    warm->request.deadline = request.deadline;
+    warm->transfer.ex.bodyLimit = std::min(bodyLimit, limits.answerBodyBytes);
+    warm->claimed = true;
+    warm->changed.notify_all();
+    warm->changed.wait(lock, [warm] { return warm->ended; });
+
+    found = std::find_if(warms.begin(), warms.end(),
+                         [warm](const std::unique_ptr<Warm>& w) { return w.get() == warm; });
+    std::unique_ptr<Warm> taken = std::move(*found);
+    warms.erase(found);
+    lock.unlock();
+    taken->thread.join();
+
+    Exchanged answer = curl_exchange::makeAnswer(taken->transfer, taken->end);
+    // Never sent (it could not connect, or was given up first), or the peer
+    // had dropped the connection: the exchange connects afresh, as it would
+    // have without it.
+    if (!taken->transfer.ex.releasedAt)
+        return std::nullopt;
+    if (!answer && answer.error().kind == FailureKind::kClosedWithoutAnswer)
+        return std::nullopt;
+    return answer;
+}
+
+std::vector<std::thread> CurlTransport::State::takeEndedWarms() {
+    std::vector<std::thread> threads;
+    std::erase_if(warms, [&threads](std::unique_ptr<Warm>& warm) {
+        if (!warm->ended || warm->claimed)
+            return false;
+        threads.push_back(std::move(warm->thread));
+        return true;
+    });
+    return threads;
 }
 
 Transport& processTransport() {

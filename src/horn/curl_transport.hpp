@@ -13,6 +13,12 @@
 // touches, so one that waits on a silent device holds up no other. A free
 // lane whose kept connection leads to the same place is taken first, so
 // requests one after another to one device reuse its connection.
+//
+// A connection can be opened ahead of its exchange (warm): it then waits in
+// a lane of its own, connected and with its request unsent, for the exchange
+// like it, which goes out on it at once; one that no exchange claims within
+// its hold is closed unused, and one that the peer refused or dropped
+// meanwhile leaves its exchange to connect afresh.
 #pragma once
 
 #include <chrono>
@@ -73,6 +79,10 @@ class CurlTransport final : public Transport {
     Exchanged roundTrip(const HttpRequest& request, std::size_t bodyLimit) override;
     // The choice of proxy_choice.hpp over the environment the transport uses.
     std::string proxyFor(const Url& url) const override;
+    // At most kMaxWarmConnections wait at a time; further ones are not opened.
+    void warm(const HttpRequest& request, std::chrono::milliseconds hold) override;
+
+    static constexpr std::size_t kMaxWarmConnections = 64;
 
   private:
     struct State;

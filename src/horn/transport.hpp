@@ -2,6 +2,7 @@
 // Digest layer and the process-wide HTTP transport.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <string>
 
@@ -54,6 +55,17 @@ class Transport {
     // The proxy an exchange to `url` goes through, as its variable gives it;
     // empty for a direct connection.
     virtual std::string proxyFor(const Url& url) const = 0;
+    // Opens the connection of an exchange like `request` (the same address,
+    // request target and fields) ahead of it: connected, TLS done, nothing of
+    // the request sent. The first roundTrip like it within `hold` goes out on
+    // that connection; otherwise it is closed unused. Returns at once. A
+    // connection the peer refuses or drops meanwhile costs the exchange
+    // nothing: it connects afresh. A transport without connections of its own
+    // does nothing here.
+    virtual void warm(const HttpRequest& request, std::chrono::milliseconds hold) {
+        (void)request;
+        (void)hold;
+    }
 };
 
 }  // namespace kolvo

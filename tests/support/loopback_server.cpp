@@ -109,6 +109,16 @@ void LoopbackServer::push(Reply reply) {
     script_.push_back(std::move(reply));
 }
 
+void LoopbackServer::hangUpIdleAfter(std::chrono::milliseconds idle) {
+    std::lock_guard lock(mutex_);
+    idleLimit_ = idle;
+}
+
+std::size_t LoopbackServer::idleHangUpCount() const {
+    std::lock_guard lock(mutex_);
+    return idleHangUps_;
+}
+
 void LoopbackServer::setDefaultReply(Reply reply) {
     std::lock_guard lock(mutex_);
     default_ = std::move(reply);
@@ -207,6 +217,7 @@ void LoopbackServer::serve(sock::Handle connection) {
     std::string buffer;
     char chunk[16384];
     bool holding = false;
+    auto lastActive = std::chrono::steady_clock::now();
     while (!stopping_) {
         if (!holding) {
             if (std::size_t length = completeRequestLength(buffer)) {
@@ -216,6 +227,7 @@ void LoopbackServer::serve(sock::Handle connection) {
                 if (!reply.bytes.empty() &&
                     !sock::sendAll(connection, reply.bytes.data(), reply.bytes.size()))
                     break;
+                lastActive = std::chrono::steady_clock::now();
                 if (reply.after == Reply::After::kClose)
                     break;
                 if (reply.after == Reply::After::kReset) {
@@ -230,8 +242,16 @@ void LoopbackServer::serve(sock::Handle connection) {
         int ready = sock::waitReadable(connection, kPollMs);
         if (ready < 0)
             break;
-        if (ready == 0)
+        if (ready == 0) {
+            std::lock_guard lock(mutex_);
+            if (!holding && buffer.empty() && idleLimit_.count() > 0 &&
+                std::chrono::steady_clock::now() - lastActive >= idleLimit_) {
+                ++idleHangUps_;
+                changed_.notify_all();
+                break;
+            }
             continue;
+        }
         long n = sock::receiveSome(connection, chunk, sizeof chunk);
         if (n <= 0) {
             std::lock_guard lock(mutex_);
@@ -241,6 +261,7 @@ void LoopbackServer::serve(sock::Handle connection) {
         }
         if (!holding)
             buffer.append(chunk, static_cast<std::size_t>(n));
+        lastActive = std::chrono::steady_clock::now();
     }
     sock::closeSocket(connection);
 }

@@ -71,6 +71,11 @@ class LoopbackServer {
 
     void push(Reply reply);
     void setDefaultReply(Reply reply);
+    // As a device that closes idle connections: one that brings no bytes
+    // within `idle` of its acceptance or of its last answer is closed.
+    void hangUpIdleAfter(std::chrono::milliseconds idle);
+    // Connections closed that way so far.
+    std::size_t idleHangUpCount() const;
 
     // Raw bytes of every complete request so far, in order of arrival.
     std::vector<std::string> requests() const;
@@ -107,6 +112,8 @@ class LoopbackServer {
     std::vector<std::string> requests_;
     std::size_t connections_ = 0;
     std::size_t closedByClient_ = 0;
+    std::chrono::milliseconds idleLimit_{0};  // none
+    std::size_t idleHangUps_ = 0;
 
     std::atomic<bool> stopping_{false};
     std::thread acceptor_;
