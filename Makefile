@@ -42,8 +42,8 @@ test-sanitized:
 	  ctest --test-dir build-asan --output-on-failure -j $(JOBS) --timeout 300 -LE no-sanitize
 
 # The tests of the code that runs threads of its own (the console writer, the
-# transport's idle watch, the reload's reader) under ThreadSanitizer. Run by
-# hand, not by make test.
+# transport's idle watch and warm connections, the reload's reader) under
+# ThreadSanitizer. Run by hand, not by make test.
 test-thread: deps
 	cmake -S . -B build-tsan -G Ninja -DKOLVO_WERROR=ON -DKOLVO_SANITIZE_THREAD=ON -DKOLVO_BENCHMARKS=OFF -DCMAKE_BUILD_TYPE=Debug
 	cmake --build build-tsan -j $(JOBS) --target console_tests horn_tests app_tests check_tests

@@ -79,10 +79,11 @@ class CurlTransport final : public Transport {
     Exchanged roundTrip(const HttpRequest& request, std::size_t bodyLimit) override;
     // The choice of proxy_choice.hpp over the environment the transport uses.
     std::string proxyFor(const Url& url) const override;
-    // At most kMaxWarmConnections wait at a time; further ones are not opened.
+    // At most kMaxWarmConnections wait at a time (two horn times a second
+    // apart of the longest list of horns); further ones are not opened.
     void warm(const HttpRequest& request, std::chrono::milliseconds hold) override;
 
-    static constexpr std::size_t kMaxWarmConnections = 64;
+    static constexpr std::size_t kMaxWarmConnections = 128;
 
   private:
     struct State;

@@ -60,4 +60,17 @@ void soundHorn(const HornTarget& horn, const std::string& timeOfDay, const Conso
     soundHorn(horn, timeOfDay, log, processTransport());
 }
 
+void warmHorn(const HornTarget& horn, std::chrono::milliseconds hold, Transport& transport) {
+    // The request exactly as soundHorn makes it: its first exchange goes out
+    // bare, before any challenge, so this is what the transport will be asked.
+    Result<HttpRequest, UrlFault> req = newRequest(horn.setting(kHornUrl));
+    if (req) {
+        transport.warm(req.value(), hold);
+    }
+}
+
+void warmHorn(const HornTarget& horn, std::chrono::milliseconds hold) {
+    warmHorn(horn, hold, processTransport());
+}
+
 }  // namespace kolvo

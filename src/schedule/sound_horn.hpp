@@ -1,6 +1,7 @@
 // One horn request: GET the horn's URL through the Digest layer, log the outcome.
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -17,5 +18,12 @@ void soundHorn(const HornTarget& horn, const std::string& timeOfDay, const Conso
 // failure of the request, if one came from the client.
 std::optional<RequestFailure> soundHorn(const HornTarget& horn, const std::string& timeOfDay,
                                         const ConsoleLogger& log, Transport& transport);
+
+// Opens the connection of the horn's next request ahead of it
+// (Transport::warm): the request soundHorn sends first, which the same
+// transport then sends on it within `hold`. Nothing for an address that does
+// not parse (its request fails as it would).
+void warmHorn(const HornTarget& horn, std::chrono::milliseconds hold);
+void warmHorn(const HornTarget& horn, std::chrono::milliseconds hold, Transport& transport);
 
 }  // namespace kolvo

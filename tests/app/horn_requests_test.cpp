@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/loop/schedule_loop.hpp"
+#include "schedule/timetable.hpp"
 #include "support/capture_output.hpp"
 #include "support/fake_schedule_clock.hpp"
 #include "support/utc_calendar.hpp"
@@ -230,6 +231,53 @@ TEST(HornRequests, OnTheCallersThreadEachRunsBeforeStartReturns) {
     EXPECT_EQ(horns.calls(),
               (std::vector<std::string>{"hall 08:00:00", "hall 08:00:00", "yard 08:00:00",
                                         "yard 08:00:00", "shop 08:00:00", "shop 08:00:00"}));
+}
+
+TEST(HornRequests, WarmUpOpensEveryHornsConnectionBusyOrNotAndNoneOnceAStopIsAsked) {
+    Horns horns;
+    horns.hang("hall");
+    const ConsoleLogger log = quietLogger();
+    std::atomic<bool> stop{false};
+    std::mutex lock;
+    std::vector<std::string> warmed;
+    HornRequests requests(
+        horns.action(), log, [&] { return stop.load(); }, RequestThreads::kOwn,
+        [&](const HornTarget& h) {
+            const std::lock_guard hold(lock);
+            warmed.push_back(h.label());
+        });
+    requests.start({kThree[0]}, "08:00:00", 1);
+    ASSERT_TRUE(horns.waitRunning("hall"));
+    requests.warmUp(kThree);
+    stop = true;
+    requests.warmUp(kThree);
+    horns.release("hall");
+    requests.finish();
+    EXPECT_EQ(warmed, (std::vector<std::string>{"hall", "yard", "shop"}));
+}
+
+TEST(ScheduleHornRequests, EveryHornsConnectionOpensTwoSecondsBeforeEachOfItsTimes) {
+    config conf;
+    conf.Days = {"Monday"};
+    conf.Times = {"08:00:03", "08:00:04", "08:00:04"};
+    conf.Horns = std::vector<std::map<std::string, std::string>>{
+        {{"name", "hall"}, {"url", "http://hall.invalid/"}},
+        {{"name", "yard"}, {"url", "http://yard.invalid/"}}};
+    test::FakeScheduleClock clock(test::utcSeconds(2024, 1, 1, 7, 59, 59) * test::kNs + 2'000'000,
+                                  7 * test::kNs);
+    Horns horns;
+    const ConsoleLogger log = quietLogger();
+    std::vector<std::string> warmed;
+    HornRequests requests(
+        horns.action(), log, [] { return false; }, RequestThreads::kCaller,
+        [&](const HornTarget& h) {
+            warmed.push_back(h.label() + " " + timeOfDayText(clock.now().fields));
+        });
+    EXPECT_THROW(runSchedule(conf, log, clock, requests), test::StopLoop);
+    // Once for each second with times, however many requests it has.
+    EXPECT_EQ(warmed, (std::vector<std::string>{"hall 08:00:01", "yard 08:00:01", "hall 08:00:02",
+                                                "yard 08:00:02"}));
+    EXPECT_EQ(horns.calls().size(), 6u);
 }
 
 // The loop with requests on their own threads, on the fake clock: each pass

@@ -57,13 +57,19 @@ class ScriptedDevice:
     """Listens on `host` (an IPv4 address, or an IPv6 one such as "::1"). With
     `tls` (an ssl.SSLContext for the server side) a connection that opens
     with a TLS handshake is served over TLS, any other in plain text, both on
-    the one port (`https_url` and `url`)."""
+    the one port (`https_url` and `url`). With `idle_timeout` (seconds) a
+    connection that brings no request within that long of its opening or of
+    the last answer is closed, as small devices do."""
 
-    def __init__(self, script, host="127.0.0.1", tls=None):
+    def __init__(self, script, host="127.0.0.1", tls=None, idle_timeout=None):
         self.script = list(script)
         self.tls = tls
+        self.idle_timeout = idle_timeout
         self.requests = []          # bytes of each request, in arrival order
         self.arrivals = []          # time.time() at which each request was read
+        self.request_connections = []  # the connection (from 1) each request came on
+        self.accepted = []          # time.time() at which each connection was accepted
+        self.idle_closed = 0        # connections closed for bringing no request in time
         self.connections = 0
         self._cond = threading.Condition()
         self._stopping = False
@@ -103,8 +109,10 @@ class ScriptedDevice:
                     conn.close()
                     return
                 self.connections += 1
+                self.accepted.append(time.time())
+                number = self.connections
                 self._socks.append(conn)
-            threading.Thread(target=self._serve, args=(conn,), daemon=True).start()
+            threading.Thread(target=self._serve, args=(conn, number), daemon=True).start()
 
     def _read_request(self, conn, buf):
         while b"\r\n\r\n" not in buf:
@@ -125,7 +133,7 @@ class ScriptedDevice:
             rest += chunk
         return head + b"\r\n\r\n" + rest[:length], rest[length:]
 
-    def _serve(self, conn):
+    def _serve(self, conn, number):
         buf = b""
         try:
             if self.tls is not None and conn.recv(1, socket.MSG_PEEK) == b"\x16":
@@ -133,13 +141,21 @@ class ScriptedDevice:
                 with self._cond:
                     self._socks.append(conn)
             while True:
-                request, buf = self._read_request(conn, buf)
+                conn.settimeout(self.idle_timeout)
+                try:
+                    request, buf = self._read_request(conn, buf)
+                except socket.timeout:
+                    with self._cond:
+                        self.idle_closed += 1
+                    return
+                conn.settimeout(None)
                 if request is None:
                     return
                 with self._cond:
                     index = len(self.requests)
                     self.requests.append(request)
                     self.arrivals.append(time.time())
+                    self.request_connections.append(number)
                     self._cond.notify_all()
                 step = self.script[min(index, len(self.script) - 1)]
                 if callable(step):

@@ -20,8 +20,12 @@ std::vector<std::string> hornKeys(const std::vector<HornTarget>& horns) {
 }
 
 HornRequests::HornRequests(HornAction action, const ConsoleLogger& log,
-                           std::function<bool()> stopAsked, RequestThreads threads)
-    : action_(std::move(action)), log_(log), stopAsked_(std::move(stopAsked)), threads_(threads) {}
+                           std::function<bool()> stopAsked, RequestThreads threads, HornWarm warm)
+    : action_(std::move(action)),
+      log_(log),
+      stopAsked_(std::move(stopAsked)),
+      threads_(threads),
+      warm_(std::move(warm)) {}
 
 HornRequests::~HornRequests() {
     finish();
@@ -33,6 +37,15 @@ bool HornRequests::stopRequested() {
         stopped_ = stopAsked_();
     }
     return stopped_;
+}
+
+void HornRequests::warmUp(const std::vector<HornTarget>& horns) {
+    if (!warm_ || stopRequested()) {
+        return;
+    }
+    for (const HornTarget& horn : horns) {
+        warm_(horn);
+    }
 }
 
 void HornRequests::run(const HornTarget& horn, const std::string& timeOfDay, std::size_t count) {

@@ -5,6 +5,7 @@
 // time, which finds it still busy, goes without.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <functional>
@@ -23,6 +24,17 @@ namespace kolvo {
 using HornAction = std::function<void(const HornTarget& horn, const std::string& timeOfDay,
                                       const ConsoleLogger& log)>;
 
+// What a horn time a little ahead does for one horn: opens its connection,
+// so that its request leaves on it (warmHorn in the program).
+using HornWarm = std::function<void(const HornTarget& horn)>;
+
+// How long before a horn time its horns' connections are opened, and how long
+// each then waits for its request before it is closed unused. A device may
+// close a connection that brings no request after a few seconds; one that did
+// costs its request nothing but the time to connect again.
+inline constexpr std::chrono::seconds kWarmLead{2};
+inline constexpr std::chrono::seconds kWarmHold{kWarmLead + std::chrono::seconds(2)};
+
 // Where the requests run: each horn's on a thread of its own (the program),
 // or on the caller's thread, one after another, before start() returns (tests
 // on a fake clock, where a request's time is the clock's).
@@ -38,8 +50,9 @@ class HornRequests {
   public:
     // `stopAsked` is asked before every request and by stopRequested(), from
     // the loop's thread and the requests' own, never two at a time.
+    // `warm`, if given, is what warmUp does for each horn.
     HornRequests(HornAction action, const ConsoleLogger& log, std::function<bool()> stopAsked,
-                 RequestThreads threads = RequestThreads::kOwn);
+                 RequestThreads threads = RequestThreads::kOwn, HornWarm warm = {});
     ~HornRequests();  // finish()
     HornRequests(const HornRequests&) = delete;
     HornRequests& operator=(const HornRequests&) = delete;
@@ -51,6 +64,12 @@ class HornRequests {
     // for, nothing starts, here or in a horn's remaining requests.
     std::vector<HornTarget> start(const std::vector<HornTarget>& horns,
                                   const std::string& timeOfDay, std::size_t count);
+
+    // Opens the connections of `horns` for a horn time kWarmLead ahead, on
+    // the caller's thread (each returns at once); nothing once a stop is
+    // asked for. A horn busy now is warmed too: its request may well be over
+    // by then.
+    void warmUp(const std::vector<HornTarget>& horns);
 
     // Whether a stop is asked for (`stopAsked`); true from then on.
     bool stopRequested();
@@ -75,6 +94,7 @@ class HornRequests {
     const ConsoleLogger& log_;
     std::function<bool()> stopAsked_;
     RequestThreads threads_;
+    HornWarm warm_;
 
     std::mutex stopLock_;  // one question to stopAsked_ at a time
     bool stopped_ = false;

@@ -27,20 +27,25 @@ class SystemScheduleClock : public ScheduleClock {
 // requests: every horn's, once for every request the date has in this
 // second, unless a stop was asked for. A horn still busy with an earlier
 // request gets none, and its time is reported missed. The day's times are
-// sorted, so the second is looked up once a pass, whatever they hold.
+// sorted, so the second is looked up once a pass, whatever they hold. Then,
+// when the date has a horn time kWarmLead ahead, the horns' connections are
+// opened for it (the first seconds of the next date are not looked ahead to).
 PassRecord servePass(const std::vector<HornTarget>& horns, const DayTimes& today,
                      const LocalTime& now, const ConsoleLogger& log, ScheduleClock& clock,
                      HornRequests& requests) {
     PassRecord record{now, clock.steady(), {}};
     const int second = now.fields.tm_hour * 3600 + now.fields.tm_min * 60 + now.fields.tm_sec;
     const std::size_t count = today.requestsAt(second);
-    if (count == 0 || requests.stopRequested()) {
-        return record;
+    if (count > 0 && !requests.stopRequested()) {
+        const std::vector<HornTarget> busy =
+            requests.start(horns, timeOfDayText(now.fields), count);
+        record.requestsEnd = clock.steady() - record.steady;
+        for (const HornTarget& horn : busy) {
+            reportHornBusy(today, now, count, horn.label(), log);
+        }
     }
-    const std::vector<HornTarget> busy = requests.start(horns, timeOfDayText(now.fields), count);
-    record.requestsEnd = clock.steady() - record.steady;
-    for (const HornTarget& horn : busy) {
-        reportHornBusy(today, now, count, horn.label(), log);
+    if (today.requestsAt(second + static_cast<int>(kWarmLead.count())) > 0) {
+        requests.warmUp(horns);
     }
     return record;
 }
@@ -187,7 +192,8 @@ void runSchedule(const config& conf, const ConsoleLogger& log, ServiceHooks& hoo
                  const ConfigUpdate& update) {
     HornRequests requests([](const HornTarget& horn, const std::string& timeOfDay,
                              const ConsoleLogger& l) { soundHorn(horn, timeOfDay, l); },
-                          log, [&hooks] { return hooks.stopRequested(); }, RequestThreads::kOwn);
+                          log, [&hooks] { return hooks.stopRequested(); }, RequestThreads::kOwn,
+                          [](const HornTarget& horn) { warmHorn(horn, kWarmHold); });
     runSchedule(conf, log, systemScheduleClock(), requests, hooks, update);
 }
 
