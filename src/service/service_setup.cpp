@@ -197,8 +197,12 @@ std::string failureMessage(ServiceCommand command, const SetupError& error,
         case SetupFailure::kNotInstalled:
             return lead + "the service " + quotedDisplayName(instance) + " is not installed.";
         case SetupFailure::kProgramMissing:
+            // An instance's config.yaml is in its own folder, not beside the program.
             return lead + "there is no kolvo.exe in " + error.detail +
-                   ": keep kolvo-service.exe in the folder that holds kolvo.exe and config.yaml.";
+                   (instance.empty()
+                        ? ": keep kolvo-service.exe in the folder that holds kolvo.exe and "
+                          "config.yaml."
+                        : ": keep kolvo-service.exe in the folder that holds kolvo.exe.");
         case SetupFailure::kConfigMissing:
             return lead + "there is no config.yaml in " + error.detail +
                    ": copy config.example.yaml to config.yaml there and fill it in first.";

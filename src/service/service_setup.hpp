@@ -109,7 +109,9 @@ std::optional<SetupError> checkInstanceFolders(
 //                       and run the command again."
 //   kNotInstalled      "kolvo-service: the service \"Kolvo System\" is not installed."
 //   kProgramMissing    "kolvo-service: there is no kolvo.exe in <folder>: keep kolvo-service.exe
-//                       in the folder that holds kolvo.exe and config.yaml."
+//                       in the folder that holds kolvo.exe and config.yaml." (for an
+//                       instance, whose config.yaml is in its own folder: "... that holds
+//                       kolvo.exe.")
 //   kConfigMissing     "kolvo-service: there is no config.yaml in <folder>: copy
 //                       config.example.yaml to config.yaml there and fill it in first."
 //   kDidNotStart       "kolvo-service: the service did not start: <detail>. Its log:

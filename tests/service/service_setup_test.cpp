@@ -116,6 +116,10 @@ TEST(ServiceFailureTest, AnInstancesFailuresNameItAndTheCommandsThatActOnIt) {
               "kolvo-service: the service \"Kolvo System (yard)\" is already installed, running "
               "\"C:\\Kolvo\\kolvo.exe\" --instance yard --folder \"D:\\Old\". To install it from "
               "this folder, run \"kolvo-service uninstall yard\" first.");
+    EXPECT_EQ(failureMessage(ServiceCommand::kInstall, {SetupFailure::kProgramMissing, "C:\\Kolvo"},
+                             "yard"),
+              "kolvo-service: there is no kolvo.exe in C:\\Kolvo: keep kolvo-service.exe in the "
+              "folder that holds kolvo.exe.");
     EXPECT_EQ(failureMessage(ServiceCommand::kStop, {SetupFailure::kNotInstalled, ""}, "yard"),
               "kolvo-service: the service \"Kolvo System (yard)\" is not installed.");
     EXPECT_EQ(failureMessage(ServiceCommand::kStart,
