@@ -34,6 +34,16 @@ def summaries(entries):
     return [e.get("KOLVO_SUMMARY") for e in entries if "KOLVO_SUMMARY" in e]
 
 
+def named_horn_config(name, url, seconds, username, password):
+    """schedule_config's file with its horn as the one entry, named `name`, of a horns list."""
+    text = schedule_config(url, seconds, username, password)
+    head, rest = text.split("times:", 1)
+    head = head.replace("horn:\n  url:", f"horns:\n  - name: {name}\n    url:")
+    head = head.replace("\n  username:", "\n    username:").replace("\n  password:",
+                                                                     "\n    password:")
+    return head + "times:" + rest
+
+
 def why_skipped():
     if not sys.platform.startswith("linux") or os.environ.get("KOLVO_RUNNER"):
         return "systemd runs the native Linux program"
@@ -150,7 +160,8 @@ class PackagedUnit(unittest.TestCase):
     def test_two_instances_of_the_template_run_side_by_side_each_from_its_own_folder(self):
         # Each folder names its own horn, password and second: an instance that
         # read the other's file would be refused by its horn, and its status
-        # would name the other second.
+        # would name the other second. The second names its horn in a list, and
+        # its journal entries carry that name in a field of their own.
         other = HornSim("--user", USER, "--password", "other-pass")
         self.addCleanup(other.stop)
         first, second = upcoming_seconds(2, lead=6)
@@ -158,7 +169,8 @@ class PackagedUnit(unittest.TestCase):
         self.boot.put("a/config.yaml",
                       schedule_config(self.sim.url + "/horn", [first], USER, PASSWORD))
         self.boot.put("b/config.yaml",
-                      schedule_config(other.url + "/horn", [second], USER, "other-pass"))
+                      named_horn_config("yard", other.url + "/horn", [second], USER,
+                                        "other-pass"))
         self.boot.systemctl("start", "kolvo@a", "kolvo@b")
 
         for name, (horn, slot) in horns.items():
@@ -177,6 +189,10 @@ class PackagedUnit(unittest.TestCase):
             self.assertEqual(len(loaded), 1, entries)
             self.assertIn(horn.url, loaded[0])
             self.assertNotIn("401", " ".join(e["MESSAGE"] for e in entries))
+            sounded = [e for e in entries
+                       if e.get("KOLVO_SUMMARY", "").startswith("Sending HTTP request to")]
+            self.assertEqual([e.get("KOLVO_HORN") for e in sounded],
+                             ["yard" if name == "b" else None], sounded)
         for horn in (self.sim, other):
             self.assertEqual([line for line in horn.lines() if "credentials INVALID" in line], [])
             self.assertEqual(len([line for line in horn.lines() if "horn sounded" in line]), 1)
