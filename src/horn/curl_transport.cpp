@@ -134,8 +134,6 @@ struct CurlTransport::State {
     ~State();
 
     Exchanged exchange(const HttpRequest& request, std::size_t bodyLimit);
-    Exchanged exchangeOnLane(Lane& lane, const HttpRequest& request, std::size_t bodyLimit,
-                             const std::string& origin, const TransportEnvironment& environment);
 
     void warm(const HttpRequest& request, std::chrono::milliseconds hold);
     void runWarm(Warm& warm);
