@@ -37,6 +37,10 @@ function(kolvo_test_folder name)
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} kolvo_test_support GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE KOLVO_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data")
+  # The test files themselves unoptimised: the code they test comes from the
+  # libraries, built as the programs are; optimising GoogleTest's macros
+  # costs a third of each test build and finds nothing.
+  target_compile_options(${name} PRIVATE -O0)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
 endfunction()
