@@ -131,13 +131,13 @@ class CommandLine(unittest.TestCase):
     def test_special_days_show_in_the_plan_with_their_times_and_their_findings(self):
         # Tomorrow and the day after are special (whatever their weekday), a
         # past date overlaps nothing; --next counts the special times. Today's
-        # own time may still be ahead, and then comes first.
+        # two times may still be ahead, and then come first.
         today = datetime.date.today()
         day1, day2 = today + datetime.timedelta(days=1), today + datetime.timedelta(days=2)
         run = CheckRun(horn_config("http://192.168.1.50/api/horn")
                        + f"special:\n  - {{dates: [{day1}, {day2}], times: ['07:15:00']}}\n"
                        + "  - {dates: [2020-01-01], times: ['09:00:00']}\n"
-                       + "  - {dates: [2027-02-30], times: []}\n", args=["--next", "3"])
+                       + "  - {dates: [2027-02-30], times: []}\n", args=["--next", "4"])
         self.assertEqual(run.status, 1, run)
         ignored = [e for e in run.entries if e.message.rstrip() == "Special day ignored"]
         self.assertEqual([e.arguments for e in ignored],
@@ -149,7 +149,7 @@ class CommandLine(unittest.TestCase):
         self.assertEqual(findings, [("ERROR", 'Special day entry is ignored: "3"'),
                                     ("INFO", 'Special day is past: "2020-01-01"')], run)
         plan = [e for e in run.entries if e.message.rstrip() == "Next horn times"][0]
-        self.assertEqual(len(plan.arguments), 3, run)
+        self.assertEqual(len(plan.arguments), 4, run)
         for day in (day1, day2):
             rows = [row for row in plan.arguments if f" {day}: " in row]
             self.assertEqual(len(rows), 1, run)
