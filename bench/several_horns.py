@@ -34,10 +34,10 @@ class DigestHorn:
     """A device that asks for Digest credentials and keeps the arrival time of
     each request that brings them."""
 
-    def __init__(self):
+    def __init__(self, tls=None):
         self.authenticated = []
         self.lock = threading.Lock()
-        self.device = ScriptedDevice([self.step])
+        self.device = ScriptedDevice([self.step], tls=tls)
 
     def step(self, _index, request):
         if b"\r\nauthorization: digest" in request.lower():

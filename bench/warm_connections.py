@@ -24,7 +24,6 @@ import ssl
 import statistics
 import sys
 import tempfile
-import threading
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -32,28 +31,8 @@ ROOT = os.path.dirname(HERE)
 sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
 
 from kolvo_e2e import KolvoRun, schedule_config  # noqa: E402
-from scripted_device import ScriptedDevice, answer  # noqa: E402
+from several_horns import DigestHorn  # noqa: E402
 from test_horn_https import make_certificates  # noqa: E402
-
-CHALLENGE = ('Digest realm="horn", qop="auth", algorithm=SHA-256, '
-             'nonce="0123456789abcdef0123456789abcdef", opaque="5ccc069c403ebaf9"')
-
-
-class DigestHorn:
-    """A device that asks for Digest credentials and keeps the arrival time of
-    each request that brings them."""
-
-    def __init__(self, tls=None):
-        self.authenticated = []
-        self.lock = threading.Lock()
-        self.device = ScriptedDevice([self.step], tls=tls)
-
-    def step(self, _index, request):
-        if b"\r\nauthorization: digest" in request.lower():
-            with self.lock:
-                self.authenticated.append(time.time())
-            return answer("200 OK")
-        return answer("401 Unauthorized", headers=[("WWW-Authenticate", CHALLENGE)])
 
 
 def seconds_from(first, idle, rounds):
