@@ -20,7 +20,6 @@ the program); not part of make test.
 """
 import argparse
 import os
-import ssl
 import statistics
 import sys
 import tempfile
@@ -32,7 +31,7 @@ sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
 
 from kolvo_e2e import KolvoRun, schedule_config  # noqa: E402
 from several_horns import DigestHorn  # noqa: E402
-from test_horn_https import make_certificates  # noqa: E402
+from test_horn_https import test_authority_server  # noqa: E402
 
 
 def seconds_from(first, idle, rounds):
@@ -59,9 +58,7 @@ def main():
                                                                               "kolvo")]]
 
     with tempfile.TemporaryDirectory(prefix="kolvo-warm-bench-") as certs:
-        make_certificates(certs)
-        tls = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-        tls.load_cert_chain(os.path.join(certs, "server.pem"), os.path.join(certs, "server.key"))
+        tls = test_authority_server(certs)
         env = {"SSL_CERT_FILE": os.path.join(certs, "ca.pem")}
 
         runs = []

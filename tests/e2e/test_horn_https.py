@@ -3,6 +3,7 @@ certificate authority made for the test."""
 import os
 import shutil
 import socket
+import ssl
 import subprocess
 import tempfile
 import time
@@ -30,6 +31,15 @@ def make_certificates(folder):
     openssl("x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key",
             "-CAcreateserial", "-out", "server.pem", "-days", "2", "-extfile", "ext.cnf",
             cwd=folder)
+
+
+def test_authority_server(folder):
+    """make_certificates in `folder`, and a server-side TLS context holding its
+    server certificate (for ScriptedDevice's `tls`)."""
+    make_certificates(folder)
+    tls = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    tls.load_cert_chain(os.path.join(folder, "server.pem"), os.path.join(folder, "server.key"))
+    return tls
 
 
 @unittest.skipIf(shutil.which("nghttpd") is None or shutil.which("openssl") is None,

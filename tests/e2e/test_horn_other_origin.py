@@ -4,14 +4,13 @@ answered, and the Referer it gets names the horn's origin alone."""
 import os
 import shutil
 import socket
-import ssl
 import tempfile
 import unittest
 
 from digest_reference import cnonce_of, expected_authorization
 from kolvo_e2e import KolvoRun, horn_entries, schedule_config, upcoming_seconds, wait_entries
 from scripted_device import ScriptedDevice, answer, header_names, header_value
-from test_horn_https import make_certificates
+from test_horn_https import test_authority_server
 
 CHALLENGE = 'Digest realm="horn", nonce="abc123", qop="auth", opaque="op"'
 # The old form without cnonce over a nonce the other host chose: what an
@@ -121,10 +120,7 @@ class OtherOrigin(unittest.TestCase):
         # One port serving both: the horn over TLS, and in plain text what
         # asks for the horn's credentials once the connection is no longer private.
         with tempfile.TemporaryDirectory(prefix="kolvo-tls-") as folder:
-            make_certificates(folder)
-            tls = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-            tls.load_cert_chain(os.path.join(folder, "server.pem"),
-                                os.path.join(folder, "server.key"))
+            tls = test_authority_server(folder)
             tls.set_alpn_protocols(["http/1.1"])
 
             def step(_index, request):

@@ -3,14 +3,13 @@ only, and the request leaves on it at the second; a device that drops the
 early connection is served on a new one."""
 import os
 import shutil
-import ssl
 import tempfile
 import unittest
 
 from kolvo_e2e import KolvoRun, horn_entries, is_clock_line, schedule_config, start_lead, \
     upcoming_seconds, wait_entries
 from scripted_device import ScriptedDevice, answer
-from test_horn_https import make_certificates
+from test_horn_https import test_authority_server
 
 CHALLENGE = ('Digest realm="horn", qop="auth", algorithm=SHA-256, '
              'nonce="0123456789abcdef0123456789abcdef", opaque="5ccc069c403ebaf9"')
@@ -58,10 +57,7 @@ class WarmConnection(unittest.TestCase):
                      "native build reads")
     def test_an_https_request_leaves_on_a_connection_whose_handshake_was_done_before(self):
         with tempfile.TemporaryDirectory(prefix="kolvo-warm-tls-") as folder:
-            make_certificates(folder)
-            tls = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-            tls.load_cert_chain(os.path.join(folder, "server.pem"),
-                                os.path.join(folder, "server.key"))
+            tls = test_authority_server(folder)
             with ScriptedDevice([digest_step], tls=tls) as device:
                 url = f"https://localhost:{device.port}/horn"
                 self.check_warm(device, url, env={"SSL_CERT_FILE": os.path.join(folder, "ca.pem")})
