@@ -325,16 +325,31 @@ RunEnd runUntilDone(Lane& lane, const DeadlineOf& deadlineOf, Transfer& transfer
     return end;
 }
 
+// Whether the connection on `localPort`, one of `sockets`, is still open at
+// the device's end.
+bool stillOpen(const std::vector<curl_socket_t>& sockets, int localPort, bool plainHttp) {
+    for (curl_socket_t socket : sockets) {
+        if (platform::localPort(socket) == localPort)
+            return !platform::peerClosedIdle(socket, plainHttp);
+    }
+    return false;
+}
+
 // curl's pre-request callback of a warm exchange: its connection is ready,
 // and its request waits here until the exchange is claimed. Given up (the hold
 // ran out, the transport ends), the transfer stops and curl closes the
 // connection with nothing sent.
 int holdRequest(void* user, char* /*primaryIp*/, char* /*localIp*/, int /*primaryPort*/,
-                int /*localPort*/) {
+                int localPort) {
     Warm& warm = *static_cast<Warm*>(user);
     std::unique_lock lock(*warm.mutex);
     warm.changed.wait_until(lock, warm.until, [&] { return warm.claimed || warm.cancelled; });
     if (!warm.claimed || warm.cancelled)
+        return CURL_PREREQFUNC_ABORT;
+    // A device may close a connection that brought no request within a few
+    // seconds: then nothing goes out on it, and the exchange connects afresh.
+    // Once the request is out, a failure is the request's, as on any connection.
+    if (!stillOpen(warm.transfer.ex.sockets, localPort, warm.request.url.scheme == "http"))
         return CURL_PREREQFUNC_ABORT;
     warm.transfer.ex.releasedAt = Clock::now();
     return CURL_PREREQFUNC_OK;
@@ -546,6 +561,8 @@ void CurlTransport::State::runWarm(Warm& warm) {
             environmentUsed = &settings();
         }
         configure(lane.easy, warm.request, warm.transfer, *environmentUsed, limits);
+        // A connection of its own, whose socket holdRequest can look at.
+        curl_easy_setopt(lane.easy, CURLOPT_FRESH_CONNECT, 1L);
         curl_easy_setopt(lane.easy, CURLOPT_PREREQFUNCTION, holdRequest);
         curl_easy_setopt(lane.easy, CURLOPT_PREREQDATA, &warm);
         // Until claimed, the hold bounds it; given up, it ends at once.
@@ -595,15 +612,11 @@ std::optional<Exchanged> CurlTransport::State::claimWarm(const HttpRequest& requ
     lock.unlock();
     taken->thread.join();
 
-    Exchanged answer = curl_exchange::makeAnswer(taken->transfer, taken->end);
-    // Never sent (it could not connect, or was given up first), or the peer
-    // had dropped the connection: the exchange connects afresh, as it would
-    // have without it.
+    // Never sent (it could not connect, the device had closed it, or it was
+    // given up first): the exchange connects afresh, as it would have without it.
     if (!taken->transfer.ex.releasedAt)
         return std::nullopt;
-    if (!answer && answer.error().kind == FailureKind::kClosedWithoutAnswer)
-        return std::nullopt;
-    return answer;
+    return curl_exchange::makeAnswer(taken->transfer, taken->end);
 }
 
 std::vector<std::thread> CurlTransport::State::takeEndedWarms() {

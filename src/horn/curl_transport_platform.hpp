@@ -24,4 +24,13 @@ bool certificateForAnotherName(long verifyResult, std::string_view failureText);
 // Whether a socket has finished connecting to its peer.
 bool socketConnected(curl_socket_t socket);
 
+// The local port a socket is bound to; 0 when unknown.
+int localPort(curl_socket_t socket);
+
+// Whether the peer has closed or reset a connection on which no request was
+// sent yet. Bytes waiting on it count as a close when `bytesMeanClosed`
+// (plain HTTP, where a device says nothing before a request but a farewell
+// such as a 408); over TLS they may be the handshake's own late records.
+bool peerClosedIdle(curl_socket_t socket, bool bytesMeanClosed);
+
 }  // namespace kolvo::platform

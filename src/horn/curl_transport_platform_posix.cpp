@@ -1,3 +1,5 @@
+#include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 
 #include <cerrno>
@@ -38,6 +40,43 @@ bool socketConnected(curl_socket_t socket) {
     sockaddr_storage peer{};
     socklen_t length = sizeof peer;
     return getpeername(socket, reinterpret_cast<sockaddr*>(&peer), &length) == 0;
+}
+
+int localPort(curl_socket_t socket) {
+    sockaddr_storage local{};
+    socklen_t length = sizeof local;
+    if (getsockname(socket, reinterpret_cast<sockaddr*>(&local), &length) != 0)
+        return 0;
+    if (local.ss_family == AF_INET)
+        return ntohs(reinterpret_cast<const sockaddr_in*>(&local)->sin_port);
+    if (local.ss_family == AF_INET6)
+        return ntohs(reinterpret_cast<const sockaddr_in6*>(&local)->sin6_port);
+    return 0;
+}
+
+bool peerClosedIdle(curl_socket_t socket, bool bytesMeanClosed) {
+    short events = POLLIN;
+#ifdef POLLRDHUP
+    events |= POLLRDHUP;  // Linux: the peer's end seen even behind bytes still unread
+#endif
+    pollfd entry{socket, events, 0};
+    if (poll(&entry, 1, 0) <= 0)
+        return false;
+    short closed = POLLERR | POLLHUP | POLLNVAL;
+#ifdef POLLRDHUP
+    closed |= POLLRDHUP;
+#endif
+    if (entry.revents & closed)
+        return true;
+    if (!(entry.revents & POLLIN))
+        return false;
+    char byte = 0;
+    const ssize_t peeked = recv(socket, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    if (peeked == 0)
+        return true;
+    if (peeked < 0)
+        return errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR;
+    return bytesMeanClosed;
 }
 
 }  // namespace kolvo::platform

@@ -573,6 +573,18 @@ TEST(CurlTransportWarm, ADeviceThatDropsTheEarlyConnectionIsServedOnANewOne) {
     EXPECT_EQ(server.requestCount(), 1u);
 }
 
+TEST(CurlTransportWarm, ADeviceThatResetsTheConnectionOnTheRequestIsNotAskedAgain) {
+    LoopbackServer server({Reply{{}, Reply::After::kReset}, Reply::send(httpAnswer(200, "OK"))});
+    CurlTransport transport = directTransport();
+
+    transport.warm(get(server), milliseconds(10'000));
+    ASSERT_TRUE(server.waitForConnections(1, kWait));
+    Exchanged answer = transport.roundTrip(get(server), kBig);
+    ASSERT_FALSE(answer.ok());
+    EXPECT_EQ(answer.error().kind, FailureKind::kClosedWithoutAnswer);
+    EXPECT_EQ(server.requestCount(), 1u);
+}
+
 TEST(CurlTransportWarm, ADeviceThatRefusesTheEarlyConnectionFailsAsWithoutIt) {
     HttpRequest request;
     {
