@@ -33,6 +33,15 @@ def make_certificates(folder):
             cwd=folder)
 
 
+def needs_test_authority(test):
+    """Skips `test` (a method or a class) where the test authority cannot be
+    made or handed over to the program."""
+    test = unittest.skipIf(os.environ.get("KOLVO_RUNNER"),
+                           "the test authority is handed over through SSL_CERT_FILE, which only "
+                           "the native build reads")(test)
+    return unittest.skipIf(shutil.which("openssl") is None, "needs openssl")(test)
+
+
 def test_authority_server(folder):
     """make_certificates in `folder`, and a server-side TLS context holding its
     server certificate (for ScriptedDevice's `tls`)."""
@@ -42,11 +51,8 @@ def test_authority_server(folder):
     return tls
 
 
-@unittest.skipIf(shutil.which("nghttpd") is None or shutil.which("openssl") is None,
-                 "needs nghttpd and openssl")
-@unittest.skipIf(os.environ.get("KOLVO_RUNNER"),
-                 "the test authority is handed over through SSL_CERT_FILE, which only the "
-                 "native build reads")
+@unittest.skipIf(shutil.which("nghttpd") is None, "needs nghttpd")
+@needs_test_authority
 class Https(unittest.TestCase):
     @classmethod
     def setUpClass(cls):

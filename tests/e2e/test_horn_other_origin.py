@@ -2,7 +2,6 @@
 port or scheme) goes out without credentials, its Digest challenge is not
 answered, and the Referer it gets names the horn's origin alone."""
 import os
-import shutil
 import socket
 import tempfile
 import unittest
@@ -10,7 +9,7 @@ import unittest
 from digest_reference import cnonce_of, expected_authorization
 from kolvo_e2e import KolvoRun, horn_entries, schedule_config, upcoming_seconds, wait_entries
 from scripted_device import ScriptedDevice, answer, header_names, header_value
-from test_horn_https import test_authority_server
+from test_horn_https import needs_test_authority, test_authority_server
 
 CHALLENGE = 'Digest realm="horn", nonce="abc123", qop="auth", opaque="op"'
 # The old form without cnonce over a nonce the other host chose: what an
@@ -112,10 +111,7 @@ class OtherOrigin(unittest.TestCase):
                 self.assertIn("nc=00000002", header_value(hop, "Authorization"))
                 self.assertEqual(header_value(hop, "Referer"), url)
 
-    @unittest.skipIf(shutil.which("openssl") is None, "needs openssl")
-    @unittest.skipIf(os.environ.get("KOLVO_RUNNER"),
-                     "the test authority is handed over through SSL_CERT_FILE, which only the "
-                     "native build reads")
+    @needs_test_authority
     def test_hop_from_https_down_to_http_on_the_same_host_and_port(self):
         # One port serving both: the horn over TLS, and in plain text what
         # asks for the horn's credentials once the connection is no longer private.

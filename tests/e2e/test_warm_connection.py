@@ -2,14 +2,13 @@
 only, and the request leaves on it at the second; a device that drops the
 early connection is served on a new one."""
 import os
-import shutil
 import tempfile
 import unittest
 
 from kolvo_e2e import KolvoRun, horn_entries, is_clock_line, schedule_config, start_lead, \
     upcoming_seconds, wait_entries
 from scripted_device import ScriptedDevice, answer
-from test_horn_https import test_authority_server
+from test_horn_https import needs_test_authority, test_authority_server
 
 CHALLENGE = ('Digest realm="horn", qop="auth", algorithm=SHA-256, '
              'nonce="0123456789abcdef0123456789abcdef", opaque="5ccc069c403ebaf9"')
@@ -51,10 +50,7 @@ class WarmConnection(unittest.TestCase):
         with ScriptedDevice([digest_step]) as device:
             self.check_warm(device, device.url + "/horn")
 
-    @unittest.skipIf(shutil.which("openssl") is None, "needs openssl")
-    @unittest.skipIf(os.environ.get("KOLVO_RUNNER"),
-                     "the test authority is handed over through SSL_CERT_FILE, which only the "
-                     "native build reads")
+    @needs_test_authority
     def test_an_https_request_leaves_on_a_connection_whose_handshake_was_done_before(self):
         with tempfile.TemporaryDirectory(prefix="kolvo-warm-tls-") as folder:
             tls = test_authority_server(folder)
