@@ -188,7 +188,8 @@ class PackagedUnit(unittest.TestCase):
             loaded = [e["MESSAGE"] for e in entries if e.get("KOLVO_SUMMARY") == "Config loaded"]
             self.assertEqual(len(loaded), 1, entries)
             self.assertIn(horn.url, loaded[0])
-            self.assertNotIn("401", " ".join(e["MESSAGE"] for e in entries))
+            # Not a bare "401": the horn's port, in the "Config loaded" line, may hold it.
+            self.assertNotIn("401 Unauthorized", " ".join(e["MESSAGE"] for e in entries))
             sounded = [e for e in entries
                        if e.get("KOLVO_SUMMARY", "").startswith("Sending HTTP request to")]
             self.assertEqual([e.get("KOLVO_HORN") for e in sounded],
