@@ -534,7 +534,9 @@ void CurlTransport::State::warm(const HttpRequest& request, std::chrono::millise
             warm->origin = connectionKey(request.url, settings());
             warm->until = Clock::now() + hold;
             warm->mutex = &mutex;
-            warm->lane = &takeLane(warm->origin);
+            // Its connection is a new one anyway: a lane that keeps nothing,
+            // so that a kept connection stays free for the exchanges meanwhile.
+            warm->lane = &takeLane({});
             // Set up here, so that its multi handle is there to be woken
             // from the start.
             if (setUp(*warm->lane)) {
