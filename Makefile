@@ -30,16 +30,25 @@ run: build
 test:
 	scripts/test-all
 
+# The unit tests keep the processors busy, one per job. The end-to-end tests
+# mostly wait for the seconds they configured (35 of them, two at a time, kept
+# a fifth of one processor busy), so more of them run side by side, the
+# longest first (their COST in tests/e2e/CMakeLists.txt).
+E2E_JOBS ?= $(shell expr $(JOBS) \* 3)
+
 test-linux:
 	cmake -S . -B build -G Ninja -DKOLVO_WERROR=ON
 	cmake --build build -j $(JOBS)
-	ctest --test-dir build --output-on-failure -j $(JOBS) --timeout 300
+	ctest --test-dir build --output-on-failure -j $(JOBS) --timeout 300 -LE e2e
+	ctest --test-dir build --output-on-failure -j $(E2E_JOBS) -L e2e
 
 test-sanitized:
 	cmake -S . -B build-asan -G Ninja -DKOLVO_WERROR=ON -DKOLVO_SANITIZE=ON -DKOLVO_BENCHMARKS=OFF -DCMAKE_BUILD_TYPE=Debug
 	cmake --build build-asan -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-	  ctest --test-dir build-asan --output-on-failure -j $(JOBS) --timeout 300 -LE no-sanitize
+	  ctest --test-dir build-asan --output-on-failure -j $(JOBS) --timeout 300 -LE 'no-sanitize|e2e'
+	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+	  ctest --test-dir build-asan --output-on-failure -j $(E2E_JOBS) -L e2e -LE no-sanitize
 
 # The tests of the code that runs threads of its own (the console writer, the
 # transport's idle watch and warm connections, the reload's reader) under
