@@ -103,7 +103,8 @@ class NotifySocket(unittest.TestCase):
                 # The status is worked out from the loaded configuration.
                 self.assertEqual(self.states()[0],
                                  "READY=1\nSTATUS=Next horn: " + horn_text(slot[2]))
-                self.assertIn("Config loaded", strip_ansi(run.output()).decode())
+                # Ready goes out from the loop; the line from the console's writer.
+                run.wait_for(b"Config loaded", 10)
                 dev.wait_requests(1, 20)
                 self.notify.wait_for(lambda d: d.startswith(b"STATUS="), 10)
                 time.sleep(2)
