@@ -34,7 +34,7 @@ test:
 # mostly wait for the seconds they configured (35 of them, two at a time, kept
 # a fifth of one processor busy), so more of them run side by side, the
 # longest first (their COST in tests/e2e/CMakeLists.txt).
-E2E_JOBS ?= $(shell expr $(JOBS) \* 3)
+E2E_JOBS ?= $(shell expr $(JOBS) \* 2)
 
 test-linux:
 	cmake -S . -B build -G Ninja -DKOLVO_WERROR=ON

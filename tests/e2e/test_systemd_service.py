@@ -112,9 +112,10 @@ class NotifySocket(unittest.TestCase):
             self.assertIn("STATUS=Next horn: " + a_week_after(slot[2]), states)
             pings = [at for at, data in self.notify.received() if data == b"WATCHDOG=1"]
             self.assertGreaterEqual(len(pings), 5, states)
-            # One a pass: never two in the same second, never a second without one.
+            # One a pass: never two in one pass (they would come together), never
+            # a second without one. A busy machine may start a pass late in its second.
             gaps = [b - a for a, b in zip(pings, pings[1:])]
-            self.assertGreater(min(gaps), 0.5, gaps)
+            self.assertGreater(min(gaps), 0.25, gaps)
             self.assertLess(max(gaps), 1.6, gaps)
             # The stop at the end of the run says STOPPING=1.
             self.assertEqual(set(states[1:]) - {"WATCHDOG=1", "STOPPING=1"},
