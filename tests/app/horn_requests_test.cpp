@@ -311,6 +311,9 @@ TEST(ScheduleHornRequests, AHangingHornHoldsUpNeitherTheOthersNorTheNextSecondsA
     clock.onSleep = [&](std::int64_t slept) {
         requests.waitUntilRunning(1);
         if (clock.steadyNs > 5 * test::kNs) {
+            // Its request thread may not have reached the call yet; one the stop
+            // finds before its call rightly makes none.
+            horns.waitRunning("horn 2");
             hooks.asked = true;
         }
         return slept;
