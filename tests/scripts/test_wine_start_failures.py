@@ -1,5 +1,6 @@
-"""scripts/wine-start-failures: only tests whose Wine process never started
-are tried again; any other failure fails the run."""
+"""scripts/wine-start-failures: only tests whose Wine process never started,
+and that printed nothing but Wine's words, are tried again; any other failure
+fails the run."""
 import os
 import subprocess
 import sys
@@ -40,19 +41,23 @@ class WineStartFailures(unittest.TestCase):
             ("a process that never started",
              [("e2e.test_reload", "fail", NOT_STARTED), ("common_tests", "run", "")],
              0, r"^(e2e\.test_reload)$"),
-            ("the line inside a test's message",
-             [("e2e.test_check", "fail", "AssertionError: b'" + NOT_STARTED.strip() + "' != b''")],
-             0, r"^(e2e\.test_check)$"),
             ("two, names with characters ctest -R reads",
              [("a+b", "fail", "wine: could not load kernel32.dll, status c0000135\n"),
-              ("Horn.Digest/MD5", "fail", NOT_STARTED)],
+              ("Horn.Digest/MD5", "fail", "\n" + NOT_STARTED + NOT_STARTED)],
              0, r"^(a\+b|Horn\.Digest/MD5)$"),
             ("a wrong answer", [("e2e.test_missed_time", "fail", WRONG_ANSWER)], 1, ""),
-            ("a wrong answer beside a start failure",
+            ("a start failure beside a failed assertion",
+             [("e2e.test_missed_time", "fail", NOT_STARTED + WRONG_ANSWER)], 1, ""),
+            ("Wine's line inside a test's own message",
+             [("e2e.test_check", "fail", "AssertionError: b'" + NOT_STARTED.strip() + "' != b''")],
+             1, ""),
+            ("a start failure after the test's own first line",
+             [("common_tests", "fail", "[==========] Running 12 tests\n" + NOT_STARTED)], 1, ""),
+            ("a wrong answer beside another test's start failure",
              [("e2e.test_missed_time", "fail", WRONG_ANSWER),
               ("e2e.test_reload", "fail", NOT_STARTED)], 1, r"^(e2e\.test_reload)$"),
             ("a program that failed at once without a byte of output",
-             [("Rfc3986/Resolve.g", "fail", "", 0.4)], 0, r"^(Rfc3986/Resolve\.g)$"),
+             [("Rfc3986/Resolve.g", "fail", "", 0.4)], 1, ""),
             ("a time-out", [("e2e.test_demo", "fail", "", 300)], 1, ""),
             ("Wine's own words in a passing test's output",
              [("e2e.test_demo", "run", NOT_STARTED)], 0, ""),
