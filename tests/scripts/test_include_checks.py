@@ -76,6 +76,15 @@ class IncludeLayersTest(unittest.TestCase):
                 self.assertEqual(code, 1)
                 self.assertEqual(out, f'src/{source}:4: #include "{target}": {complaint}\n')
 
+    def test_an_include_in_angle_brackets_is_held_to_the_same_order(self):
+        code, out = run('include-layers', {
+            'console/b.cpp': '#include <sys/timex.h>\n#include <curl/curl.h>\n'
+                             '#include<findings/e.hpp>\n',
+            'findings/e.hpp': '#pragma once\n#include <console/b.hpp>\n'})
+        self.assertEqual((code, out),
+                         (1, 'src/console/b.cpp:3: #include <findings/e.hpp>: '
+                             'console may not include findings\n'))
+
     def test_a_file_in_a_folder_the_map_does_not_draw_is_named(self):
         code, out = run('include-layers', {'tools/t.cpp': '#include <vector>\n'})
         self.assertEqual((code, out), (1, 'src/tools/t.cpp: folder tools is not on the map\n'))
@@ -93,6 +102,14 @@ class IncludeCyclesTest(unittest.TestCase):
             'app/loop/f.hpp': including('app/lock/g.hpp'),
             'app/lock/g_posix.cpp': including('app/loop/f.hpp'),
             'app/main.cpp': including('app/loop/f.hpp'),
+        }
+        self.assertEqual(run('include-cycles', tree),
+                         (1, 'app: lock/g -> loop/f -> lock/g\n'))
+
+    def test_a_cycle_through_an_include_in_angle_brackets_is_listed(self):
+        tree = {
+            'app/loop/f.hpp': '#include <app/lock/g.hpp>\n',
+            'app/lock/g.cpp': including('app/loop/f.hpp'),
         }
         self.assertEqual(run('include-cycles', tree),
                          (1, 'app: lock/g -> loop/f -> lock/g\n'))
