@@ -37,7 +37,8 @@ std::string listed(const std::vector<std::string>& names) {
     return text;
 }
 
-// The command-line error for --try NAME when no horn of `horns` has that name.
+// The command-line error for --try NAME when no horn of `horns` is called so
+// (by its name, or an unnamed entry's "horn N"): the names it could take.
 std::optional<std::string> unknownHornName(const std::string& name,
                                            const std::vector<HornTarget>& horns) {
     if (name.empty() || horns.empty() || !hornsNamed(horns, name).empty()) {
@@ -45,8 +46,9 @@ std::optional<std::string> unknownHornName(const std::string& name,
     }
     std::vector<std::string> names;
     for (const HornTarget& horn : horns) {
-        if (!horn.name.empty() && std::find(names.begin(), names.end(), horn.name) == names.end()) {
-            names.push_back(horn.name);
+        const std::string label = horn.label();
+        if (!label.empty() && std::find(names.begin(), names.end(), label) == names.end()) {
+            names.push_back(label);
         }
     }
     const std::string text =

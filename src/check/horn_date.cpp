@@ -92,8 +92,10 @@ void logClockDifference(std::string_view dateHeader, std::int64_t localNow,
         return;
     }
     const std::int64_t apart = std::llabs(*horn - localNow);
-    // "in 3 min" without its "in ".
-    const std::string amount = untilText(apart).substr(3);
+    // From a minute on, to the nearest minute: 179 s apart is closer to 3 min
+    // than to 2. The plan's "in 3 min" form without its "in ".
+    const std::int64_t shown = apart < 60 ? apart : (apart + 30) / 60 * 60;
+    const std::string amount = untilText(shown).substr(3);
     std::vector<LogArgument> arguments{
         {"Horn's Date", std::string(dateHeader)},
         {"This machine", httpDateText(localNow)},

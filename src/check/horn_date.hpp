@@ -26,7 +26,8 @@ std::string httpDateText(std::int64_t epochSeconds);
 
 // When `dateHeader` names an instant more than kClockDifferenceBound seconds
 // from `localNow` (seconds since 1970-01-01 UTC, read as the answer came),
-// the INFO line "One of the two clocks is off by <amount>" with "Horn's Date",
+// the INFO line "One of the two clocks is off by <amount>" (seconds under a
+// minute, else to the nearest minute: "3 min", "2 h 1 min") with "Horn's Date",
 // "This machine" (the same form) and "What to do", and last "Horn" with
 // `hornLabel` when it is not empty. Nothing otherwise, nor for a header that
 // is missing or does not read as a date.

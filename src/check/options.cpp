@@ -52,6 +52,9 @@ Result<CheckOptions> parseCheckOptions(const std::vector<std::string>& arguments
                     if (name.empty()) {
                         return usageError("--try= needs the name of a horn");
                     }
+                } else if (i + 1 < arguments.size() && arguments[i + 1].empty()) {
+                    // No file is named "" either: the empty name was meant for --try.
+                    return usageError("--try needs the name of a horn, not an empty one");
                 } else if (i + 1 < arguments.size() && isHornName(arguments[i + 1])) {
                     name = arguments[++i];
                 }
@@ -102,8 +105,9 @@ Options:
               as kolvo does (proxies, TLS, redirects, Digest) and explains a
               failure; with a list under horns, one request to each horn, all
               at once. THE HORN SOUNDS.
-  --try NAME  the same for the horn of that name under horns alone (also
-              --try=NAME; a FILE ending in .yaml or .yml is never a NAME)
+  --try NAME  the same for the horn of that name under horns alone ("horn 3"
+              for an unnamed third entry; also --try=NAME; a FILE ending in
+              .yaml or .yml is never a NAME)
   --next N    how many of the next horn times to list (default 10, 0 to 1000)
   -h, --help  show this help and exit
 

@@ -28,7 +28,8 @@ struct CheckOptions {
 // Reads the arguments after the program name. "--" ends the options. The
 // error reads like: kolvo-check: unknown option "--bogus". --try takes a
 // horn's name as "--try=NAME", or as the next argument when that is no
-// option and does not end in .yaml or .yml (a FILE after --try stays the file).
+// option and does not end in .yaml or .yml (a FILE after --try stays the file);
+// an empty argument after --try is refused as an empty name.
 Result<CheckOptions> parseCheckOptions(const std::vector<std::string>& arguments);
 
 // What --help shows.

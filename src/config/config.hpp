@@ -43,6 +43,8 @@ struct SpecialEntry {
 
 struct config {
     std::map<std::string, std::string> Horn;
+    // Whether the file has a `horn` key, one with nothing under it too.
+    bool HornWritten = false;
     // Several horns, each entry with the keys of `horn` and a `name` of its own;
     // absent when the file has no `horns` key (schedule/horn_list.hpp reads it).
     std::optional<std::vector<std::map<std::string, std::string>>> Horns;

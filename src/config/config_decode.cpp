@@ -260,6 +260,7 @@ bool Decoder::record(NodeId id, config& out) {
                 return;
             }
             if (name == kKeyHorn) {
+                out.HornWritten = true;
                 textMap(value, out.Horn);
             } else if (name == kKeyTimes) {
                 textList(value, out.Times);

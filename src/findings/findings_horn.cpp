@@ -137,12 +137,14 @@ void findListProblems(const config& conf, std::vector<Finding>& out) {
         case HornListFault::kNone:
             return;
         case HornListFault::kBothKeys:
-            out.push_back({Severity::kError,
-                           kBothHornKeys,
-                           {{"Why", std::string("kolvo takes the one horn under horn or the list "
-                                                "under horns, never both: no horn sounds")},
-                            {"Write", std::string("the horn under horn as one more entry of "
-                                                  "horns, and remove horn")}}});
+            out.push_back(
+                {Severity::kError,
+                 kBothHornKeys,
+                 {{"Why", std::string("kolvo takes the one horn under horn or the list "
+                                      "under horns, never both: no horn sounds")},
+                  {"Write", conf.Horn.empty() ? std::string("horns alone: remove the empty horn")
+                                              : std::string("the horn under horn as one more entry "
+                                                            "of horns, and remove horn")}}});
             return;
         case HornListFault::kEmptyList:
             out.push_back({Severity::kError,

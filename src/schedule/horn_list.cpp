@@ -30,7 +30,7 @@ HornListFault hornListFault(const config& conf) {
     if (!conf.Horns) {
         return HornListFault::kNone;
     }
-    if (!conf.Horn.empty()) {
+    if (conf.HornWritten || !conf.Horn.empty()) {
         return HornListFault::kBothKeys;
     }
     if (conf.Horns->empty()) {
@@ -70,7 +70,7 @@ std::vector<HornTarget> writtenHorns(const config& conf) {
 std::vector<HornTarget> hornsNamed(const std::vector<HornTarget>& horns, std::string_view name) {
     std::vector<HornTarget> named;
     for (const HornTarget& horn : horns) {
-        if (horn.name == name) {
+        if (!name.empty() && horn.label() == name) {
             named.push_back(horn);
         }
     }

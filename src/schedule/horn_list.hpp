@@ -21,7 +21,7 @@ inline constexpr std::size_t kMaxHorns = 64;
 // Why a file's horns cannot be taken at all.
 enum class HornListFault {
     kNone,
-    kBothKeys,   // `horn` and `horns` are both in the file
+    kBothKeys,   // `horn` (an empty one too) and `horns` are both in the file
     kEmptyList,  // `horns` is there with no entry
     kTooMany,    // `horns` has more than kMaxHorns entries
 };
@@ -58,7 +58,9 @@ std::vector<HornTarget> hornsOf(const config& conf);
 // hornsOf when it can.
 std::vector<HornTarget> writtenHorns(const config& conf);
 
-// The horns named `name` (every one when two share it); none when no horn has it.
+// The horns called `name` in their lines: by their `name`, or, an unnamed entry
+// of a list of two or more, by its "horn N" (every one when two share it: an
+// entry named "horn 3" and the unnamed third). None when no horn is called so.
 std::vector<HornTarget> hornsNamed(const std::vector<HornTarget>& horns, std::string_view name);
 
 }  // namespace kolvo

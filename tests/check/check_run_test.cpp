@@ -421,6 +421,25 @@ TEST_F(CheckRunTwoHorns, TryNameTriesTheHornOfThatNameAlone) {
     EXPECT_EQ(run(kTwoHorns, true), kCheckFindings);
 }
 
+TEST_F(CheckRunTwoHorns, TryTakesTheNameAnUnnamedHornIsShownBy) {
+    const std::string third =
+        "horns:\n  - {name: hall, url: http://10.0.0.1/horn, username: u, password: p}\n"
+        "  - {name: yard, url: http://10.0.0.2/horn, username: u, password: p}\n"
+        "  - {url: http://10.0.0.3/horn, username: u, password: p}\n"
+        "times: ['08:00:00']\ndays: [Monday]\n";
+    tryName_ = "horn 3";
+    EXPECT_EQ(run(third, true), kCheckClean);
+    EXPECT_EQ(hostsAsked(), std::vector<std::string>{"10.0.0.3"});
+    EXPECT_TRUE(text().ends_with("└ Horn: horn 3\n")) << text();
+    // A name no horn is shown by lists the ones that are shown.
+    tryName_ = "horn 4";
+    EXPECT_EQ(run(third, true), kCheckUnusable);
+    EXPECT_EQ(text(),
+              "kolvo-check: no horn is named \"horn 4\": the horns under horns are named "
+              "\"hall\", \"yard\" and \"horn 3\"\nTry \"kolvo-check --help\" for more "
+              "information.\n");
+}
+
 TEST_F(CheckRunTwoHorns, TryWithANameNoHornHasIsACommandLineErrorThatListsTheNames) {
     tryName_ = "gate";
     EXPECT_EQ(run(kTwoHorns, true), kCheckUnusable);

@@ -51,7 +51,12 @@ TEST(HornDate, ClocksFurtherApartThanTheBoundAreNamedWithTheAmount) {
         {kClockDifferenceBound, ""},
         {-kClockDifferenceBound, ""},
         {kClockDifferenceBound + 1, "One of the two clocks is off by 31 s"},
+        {59, "One of the two clocks is off by 59 s"},
+        {89, "One of the two clocks is off by 1 min"},
+        {90, "One of the two clocks is off by 2 min"},
+        {-179, "One of the two clocks is off by 3 min"},
         {180, "One of the two clocks is off by 3 min"},
+        {3600 - 29, "One of the two clocks is off by 1 h"},
         {-(2 * 3600 + 60), "One of the two clocks is off by 2 h 1 min"},
     };
     for (const auto& row : rows) {

@@ -50,12 +50,11 @@ TEST(CheckOptions, TryTakesAHornsNameButNeverTheFileOrAnOption) {
         {{"site.yaml", "--try", "yard"}, "yard", "site.yaml", 10},
         {{"--try", "hall", "--try"}, "hall", "config.yaml", 10},
         {{"--try", "hall", "--try", "hall"}, "hall", "config.yaml", 10},
-        // As before names could follow it: a YAML file, an option, "--" and an empty argument.
+        // As before names could follow it: a YAML file, an option and "--".
         {{"--try", "site.yaml"}, "", "site.yaml", 10},
         {{"--try", "/etc/kolvo/Config.YML"}, "", "/etc/kolvo/Config.YML", 10},
         {{"--try", "--next", "3"}, "", "config.yaml", 3},
         {{"--try", "--", "hall"}, "", "hall", 10},
-        {{"--try", ""}, "", "", 10},
     };
     for (const auto& row : rows) {
         const Result<CheckOptions> options = parseCheckOptions(row.arguments);
@@ -79,6 +78,10 @@ TEST(CheckOptions, RefusesWhatItDoesNotKnowWithOneLine) {
         {{"--next="}, "kolvo-check: --next takes a whole number from 0 to 1000, not \"\""},
         {{"a.yaml", "b.yaml"}, "kolvo-check: one file at most, not also \"b.yaml\""},
         {{"--try="}, "kolvo-check: --try= needs the name of a horn"},
+        // An empty argument after --try is an empty name, never a file.
+        {{"--try", ""}, "kolvo-check: --try needs the name of a horn, not an empty one"},
+        {{"--try", "", "f.yaml"}, "kolvo-check: --try needs the name of a horn, not an empty one"},
+        {{"f.yaml", "--try", ""}, "kolvo-check: --try needs the name of a horn, not an empty one"},
         {{"--try", "hall", "--try=yard"},
          "kolvo-check: --try takes one horn's name, not also "
          "\"yard\""},

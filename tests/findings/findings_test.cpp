@@ -481,6 +481,11 @@ TEST(Findings, AListOfHornsIsCheckedAsAWholeAndHornByHornEachNamed) {
          "ERROR Both horn and horns are written | Why: kolvo takes the one horn under horn or the "
          "list under horns, never both: no horn sounds | Write: the horn under horn as one more "
          "entry of horns, and remove horn\n"},
+        // An empty horn is written all the same: which of the two was meant?
+        {"an empty horn with horns", "horn:\nhorns:\n  - {" + clean + "}\n",
+         "ERROR Both horn and horns are written | Why: kolvo takes the one horn under horn or the "
+         "list under horns, never both: no horn sounds | Write: horns alone: remove the empty "
+         "horn\n"},
         {"an empty list", "horns: []\n",
          "ERROR Horns list is empty | Why: horns has no entry: no horn sounds | Write: an entry "
          "under horns for each horn, with url, username and password\n"},

@@ -52,6 +52,8 @@ TEST(HornList, EntriesAreLabelledByNameElseByTheirPlace) {
 TEST(HornList, ListsThatCannotBeTakenGiveNoHorn) {
     config both = withHorns({{{"url", "b"}}});
     both.Horn = {{"url", "a"}};
+    config emptyHornBeside = withHorns({{{"url", "b"}}});
+    emptyHornBeside.HornWritten = true;
     const std::vector<Settings> bound(kMaxHorns, Settings{{"url", "a"}});
     std::vector<Settings> over = bound;
     over.push_back({{"url", "a"}});
@@ -62,6 +64,7 @@ TEST(HornList, ListsThatCannotBeTakenGiveNoHorn) {
         std::size_t horns;
     } rows[] = {
         {"both keys", both, HornListFault::kBothKeys, 0},
+        {"an empty horn beside horns", emptyHornBeside, HornListFault::kBothKeys, 0},
         {"an empty list", withHorns({}), HornListFault::kEmptyList, 0},
         {"one past the bound", withHorns(over), HornListFault::kTooMany, 0},
         {"the bound itself", withHorns(bound), HornListFault::kNone, kMaxHorns},
@@ -93,6 +96,21 @@ TEST(HornList, HornsAreFoundByTheirExactName) {
     EXPECT_EQ(hornsNamed(horns, "hall").size(), 2u);
     EXPECT_EQ(hornsNamed(horns, "Hall").size(), 1u);
     EXPECT_TRUE(hornsNamed(horns, "yard").empty());
+}
+
+// The name its lines show: "horn 3" finds the unnamed third entry, and a horn
+// that took that name too.
+TEST(HornList, AnUnnamedEntryIsFoundByTheNameItsLinesShow) {
+    const std::vector<HornTarget> horns =
+        hornsOf(withHorns({{{"name", "horn 3"}}, {{"name", "yard"}}, {{"url", "c"}}}));
+    const std::vector<HornTarget> found = hornsNamed(horns, "horn 3");
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(found[0].position, 1u);
+    EXPECT_EQ(found[1].setting("url"), "c");
+    EXPECT_TRUE(hornsNamed(horns, "horn 2").empty());
+    // The only entry of a list, and the horn under horn, show no name to find.
+    EXPECT_TRUE(hornsNamed(hornsOf(withHorns({{{"url", "a"}}})), "horn 1").empty());
+    EXPECT_TRUE(hornsNamed(hornsOf(config{}), "").empty());
 }
 
 }  // namespace
