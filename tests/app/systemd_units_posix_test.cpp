@@ -19,11 +19,10 @@ std::string deployed(const std::string& name) {
     return data.substr(0, data.rfind("/tests/")) + "/deploy/" + name;
 }
 
-// The unit's TimeoutStopSec= values, in the order written.
-std::vector<std::string> stopTimeouts(const std::string& unitPath) {
+// The unit's values of `key` ("TimeoutStopSec="), in the order written.
+std::vector<std::string> valuesOf(const std::string& unitPath, const std::string& key) {
     std::ifstream unit(unitPath);
     std::vector<std::string> values;
-    const std::string key = "TimeoutStopSec=";
     for (std::string line; std::getline(unit, line);) {
         if (line.rfind(key, 0) == 0) {
             values.push_back(line.substr(key.size()));
@@ -36,10 +35,24 @@ TEST(StopTime, EverySystemdUnitGivesTheStopTheTimeKolvoKeepsTo) {
     for (const std::string name : {"kolvo.service", "kolvo@.service"}) {
         const std::string unit = deployed(name);
         ASSERT_TRUE(std::ifstream(unit).good()) << unit;
-        EXPECT_EQ(stopTimeouts(unit),
+        EXPECT_EQ(valuesOf(unit, "TimeoutStopSec="),
                   std::vector<std::string>{std::to_string(kStopTimeLimit.count())})
             << name;
     }
+}
+
+// The clock's synchronization status is read with clock_adjtime (adjtimex)
+// and no modes: the filter lets that call through, and the kernel lets it
+// set the clock only with CAP_SYS_TIME, which the empty bounding set keeps
+// out. ProtectClock= would filter the read too; the calls that can only set
+// the clock stay filtered.
+TEST(ClockSandbox, TheUnitLetsTheClockBeReadButNeverSet) {
+    const std::string unit = deployed("kolvo.service");
+    EXPECT_EQ(valuesOf(unit, "CapabilityBoundingSet="), std::vector<std::string>{""});
+    EXPECT_EQ(valuesOf(unit, "NoNewPrivileges="), std::vector<std::string>{"yes"});
+    EXPECT_EQ(valuesOf(unit, "ProtectClock="), std::vector<std::string>{});
+    EXPECT_EQ(valuesOf(unit, "SystemCallFilter="),
+              (std::vector<std::string>{"@system-service", "clock_adjtime adjtimex"}));
 }
 
 // A unit's lines from its first section on: the comment block above it is

@@ -8,7 +8,14 @@ machine's /etc, so nothing is written there: services run as a dynamic user.
 The machine's /tmp is never touched: at boot systemd empties /tmp, so the
 namespace has a tmpfs there before systemd starts. The files the services
 need live in a folder that is bound to /run/kolvo-test inside (it may sit
-anywhere outside, /tmp included)."""
+anywhere outside, /tmp included).
+
+Nor is the rest of the machine: the kernel's settings are not namespaced and
+/etc and /var are shared, so the units that set them at boot (sysctl,
+tmpfiles, sysusers, utmp, ...) are masked inside, and the tests' units keep
+out of sysinit.target (DefaultDependencies=no). host_state() and
+host_changes() tell whether the machine came out as it went in."""
+import hashlib
 import json
 import os
 import shutil
@@ -26,6 +33,17 @@ DefaultDependencies=no
 Wants=systemd-journald.socket systemd-journald.service
 """
 
+# What sysinit.target would start that changes the machine outside the
+# namespace: kernel settings, files in /etc and /var, /var/log/wtmp, the
+# clock. Masked in the namespace's own /run, in case anything pulls it in.
+MASKED = ("systemd-sysctl.service", "systemd-tmpfiles-setup.service",
+          "systemd-tmpfiles-setup-dev.service", "systemd-tmpfiles-clean.service",
+          "systemd-tmpfiles-clean.timer", "systemd-sysusers.service",
+          "systemd-modules-load.service", "systemd-update-utmp.service",
+          "systemd-update-utmp-runlevel.service", "systemd-remount-fs.service",
+          "systemd-binfmt.service", "systemd-random-seed.service", "systemd-timesyncd.service",
+          "systemd-pstore.service", "systemd-journal-flush.service", "sysinit.target")
+
 # Runs as PID 1 of the new namespaces: private mounts first, then systemd.
 INNER = """set -eu
 mount --make-rprivate /
@@ -36,8 +54,77 @@ mount -t tmpfs tmpfs /tmp
 mount -t tmpfs tmpfs /var/tmp
 if [ -d /var/log/journal ]; then mount -t tmpfs tmpfs /var/log/journal; fi
 cp -r {inside}/units/. /run/systemd/system/
+for unit in {masked}; do ln -s /dev/null /run/systemd/system/$unit; done
 exec env container=kolvo-test {systemd} --system --unit=kolvo-test.target
-""".format(inside=INSIDE, systemd=SYSTEMD)
+""".format(inside=INSIDE, systemd=SYSTEMD, masked=" ".join(MASKED))
+
+# The kernel settings systemd-sysctl changed on a machine whose own are off.
+PROTECTED_SETTINGS = ("protected_fifos", "protected_hardlinks", "protected_regular",
+                      "protected_symlinks")
+# Left in the machine's /tmp, aged past any cleaning rule: gone when /tmp was emptied.
+TMP_WITNESS_AGE = 400 * 24 * 3600
+
+
+def _tree(top):
+    """Every entry under `top` with its type, mode, owner, size and time of change."""
+    entries = {}
+    for folder, subfolders, files in os.walk(top):
+        for name in subfolders + files:
+            path = os.path.join(folder, name)
+            try:
+                st = os.lstat(path)
+            except FileNotFoundError:
+                continue
+            entries[path] = (st.st_mode, st.st_uid, st.st_gid, st.st_size, st.st_mtime_ns)
+    return entries
+
+
+def _digest(path):
+    try:
+        with open(path, "rb") as f:
+            return hashlib.sha256(f.read()).hexdigest()
+    except FileNotFoundError:
+        return None
+
+
+def tmp_witness():
+    """A file in the machine's /tmp, aged past any cleaning rule; its path.
+    The caller removes it."""
+    fd, witness = tempfile.mkstemp(prefix="kolvo-systemd-witness-", dir="/tmp")
+    with os.fdopen(fd, "w") as f:
+        f.write("kolvo: a boot in a namespace leaves this file\n")
+    os.utime(witness, (time.time() - TMP_WITNESS_AGE,) * 2)
+    return witness
+
+
+def host_state(witness):
+    """What a boot could change on the machine: the fs.protected_* settings,
+    /etc, /var/log/wtmp and `witness`, a file in /tmp (tmp_witness)."""
+    settings = {}
+    for name in PROTECTED_SETTINGS:
+        with open(f"/proc/sys/fs/{name}") as f:
+            settings["fs." + name] = f.read().strip()
+    tmp = os.lstat("/tmp")
+    return {"settings": settings, "etc": _tree("/etc"), "wtmp": _digest("/var/log/wtmp"),
+            "tmp": (tmp.st_mode, tmp.st_uid, tmp.st_gid), "witness": _digest(witness)}
+
+
+def host_changes(before, after):
+    """How the machine differs from `before`, one line per change; empty when it does not."""
+    changes = [f"{name}: {before['settings'][name]} -> {value}"
+               for name, value in after["settings"].items() if before["settings"][name] != value]
+    for path in sorted(set(before["etc"]) | set(after["etc"])):
+        was, now = before["etc"].get(path), after["etc"].get(path)
+        if was != now:
+            changes.append(f"/etc: {path} " + ("added" if was is None else
+                                                 "removed" if now is None else "changed"))
+    if before["wtmp"] != after["wtmp"]:
+        changes.append("/var/log/wtmp changed")
+    if before["tmp"] != after["tmp"]:
+        changes.append(f"/tmp's mode or owner changed: {before['tmp']} -> {after['tmp']}")
+    if before["witness"] != after["witness"]:
+        changes.append("/tmp: a file of the machine's was removed or changed")
+    return changes
 
 
 def why_not_bootable():
@@ -170,6 +257,11 @@ class SystemdBoot:
         """The journal's entries (journalctl -o json) as dicts."""
         out = self.run("journalctl", "--no-pager", "-o", "json", *args).stdout
         return [json.loads(line) for line in out.splitlines() if line.strip()]
+
+    def started_units(self):
+        """The units systemd started since its journal began (its own job lines)."""
+        return {e["UNIT"] for e in self.journal("_PID=1")
+                if e.get("JOB_TYPE") == "start" and "UNIT" in e}
 
     def wait_until(self, predicate, timeout, what):
         deadline = time.monotonic() + timeout

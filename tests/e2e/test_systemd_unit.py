@@ -2,20 +2,25 @@
 a real systemd, booted in namespaces of its own (systemd_boot.py): readiness
 and the next horn in `systemctl status`, a horn sounded on the demo horn,
 `systemctl reload`, the journal's priorities, the watchdog, `systemctl stop`,
-and two instances of the template side by side.
+two instances of the template side by side, and the clock's status read
+inside the unit's sandbox as a console kolvo reads it.
 
 The units run as they ship, with drop-ins that point ExecStart and
-WorkingDirectory at this build (the template's at a folder per instance) and
+WorkingDirectory at this build (the template's at a folder per instance),
 give them a dynamic user in place of the kolvo account (the machine's /etc is
-shared: no account is made there)."""
+shared: no account is made there) and keep them out of sysinit.target, whose
+units would change the machine. Each test ends by checking that the
+namespace started nothing but what it tests and that the machine came out as
+it went in."""
 import os
 import sys
 import time
 import unittest
 
 from horn_sim import HornSim
-from kolvo_e2e import schedule_config, upcoming_seconds
-from systemd_boot import SystemdBoot, why_not_bootable
+from kolvo_e2e import KolvoRun, is_clock_line, log_entries, schedule_config, upcoming_seconds, \
+    wait_entries
+from systemd_boot import SystemdBoot, host_changes, host_state, tmp_witness, why_not_bootable
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 USER, PASSWORD = "admin", "horn-pass"
@@ -44,6 +49,27 @@ def named_horn_config(name, url, seconds, username, password):
     return head + "times:" + rest
 
 
+# The drop-in that makes a unit run this build, in `folder` (under /run/kolvo-test).
+def build_drop_in(program, folder):
+    return ("[Unit]\n"
+            # Started alone: sysinit.target would set the machine's kernel
+            # settings and files in /etc and /var.
+            "DefaultDependencies=no\n"
+            "[Service]\nExecStart=\nExecStart=" + program + "\n"
+            "WorkingDirectory=/run/kolvo-test/" + folder + "\nDynamicUser=yes\n")
+
+
+# What starting the units may start besides them: what the shipped units want,
+# and the slice the template's instances run in.
+ALSO_STARTED = {"network-online.target", "system-kolvo.slice"}
+
+
+def clock_entry(entries):
+    """The clock line as (level, message, its argument lines)."""
+    clock = [e for e in entries if is_clock_line(e)]
+    return (clock[0].level, clock[0].message, clock[0].arguments) if clock else None
+
+
 def why_skipped():
     if not sys.platform.startswith("linux") or os.environ.get("KOLVO_RUNNER"):
         return "systemd runs the native Linux program"
@@ -56,24 +82,36 @@ SKIP = why_skipped()
 @unittest.skipIf(SKIP, SKIP)
 class PackagedUnit(unittest.TestCase):
     def setUp(self):
+        # A file of the machine's /tmp, as old as any cleaning rule would remove.
+        witness = tmp_witness()
+        self.addCleanup(lambda: os.path.exists(witness) and os.unlink(witness))
+        # Checked last, once the namespace is gone.
+        self.addCleanup(self.check_the_machine_is_as_before, witness, host_state(witness))
         self.sim = HornSim("--user", USER, "--password", PASSWORD)
         self.addCleanup(self.sim.stop)
         self.boot = SystemdBoot()
         # Powered off even when a check fails, before the horn stops.
         self.addCleanup(self.boot.close)
+        self.addCleanup(self.check_nothing_else_started)
         program = self.boot.copy_in(os.environ["KOLVO_EXE"], "kolvo")
         with open(os.path.join(ROOT, "deploy", "kolvo.service"), encoding="utf-8") as f:
             self.boot.unit("kolvo.service", f.read())
-        self.boot.unit("kolvo.service.d/build.conf",
-                       "[Service]\nExecStart=\nExecStart=" + program + "\n"
-                       "WorkingDirectory=/run/kolvo-test/folder\nDynamicUser=yes\n")
+        self.boot.unit("kolvo.service.d/build.conf", build_drop_in(program, "folder"))
         with open(os.path.join(ROOT, "deploy", "kolvo@.service"), encoding="utf-8") as f:
             self.boot.unit("kolvo@.service", f.read())
         # kolvo@NAME works in the folder NAME, as /etc/kolvo/NAME in the package.
-        self.boot.unit("kolvo@.service.d/build.conf",
-                       "[Service]\nExecStart=\nExecStart=" + program + "\n"
-                       "WorkingDirectory=/run/kolvo-test/%i\nDynamicUser=yes\n")
+        self.boot.unit("kolvo@.service.d/build.conf", build_drop_in(program, "%i"))
         self.boot.boot()
+
+    def check_nothing_else_started(self):
+        if self.boot.pid is None:
+            return
+        others = {unit for unit in self.boot.started_units()
+                  if not unit.startswith("kolvo") and unit not in ALSO_STARTED}
+        self.assertEqual(others, set(), "units started beside the tested ones")
+
+    def check_the_machine_is_as_before(self, witness, before):
+        self.assertEqual(host_changes(before, host_state(witness)), [])
 
     def write_config(self, text):
         self.boot.put("folder/config.yaml", text)
@@ -122,6 +160,24 @@ class PackagedUnit(unittest.TestCase):
         # INFO lines are in the journal, at priority info.
         infos = [e for e in self.journal() if e.get("KOLVO_SUMMARY") == "Config loaded"]
         self.assertEqual([e["PRIORITY"] for e in infos], ["6", "6"])
+
+    def test_the_clock_line_is_a_console_kolvos(self):
+        # Whatever this machine's clock says, the service reads it as a console
+        # kolvo does: the sandbox lets the status be read (never set).
+        (slot,) = upcoming_seconds(1, lead=3600)
+        config = schedule_config(self.sim.url + "/horn", [slot], USER, PASSWORD)
+        with KolvoRun(config) as console:
+            wait_entries(console, is_clock_line)
+            expected = clock_entry(log_entries(console.output()))
+        self.start(config)
+
+        def journal_clock():
+            return clock_entry(log_entries("\n".join(e["MESSAGE"] for e in self.journal()
+                                                     if "KOLVO_SUMMARY" in e).encode()))
+
+        got = self.boot.wait_until(journal_clock, 10, "the clock line in the journal")
+        self.assertEqual(got, expected)
+        self.assertNotEqual(got[1], "Clock synchronization unknown", got)
 
     def test_a_loop_that_stops_pinging_is_killed_by_the_watchdog_and_started_again(self):
         (slot,) = upcoming_seconds(1, lead=3600)
