@@ -64,6 +64,12 @@ class DebianPackage(unittest.TestCase):
         for library in ("libc6 (>=", "libcurl4", "libyaml-0-2", "libunistring", "libgcrypt20",
                         "adduser"):
             self.assertIn(library, depends)
+        # Each library asks for the version that brought the symbols the
+        # programs use (its symbols file), on every architecture: never a
+        # point release of the build machine or sysroot ("252.39",
+        # "12.2.0-14+deb12u1"), which older installs of the release lack.
+        self.assertEqual([d for d in depends.split(", ") if re.search(r"\(>= [^)]*[-+~]", d)], [],
+                         depends)
         self.assertIn("systemctl enable --now kolvo", info)
         for script in ("postinst", "prerm", "postrm", "conffiles", "md5sums"):
             self.assertRegex(info, rf"(?m)^ +\d+ bytes, +\d+ lines +\*? *{script}\b")
