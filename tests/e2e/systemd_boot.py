@@ -35,7 +35,10 @@ Wants=systemd-journald.socket systemd-journald.service
 
 # What sysinit.target would start that changes the machine outside the
 # namespace: kernel settings, files in /etc and /var, /var/log/wtmp, the
-# clock. Masked in the namespace's own /run, in case anything pulls it in.
+# clock. Masked in the namespace's own /run (gone with it), in case anything
+# pulls it in; sysinit.target itself too, so a unit that keeps its default
+# dependencies fails to start ("Unit sysinit.target is masked") rather than
+# pull it in.
 MASKED = ("systemd-sysctl.service", "systemd-tmpfiles-setup.service",
           "systemd-tmpfiles-setup-dev.service", "systemd-tmpfiles-clean.service",
           "systemd-tmpfiles-clean.timer", "systemd-sysusers.service",
