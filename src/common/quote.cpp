@@ -113,10 +113,6 @@ void appendEscaped(std::string& out, char32_t rune) {
     }
 }
 
-bool isControl(char32_t rune) {
-    return rune < 0x20 || (rune >= 0x7F && rune < 0xA0);
-}
-
 // Hands each character of `text` with its bytes to `visit`, in order; a byte
 // that does not begin a well-formed UTF-8 sequence is written as \xNN to
 // `out` instead.
@@ -160,7 +156,7 @@ std::string visibleControls(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     eachCharacter(text, out, [&out](char32_t rune, std::string_view bytes) {
-        if (isControl(rune)) {
+        if (!printable(rune)) {
             appendEscaped(out, rune);
         } else {
             out += bytes;

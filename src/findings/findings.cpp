@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "common/quote.hpp"
+#include "schedule/password_mask.hpp"
 
 namespace kolvo {
 namespace {
@@ -35,6 +36,14 @@ std::vector<Finding> collectFindings(const CheckContext& context) {
     std::vector<Finding> findings;
     for (const FindingCheck check : kChecks) {
         check(context, findings);
+    }
+    // A value that is a password shows in no finding, whatever key it stands under.
+    const PasswordMask mask(context.conf);
+    for (Finding& finding : findings) {
+        finding.message = mask.text(finding.message);
+        for (LogArgument& argument : finding.arguments) {
+            argument = mask.argument(std::move(argument));
+        }
     }
     return findings;
 }

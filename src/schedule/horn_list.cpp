@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "common/quote.hpp"
+#include "common/redact.hpp"
 #include "config/horn_keys.hpp"
 
 namespace kolvo {
@@ -24,6 +26,16 @@ std::string HornTarget::label() const {
 std::string HornTarget::title() const {
     std::string shown = label();
     return shown.empty() ? "the horn" : shown;
+}
+
+std::string HornTarget::shownAddress() const {
+    const std::string address = setting(kHornUrl);
+    return visibleControls(addressCut ? withoutCutAddress(address, address)
+                                      : withoutPassword(address));
+}
+
+std::string HornTarget::masked(std::string_view text) const {
+    return addressCut ? withoutCutAddress(text, setting(kHornUrl)) : std::string(text);
 }
 
 HornListFault hornListFault(const config& conf) {
@@ -53,6 +65,7 @@ std::vector<HornTarget> writtenHorns(const config& conf) {
     std::vector<HornTarget> horns;
     if (!conf.Horns || !conf.Horn.empty()) {
         horns.push_back(HornTarget{{}, 0, conf.Horn});
+        horns.back().addressCut = conf.CutAddresses.contains(horns.back().setting(kHornUrl));
     }
     if (!conf.Horns) {
         return horns;
@@ -62,6 +75,7 @@ std::vector<HornTarget> writtenHorns(const config& conf) {
     for (const std::map<std::string, std::string>& entry : *conf.Horns) {
         HornTarget horn{{}, ++position, entry, conf.Horns->size()};
         horn.name = horn.setting(kHornName);
+        horn.addressCut = conf.CutAddresses.contains(horn.setting(kHornUrl));
         horns.push_back(std::move(horn));
     }
     return horns;
