@@ -268,12 +268,16 @@ bool addressCutAtPassword(std::string_view value, std::string_view comment) {
     }
     const std::string_view rest = afterSlashes(value);
     const std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
+    // A host after user information, or an IPv6 literal, is one that could be meant.
+    if (authority.find('@') != npos || authority.starts_with('[')) {
+        return false;
+    }
     const std::size_t colon = authority.find(':');
-    if (colon == 0 || colon == npos) {
+    if (colon == 0 || colon == npos || colon + 1 == authority.size()) {
         return false;
     }
     const std::string_view port = authority.substr(colon + 1);
-    return port.empty() || !std::all_of(port.begin(), port.end(), isAsciiDigit);
+    return !std::all_of(port.begin(), port.end(), isAsciiDigit);
 }
 
 std::string withoutCutAddress(std::string_view text, std::string_view address) {

@@ -32,10 +32,10 @@ std::string addressWithoutPassword(std::string_view address);
 
 // Whether a horn address that YAML cut at a comment (`value` what it kept,
 // `comment` the rest of its line after the "#") is held to hide a password:
-// the comment holds an "@", or the value holds user information ("admin:..."
-// after the "//") and no host that could be meant, as what follows its ":"
-// is no port ("http://admin:Hun"). Such an address shows as
-// withoutCutAddress gives it.
+// the comment holds an "@", or what follows the value's "//" reads as user
+// information ("admin:Hun") and no host that could be meant: no "@" before a
+// host, no IPv6 literal, and what follows its ":" is no port. Such an address
+// shows as withoutCutAddress gives it.
 bool addressCutAtPassword(std::string_view value, std::string_view comment);
 
 // A text about an address that addressCutAtPassword holds to hide a password,

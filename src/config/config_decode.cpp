@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/quote.hpp"
 #include "common/redact.hpp"
 #include "config/horn_keys.hpp"
 #include "config/yaml_resolve.hpp"
@@ -106,7 +107,7 @@ class Decoder {
     // The node's text or name as a fault quotes it: masked for a secret value,
     // a password's text or alias wherever it stands, and under horn or horns
     // what may be a password in a scalar, as in the horn's address.
-    std::string quoted(const Node& n) const {
+    std::string masked(const Node& n) const {
         if (secretValue_ || n.secret || secretTexts_.contains(n.text)) {
             return "***";
         }
@@ -115,6 +116,8 @@ class Decoder {
         }
         return hornValue_ ? addressWithoutPassword(n.text) : n.text;
     }
+    // Masked, and invisible characters escaped, as everywhere the file's text shows.
+    std::string quoted(const Node& n) const { return visibleControls(masked(n)); }
     // Runs `body` as the decoding of what stands under horn or horns.
     template <class Body>
     void underHorn(Body&& body) {
@@ -259,8 +262,9 @@ void Decoder::problem(const Node& n, Target target) {
         } else {
             tag = "!!" + std::string(n.plain ? yaml::inferType(n.text) : "str");
         }
-        const std::string shown = quoted(n);
-        value = " `" + (shown.size() > 10 ? shown.substr(0, 7) + "..." : shown) + "`";
+        const std::string shown = masked(n);
+        value =
+            " `" + visibleControls(shown.size() > 10 ? shown.substr(0, 7) + "..." : shown) + "`";
     } else {
         tag = n.kind == NodeKind::kSequence ? "!!seq" : "!!map";
     }

@@ -7,7 +7,7 @@
 #include <unordered_map>
 #include <utility>
 
-#include "common/ascii.hpp"
+#include "common/quote.hpp"
 #include "common/redact.hpp"
 
 namespace kolvo::yaml {
@@ -236,7 +236,7 @@ Result<Document> Parser::run() {
                 std::string name = text(ev.data.alias.anchor);
                 auto found = anchors_.find(name);
                 if (found == anchors_.end()) {
-                    const std::string shown = atSecretValue() ? "***" : name;
+                    const std::string shown = atSecretValue() ? "***" : visibleControls(name);
                     return syntaxError(line, "unknown anchor '" + shown + "' referenced");
                 }
                 Node n;
