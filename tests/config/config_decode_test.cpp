@@ -552,6 +552,12 @@ TEST(Decode, FaultTextsMaskAScalarUnderHornAndAPasswordWhereverItStands) {
          "yaml: cannot decode !!str `***` as a !!int"},
         {"times: [&p Hunter2]\nhorns: [{password: *p}]\ndays: *p",
          unmarshal + "line 1: cannot unmarshal !!str `***` into []string"},
+        // Invisible characters show escaped, before and after a cut.
+        {"days: \"Mon\\u202eday\"",
+         unmarshal + "line 1: cannot unmarshal !!str `Mon\\u202eday` into []string"},
+        {"days: \"Monday \\u202eand more\"",
+         unmarshal + "line 1: cannot unmarshal !!str `Monday ...` into []string"},
+        {"times: [!!int \"8\\u2066\"]", "yaml: cannot decode !!str `8\\u2066` as a !!int"},
         // Other values outside the horn's settings are quoted as before.
         {"horn: {password: Hunter2}\ndays: Hunter3",
          unmarshal + "line 2: cannot unmarshal !!str `Hunter3` into []string"},

@@ -176,9 +176,10 @@ class CommandLine(unittest.TestCase):
         self.assertEqual(run.status, 1, run)
         cut = [e for e in run.entries if e.message.startswith("Horn address is cut")]
         self.assertEqual(len(cut), 1, run)
-        self.assertIn('Write: url: "http://admin:***@127.0.0.1/horn" with the whole password '
-                      'in place of ***', cut[0].arguments)
+        self.assertIn('Write: url: "http://***@127.0.0.1/horn" with the user name, a colon and the '
+                      'whole password in place of ***', cut[0].arguments)
         self.assertNotIn(b"5678", run.raw)
+        self.assertNotIn(b"admin:", run.raw)
 
     def test_no_color_leaves_out_every_escape_sequence(self):
         coloured = CheckRun(horn_config("http://192.168.1.50/api/horn"))
