@@ -45,8 +45,10 @@ std::optional<std::string> unknownHornName(const std::string& name,
     }
     std::vector<std::string> names;
     for (const HornTarget& horn : horns) {
-        if (!horn.name.empty() && std::find(names.begin(), names.end(), horn.name) == names.end()) {
-            names.push_back(horn.name);
+        // A name that is a password is listed as its label shows it.
+        if (!horn.name.empty() &&
+            std::find(names.begin(), names.end(), horn.label()) == names.end()) {
+            names.push_back(horn.label());
         }
     }
     const std::string text =

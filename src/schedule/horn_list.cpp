@@ -1,5 +1,6 @@
 #include "schedule/horn_list.hpp"
 
+#include <set>
 #include <utility>
 
 #include "common/quote.hpp"
@@ -15,7 +16,7 @@ std::string HornTarget::setting(std::string_view key) const {
 
 std::string HornTarget::label() const {
     if (!name.empty()) {
-        return name;
+        return nameIsPassword ? "***" : name;
     }
     if (position == 0 || listSize < 2) {
         return {};
@@ -72,11 +73,21 @@ std::vector<HornTarget> writtenHorns(const config& conf) {
     }
     horns.reserve(horns.size() + conf.Horns->size());
     std::size_t position = 0;
+    std::set<std::string> passwords;
     for (const std::map<std::string, std::string>& entry : *conf.Horns) {
         HornTarget horn{{}, ++position, entry, conf.Horns->size()};
         horn.name = horn.setting(kHornName);
         horn.addressCut = conf.CutAddresses.contains(horn.setting(kHornUrl));
+        if (const std::string password = horn.setting(kHornPassword); !password.empty()) {
+            passwords.insert(password);
+        }
         horns.push_back(std::move(horn));
+    }
+    if (const std::string password = conf.horn(kHornPassword); !password.empty()) {
+        passwords.insert(password);
+    }
+    for (HornTarget& horn : horns) {
+        horn.nameIsPassword = passwords.contains(horn.name);
     }
     return horns;
 }

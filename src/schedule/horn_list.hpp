@@ -35,12 +35,14 @@ struct HornTarget {
     // Its url was cut at a comment where a password may have stood
     // (config::CutAddresses): no line shows what follows its "//".
     bool addressCut = false;
+    // Its name is one of the file's passwords (an alias of one): shown as "***".
+    bool nameIsPassword = false;
 
     // The value of a key, empty text when the key is absent.
     std::string setting(std::string_view key) const;
-    // The value of the argument "Horn" in its lines: its name, else "horn N"
-    // for an entry of a list of two or more; empty (no argument) for `horn`
-    // and the only entry of a list.
+    // The value of the argument "Horn" in its lines: its name ("***" for one
+    // that is a password), else "horn N" for an entry of a list of two or
+    // more; empty (no argument) for `horn` and the only entry of a list.
     std::string label() const;
     // How findings and kolvo-check call it: its label, else "the horn".
     std::string title() const;

@@ -342,6 +342,12 @@ TEST_F(CheckRun, NoLineShowsAPieceOfAPasswordHoweverTheFileSpellsIt) {
          "times: [*p, '08:00:00']\ndays: [Monday]\n",
          {"├ Times: [*** 08:00:00]\n", "ERROR Time never matches: \"***\"\n"},
          {"Hunter2"}},
+        // A horn named by an alias of its password: its lines call it ***.
+        {"horns:\n  - {password: &p Hunter2, name: *p, url: http://h/x, username: u}\n"
+         "  - {name: yard, url: http://h/y, username: u, password: p}\n" +
+             timetable,
+         {"├ API URL (***): http://h/x\n", "└ Horn: ***\n"},
+         {"Hunter2"}},
     };
     // A request that is sent fails naming its host, as the HTTP library says it.
     transport_.otherwise = [](const HttpRequest& request) -> Exchanged {
