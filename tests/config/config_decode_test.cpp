@@ -579,6 +579,8 @@ TEST(Decode, AnAddressCutAtACommentWhereAPasswordStoodIsRecorded) {
         // Characters before it count once each, however many bytes they take.
         {"# Grüße, Ωμέγα\nhorn:\n  url: http://admin:Hun #ter2@h\n", {"http://admin:Hun"}},
         {"\xEF\xBB\xBFhorn:\n  url: http://admin:Hun #ter2@h\n", {"http://admin:Hun"}},
+        {"# é\r\nhorn:\r\n  username: Grüße\r\n  url: http://admin:Hun #ter2@h\r\n",
+         {"http://admin:Hun"}},
         // An alias of it is the same value.
         {"horns:\n  - url: &u http://admin:Hun #ter2@h\n  - url: *u\n", {"http://admin:Hun"}},
         // A host that could be meant, a quoted value, another key: none.
