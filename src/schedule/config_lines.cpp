@@ -25,7 +25,7 @@ void logHolidays(const std::vector<std::string>& texts, const PasswordMask& mask
     for (const Holiday& entry : list.entries) {
         loaded.push_back(entry.text);
     }
-    log.info("Holidays loaded", {{"Holidays", loaded}});
+    log.info("Holidays loaded", {mask.argument({"Holidays", loaded})});
 }
 
 // One error line for each entry that cannot be used, then one row for each that
@@ -41,8 +41,9 @@ void logSpecialDays(const std::vector<SpecialEntry>& written, const PasswordMask
     std::vector<LogArgument> rows;
     rows.reserve(list.entries.size());
     for (const SpecialDay& day : list.entries) {
-        rows.push_back({day.datesText(),
-                        day.times.empty() ? LogValue{std::string("silent")} : LogValue{day.times}});
+        rows.push_back(mask.argument(
+            {mask.text(day.datesText()),
+             day.times.empty() ? LogValue{std::string("silent")} : LogValue{day.times}}));
     }
     log.info("Special days loaded", rows);
 }

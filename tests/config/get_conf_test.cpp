@@ -210,6 +210,11 @@ TEST_F(GetConf, TheLoadedLinesShowNoPieceOfAPasswordAndNoInvisibleCharacter) {
         // A password copied into times by an alias.
         {"horn:\n  url: http://h/x\n  password: &p Hunter2\ntimes: [*p, '08:00:00']\n" + days,
          expected({loadedLine({"***", "08:00:00"}, "http://h/x")})},
+        // Or into holidays, where it counts as a date.
+        {"horn:\n  url: http://h/x\n  password: &p 2027-01-01\nholidays: [*p]\n" + days,
+         expected(
+             {loadedLine({}, "http://h/x"),
+              {kLevelInfo, {"Holidays loaded", {{"Holidays", std::vector<std::string>{"***"}}}}}})},
         // Invisible characters show escaped, in a value shown unquoted and in a fault.
         {"horn:\n  url: \"http://h/\\u202ex\"\ntimes: [\"08:00\\u200b\"]\n" + days,
          expected({loadedLine({"08:00\\u200b"}, "http://h/\\u202ex")})},
