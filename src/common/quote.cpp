@@ -165,4 +165,13 @@ std::string visibleControls(std::string_view text) {
     return out;
 }
 
+std::vector<std::string> visibleControls(const std::vector<std::string>& texts) {
+    std::vector<std::string> shown;
+    shown.reserve(texts.size());
+    for (const std::string& text : texts) {
+        shown.push_back(visibleControls(text));
+    }
+    return shown;
+}
+
 }  // namespace kolvo

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kolvo {
 
@@ -23,5 +24,7 @@ std::string quoted(std::string_view text);
 // ("\xff"). Everything else, quotes and backslashes included, is left as it
 // is: "418 I'm a teapot" stays byte for byte what it was.
 std::string visibleControls(std::string_view text);
+// The same for each entry of a list shown as "[a b c]".
+std::vector<std::string> visibleControls(const std::vector<std::string>& texts);
 
 }  // namespace kolvo

@@ -13,6 +13,18 @@
 namespace kolvo {
 namespace {
 
+// Entries of the file as a line shows them: a password masked, invisible
+// characters escaped.
+std::vector<std::string> shownEntries(const std::vector<std::string>& entries,
+                                      const PasswordMask& mask) {
+    std::vector<std::string> masked;
+    masked.reserve(entries.size());
+    for (const std::string& entry : entries) {
+        masked.push_back(mask.value(entry));
+    }
+    return visibleControls(masked);
+}
+
 // One error line for each entry that does not count, then the entries that do.
 void logHolidays(const std::vector<std::string>& texts, const PasswordMask& mask,
                  const ConsoleLogger& log) {
@@ -35,7 +47,7 @@ void logSpecialDays(const std::vector<SpecialEntry>& written, const PasswordMask
     SpecialDayList list = parseSpecialDays(written);
     for (const IgnoredSpecialDay& entry : list.ignored) {
         log.error("Special day ignored", {{"Entry", std::to_string(entry.number)},
-                                          mask.argument({"Dates", entry.dates}),
+                                          {"Dates", shownEntries(entry.dates, mask)},
                                           mask.argument({":", entry.error()})});
     }
     std::vector<LogArgument> rows;
@@ -46,18 +58,6 @@ void logSpecialDays(const std::vector<SpecialEntry>& written, const PasswordMask
              day.times.empty() ? LogValue{std::string("silent")} : LogValue{day.times}}));
     }
     log.info("Special days loaded", rows);
-}
-
-// Entries of the file as a line shows them: a password masked, invisible
-// characters escaped.
-std::vector<std::string> shownEntries(const std::vector<std::string>& entries,
-                                      const PasswordMask& mask) {
-    std::vector<std::string> shown;
-    shown.reserve(entries.size());
-    for (const std::string& entry : entries) {
-        shown.push_back(visibleControls(mask.value(entry)));
-    }
-    return shown;
 }
 
 // "Times", "Days", then one "API URL" for each horn the file writes, named

@@ -86,7 +86,10 @@ INSTANTIATE_TEST_SUITE_P(
         QuoteCase{"PrintableUtf8", "h\xc3\xa9llo \xce\xa9 \xe6\x97\xa5 \xf0\x9f\x98\x80",
                   "h\xc3\xa9llo \xce\xa9 \xe6\x97\xa5 \xf0\x9f\x98\x80"},
         // Invisible characters that change how a line reads: escaped as in quotes.
-        QuoteCase{"RightToLeftOverride", "hall\xe2\x80\xae" "enrob", R"(hall\u202eenrob)"},
+        QuoteCase{"RightToLeftOverride",
+                  "hall\xe2\x80\xae"
+                  "enrob",
+                  R"(hall\u202eenrob)"},
         QuoteCase{
             "BidirectionalMarksAndIsolates",
             "\xe2\x80\x8e\xe2\x80\x8f\xd8\x9c\xe2\x81\xa6\xe2\x81\xa7\xe2\x81\xa8\xe2\x81\xa9",
@@ -107,6 +110,14 @@ INSTANTIATE_TEST_SUITE_P(
                   R"(a\x9b2J\xff\xc3()"},
         QuoteCase{"Empty", "", ""}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
+
+TEST(VisibleControls, EscapesEachEntryOfAList) {
+    EXPECT_EQ(visibleControls(std::vector<std::string>{"2027-01-29",
+                                                       "2027-\xe2\x80\xae"
+                                                       "01-30",
+                                                       ""}),
+              (std::vector<std::string>{"2027-01-29", R"(2027-\u202e01-30)", ""}));
+}
 
 }  // namespace
 }  // namespace kolvo
