@@ -46,6 +46,7 @@ std::optional<std::string> unknownHornName(const std::string& name,
     }
     std::vector<std::string> names;
     for (const HornTarget& horn : horns) {
+        // A name that is a password is listed as its label shows it.
         const std::string label = horn.label();
         if (!label.empty() && std::find(names.begin(), names.end(), label) == names.end()) {
             names.push_back(label);

@@ -76,7 +76,8 @@ bool sendTry(const HornTarget& horn, const std::string& timeOfDay, const Console
     // The cause and remedy escape the device text they quote already; the
     // whole line goes through the same function once more, whatever a later
     // rule quotes.
-    std::vector<LogArgument> arguments{{"What to do", visibleControls(diagnosis->remedy)}};
+    std::vector<LogArgument> arguments{
+        {"What to do", horn.masked(visibleControls(diagnosis->remedy))}};
     if (diagnosis->concernsProxy) {
         arguments.push_back(
             {"Proxy", visibleControls(withoutPassword(facts.exchanges.back().proxy))});
@@ -84,7 +85,7 @@ bool sendTry(const HornTarget& horn, const std::string& timeOfDay, const Console
     if (!label.empty()) {
         arguments.push_back({"Horn", label});
     }
-    log.info("Likely cause: " + visibleControls(diagnosis->cause), arguments);
+    log.info("Likely cause: " + horn.masked(visibleControls(diagnosis->cause)), arguments);
     return false;
 }
 

@@ -113,10 +113,6 @@ void appendEscaped(std::string& out, char32_t rune) {
     }
 }
 
-bool isControl(char32_t rune) {
-    return rune < 0x20 || (rune >= 0x7F && rune < 0xA0);
-}
-
 // Hands each character of `text` with its bytes to `visit`, in order; a byte
 // that does not begin a well-formed UTF-8 sequence is written as \xNN to
 // `out` instead.
@@ -160,13 +156,22 @@ std::string visibleControls(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     eachCharacter(text, out, [&out](char32_t rune, std::string_view bytes) {
-        if (isControl(rune)) {
+        if (!printable(rune)) {
             appendEscaped(out, rune);
         } else {
             out += bytes;
         }
     });
     return out;
+}
+
+std::vector<std::string> visibleControls(const std::vector<std::string>& texts) {
+    std::vector<std::string> shown;
+    shown.reserve(texts.size());
+    for (const std::string& text : texts) {
+        shown.push_back(visibleControls(text));
+    }
+    return shown;
 }
 
 }  // namespace kolvo

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kolvo {
 
@@ -12,12 +13,18 @@ namespace kolvo {
 // characters; printable characters, non-ASCII ones included, unchanged.
 std::string quoted(std::string_view text);
 
-// Text from the network made safe for the console: every C0 control character,
-// DEL and every C1 control character (U+0080 to U+009F) written in the escape
-// form of the %q rule ("\x1b", "\a", "\u0085"), and so are bytes that are not
-// valid UTF-8 ("\xff"), since a stray 0x9B is a control sequence introducer
-// to some terminals. Everything else, quotes and backslashes included, is
-// left as it is: "418 I'm a teapot" stays byte for byte what it was.
+// Text from the network or the file made safe for the console, wherever it is
+// shown without quotes: every character that the %q rule escapes is written
+// in its escape form ("\x1b", "\a", "\u0085", "\u202e", "\u200b",
+// "\ufeff"): control characters, which act on a terminal (a stray 0x9B is a
+// control sequence introducer to some), the invisible format characters
+// (bidirectional overrides and isolates, zero-width ones), which change how a
+// line reads without showing, other spaces than the blank, separators,
+// private-use and unassigned characters, and bytes that are not valid UTF-8
+// ("\xff"). Everything else, quotes and backslashes included, is left as it
+// is: "418 I'm a teapot" stays byte for byte what it was.
 std::string visibleControls(std::string_view text);
+// The same for each entry of a list shown as "[a b c]".
+std::vector<std::string> visibleControls(const std::vector<std::string>& texts);
 
 }  // namespace kolvo

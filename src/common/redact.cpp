@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <vector>
 
 #include "common/ascii.hpp"
 
@@ -227,6 +228,81 @@ std::string addressWithoutPassword(std::string_view address) {
     if (colon == npos || lastAt == npos || lastAt < colon || lastAt < from)
         return withoutPassword(address);
     return std::string(address.substr(0, colon + 1)) + "***" + std::string(address.substr(lastAt));
+}
+
+namespace {
+
+// What follows the "//" of an address, or the whole of it without one.
+std::string_view afterSlashes(std::string_view address) {
+    const std::size_t slashes = address.find("//");
+    return slashes == npos ? address : address.substr(slashes + 2);
+}
+
+// A byte that continues a word: a piece standing next to one is part of a
+// longer word and is left alone.
+bool wordByte(char c) {
+    return static_cast<unsigned char>(c) >= 0x80 || isAsciiAlnum(c);
+}
+
+// The hidden part and its pieces, the longest first.
+std::vector<std::string_view> piecesOf(std::string_view hidden) {
+    std::vector<std::string_view> pieces{hidden};
+    constexpr std::string_view kCuts = ":/?#@; \t";
+    for (std::size_t from = 0; from < hidden.size();) {
+        const std::size_t end = std::min(hidden.find_first_of(kCuts, from), hidden.size());
+        if (end > from && end - from < hidden.size()) {
+            pieces.push_back(hidden.substr(from, end - from));
+        }
+        from = end + 1;
+    }
+    std::stable_sort(pieces.begin(), pieces.end(),
+                     [](std::string_view a, std::string_view b) { return a.size() > b.size(); });
+    return pieces;
+}
+
+}  // namespace
+
+bool addressCutAtPassword(std::string_view value, std::string_view comment) {
+    if (comment.find('@') != npos) {
+        return true;
+    }
+    const std::string_view rest = afterSlashes(value);
+    const std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
+    // A host after user information, or an IPv6 literal, is one that could be meant.
+    if (authority.find('@') != npos || authority.starts_with('[')) {
+        return false;
+    }
+    const std::size_t colon = authority.find(':');
+    if (colon == 0 || colon == npos || colon + 1 == authority.size()) {
+        return false;
+    }
+    const std::string_view port = authority.substr(colon + 1);
+    return !std::all_of(port.begin(), port.end(), isAsciiDigit);
+}
+
+std::string withoutCutAddress(std::string_view text, std::string_view address) {
+    const std::string_view hidden = afterSlashes(address);
+    if (hidden.empty()) {
+        return std::string(text);
+    }
+    const std::vector<std::string_view> pieces = piecesOf(hidden);
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t at = 0; at < text.size();) {
+        const bool starts = at == 0 || !wordByte(text[at - 1]);
+        const auto found = std::find_if(pieces.begin(), pieces.end(), [&](std::string_view piece) {
+            const std::size_t end = at + piece.size();
+            return starts && text.substr(at, piece.size()) == piece &&
+                   (end == text.size() || !wordByte(text[end]));
+        });
+        if (found == pieces.end()) {
+            out += text[at++];
+            continue;
+        }
+        out += "***";
+        at += found->size();
+    }
+    return out;
 }
 
 }  // namespace kolvo

@@ -30,4 +30,21 @@ std::string withoutPassword(std::string_view text);
 // "http://admin:***@10.0.0.5/horn").
 std::string addressWithoutPassword(std::string_view address);
 
+// Whether a horn address that YAML cut at a comment (`value` what it kept,
+// `comment` the rest of its line after the "#") is held to hide a password:
+// the comment holds an "@", or what follows the value's "//" reads as user
+// information ("admin:Hun") and no host that could be meant: no "@" before a
+// host, no IPv6 literal, and what follows its ":" is no port. Such an address
+// shows as withoutCutAddress gives it.
+bool addressCutAtPassword(std::string_view value, std::string_view comment);
+
+// A text about an address that addressCutAtPassword holds to hide a password,
+// with nothing of that address after its "//" shown: the whole of that part,
+// and each piece of it between ":", "/", "?", "#", "@", ";" and blanks, is
+// replaced by "***" wherever it stands as a word of its own (not inside a
+// longer word). The address itself gives "http://***"; an error text about it
+// `parse "http://***": invalid port ":***" after host`. This errs towards
+// hiding: a piece that is also a common word is hidden too.
+std::string withoutCutAddress(std::string_view text, std::string_view address);
+
 }  // namespace kolvo

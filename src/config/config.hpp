@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,6 +56,10 @@ struct config {
     std::optional<std::vector<std::string>> Holidays;
     // Dates with horn times of their own; absent when the file has no `special` key.
     std::optional<std::vector<SpecialEntry>> Special;
+    // The values of `url` (under horn or in an entry of horns) that YAML cut
+    // at a comment where a password may have stood (addressCutAtPassword,
+    // common/redact.hpp): no line shows what follows their "//".
+    std::set<std::string> CutAddresses;
 
     // Reads config.yaml from the working directory and fills this record as
     // far as it could. Never fails; returns what went wrong.

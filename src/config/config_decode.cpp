@@ -3,11 +3,13 @@
 #include <array>
 #include <limits>
 #include <new>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "common/quote.hpp"
 #include "common/redact.hpp"
 #include "config/horn_keys.hpp"
 #include "config/yaml_resolve.hpp"
@@ -69,10 +71,17 @@ bool isScalarTypeName(std::string_view name) {
 class Decoder {
   public:
     Decoder(const yaml::Document& doc, std::size_t inputSize)
-        : doc_(doc), byteLimit_(expansionByteLimit(inputSize)) {}
+        : doc_(doc), byteLimit_(expansionByteLimit(inputSize)) {
+        for (const Node& n : doc.nodes) {
+            if (n.secret && n.kind == NodeKind::kScalar && !n.text.empty()) {
+                secretTexts_.insert(n.text);
+            }
+        }
+    }
 
     bool record(NodeId id, config& out);
     const std::vector<std::string>& problems() const { return problems_; }
+    std::set<std::string>& cutAddresses() { return cutAddresses_; }
 
   private:
     bool text(NodeId id, std::string& out);
@@ -96,12 +105,30 @@ class Decoder {
     void countBytes(std::size_t bytes);
     ScalarValue scalar(const Node& n) const;
     // The node's text or name as a fault quotes it: masked for a secret value,
-    // and what may be a password masked in the horn's address.
-    std::string quoted(const std::string& text) const {
-        if (secretValue_) {
+    // a password's text or alias wherever it stands, and under horn or horns
+    // what may be a password in a scalar, as in the horn's address.
+    std::string masked(const Node& n) const {
+        if (secretValue_ || n.secret || secretTexts_.contains(n.text)) {
             return "***";
         }
-        return addressValue_ ? addressWithoutPassword(text) : text;
+        if (n.cutAddress) {
+            return withoutCutAddress(n.text, n.text);
+        }
+        return hornValue_ ? addressWithoutPassword(n.text) : n.text;
+    }
+    // Masked, and invisible characters escaped, as everywhere the file's text shows.
+    std::string quoted(const Node& n) const { return visibleControls(masked(n)); }
+    // Runs `body` as the decoding of what stands under horn or horns.
+    template <class Body>
+    void underHorn(Body&& body) {
+        const bool before = hornValue_;
+        hornValue_ = true;
+        body();
+        hornValue_ = before;
+    }
+    const Node& resolved(NodeId id) const {
+        const Node& n = doc_.nodes[id];
+        return n.kind == NodeKind::kAlias ? doc_.nodes[n.target] : n;
     }
     bool isNull(const Node& n) const { return n.kind == NodeKind::kScalar && scalar(n).null; }
     bool isMergeKey(NodeId id) const;
@@ -116,8 +143,10 @@ class Decoder {
     std::size_t aliasSteps_ = 0;
     std::size_t aliasDepth_ = 0;
     std::size_t depth_ = 0;
-    bool secretValue_ = false;   // decoding the horn's password
-    bool addressValue_ = false;  // decoding the horn's address
+    bool secretValue_ = false;            // decoding the horn's password
+    bool hornValue_ = false;              // decoding what stands under horn or horns
+    std::set<std::string> secretTexts_;   // the texts of the passwords
+    std::set<std::string> cutAddresses_;  // addresses cut where a password stood
 };
 
 void Decoder::step() {
@@ -144,7 +173,7 @@ bool Decoder::visit(NodeId id, Body&& body) {
     if (n.kind == NodeKind::kAlias) {
         // Every cycle of aliases passes through one that stands inside its target.
         if (n.insideTarget) {
-            throw Fault{"anchor '" + quoted(n.text) + "' value contains itself"};
+            throw Fault{"anchor '" + quoted(n) + "' value contains itself"};
         }
         ++aliasDepth_;
         bool good = visit(n.target, body);
@@ -218,8 +247,8 @@ ScalarValue Decoder::scalar(const Node& n) const {
     }
     std::string_view inferred = yaml::inferType(n.text);
     if (inferred != name && !(name == "float" && inferred == "int")) {
-        throw Fault{"cannot decode !!" + std::string(inferred) + " `" + quoted(n.text) +
-                    "` as a !!" + std::string(name)};
+        throw Fault{"cannot decode !!" + std::string(inferred) + " `" + quoted(n) + "` as a !!" +
+                    std::string(name)};
     }
     return {name == "null", std::nullopt};
 }
@@ -233,7 +262,9 @@ void Decoder::problem(const Node& n, Target target) {
         } else {
             tag = "!!" + std::string(n.plain ? yaml::inferType(n.text) : "str");
         }
-        value = " `" + (n.text.size() > 10 ? n.text.substr(0, 7) + "..." : n.text) + "`";
+        const std::string shown = masked(n);
+        value =
+            " `" + visibleControls(shown.size() > 10 ? shown.substr(0, 7) + "..." : shown) + "`";
     } else {
         tag = n.kind == NodeKind::kSequence ? "!!seq" : "!!map";
     }
@@ -261,7 +292,7 @@ bool Decoder::record(NodeId id, config& out) {
             }
             if (name == kKeyHorn) {
                 out.HornWritten = true;
-                textMap(value, out.Horn);
+                underHorn([&] { textMap(value, out.Horn); });
             } else if (name == kKeyTimes) {
                 textList(value, out.Times);
             } else if (name == kKeyDays) {
@@ -272,7 +303,8 @@ bool Decoder::record(NodeId id, config& out) {
             } else if (name == kKeySpecial) {
                 specialList(value, out.Special ? *out.Special : out.Special.emplace());
             } else if (name == kKeyHorns) {
-                textMapList(value, out.Horns ? *out.Horns : out.Horns.emplace());
+                underHorn(
+                    [&] { textMapList(value, out.Horns ? *out.Horns : out.Horns.emplace()); });
             }
         });
         return true;
@@ -350,11 +382,12 @@ bool Decoder::textMap(NodeId id, std::map<std::string, std::string>& out) {
             }
             // A fault in the password's value must not show the password.
             secretValue_ = isSecretHornKey(k);
-            addressValue_ = k == kHornUrl;
             const bool good = text(value, v);
             secretValue_ = false;
-            addressValue_ = false;
             if (good) {
+                if (k == kHornUrl && resolved(value).cutAddress) {
+                    cutAddresses_.insert(v);
+                }
                 out.insert_or_assign(std::move(k), std::move(v));
             }
         });
@@ -407,8 +440,9 @@ bool Decoder::special(NodeId id, SpecialEntry& out) {
 
 // Parses and decodes; decoding faults and type problems become the error text.
 std::optional<Error> decodeDocument(std::string_view bytes, config& out) {
-    Result<yaml::Document> parsed =
-        yaml::parseFirstDocument(bytes, {{kKeyHorn, kKeyHorns}, std::string_view(kHornPassword)});
+    Result<yaml::Document> parsed = yaml::parseFirstDocument(
+        bytes,
+        {{kKeyHorn, kKeyHorns}, std::string_view(kHornPassword), std::string_view(kHornUrl)});
     if (!parsed) {
         return parsed.error();
     }
@@ -420,8 +454,10 @@ std::optional<Error> decodeDocument(std::string_view bytes, config& out) {
     try {
         decoder.record(*doc.root, out);
     } catch (const Fault& fault) {
+        out.CutAddresses.merge(decoder.cutAddresses());
         return Error{"yaml: " + fault.message};
     }
+    out.CutAddresses.merge(decoder.cutAddresses());
     if (decoder.problems().empty()) {
         return std::nullopt;
     }

@@ -7,6 +7,9 @@
 #include <unordered_map>
 #include <utility>
 
+#include "common/quote.hpp"
+#include "common/redact.hpp"
+
 namespace kolvo::yaml {
 namespace {
 
@@ -91,8 +94,16 @@ class Parser {
     // Adds a node under the open collection (or as the root) and returns its id.
     NodeId add(Node node, const yaml_char_t* anchor);
     std::uint32_t tagIndex(const yaml_char_t* tag);
-    // Whether a node added now would be the value of a secret key.
-    bool atSecretValue() const;
+    // Whether a node added now would be the value of `key` under a secret section.
+    bool atValueOf(std::string_view key) const;
+    bool atSecretValue() const { return atValueOf(secret_.key); }
+    // The byte offset of the character `index` counts (libyaml counts
+    // characters); only asked for increasing indexes, so the whole parse
+    // walks the input once.
+    std::size_t byteAt(std::size_t index);
+    // Whether the plain scalar `value` that ends at `end` is an address cut
+    // at a comment where a password may have stood.
+    bool cutAddressAt(const yaml_mark_t& end, std::string_view value);
 
     std::string_view bytes_;
     SecretKey secret_;
@@ -104,6 +115,8 @@ class Parser {
     std::vector<bool> isOpen_;  // per node: a collection whose end has not come yet
     std::unordered_map<std::string, NodeId> anchors_;
     std::unordered_map<std::string, std::uint32_t> tagIndex_;
+    std::size_t charIndex_ = 0;  // byteAt's place: a character's index and its byte
+    std::size_t byteIndex_ = 0;
 };
 
 struct Event {
@@ -121,8 +134,8 @@ int Parser::readOneByte(void* self, unsigned char* buffer, size_t size, size_t* 
     return 1;
 }
 
-bool Parser::atSecretValue() const {
-    if (secret_.key.empty() || open_.size() < 2 ||
+bool Parser::atValueOf(std::string_view key) const {
+    if (key.empty() || open_.size() < 2 ||
         std::find(secret_.sections.begin(), secret_.sections.end(), rootKey_) ==
             secret_.sections.end()) {
         return false;
@@ -131,8 +144,36 @@ bool Parser::atSecretValue() const {
     if (parent.kind != NodeKind::kMapping || parent.count % 2 == 0) {
         return false;  // not a mapping value
     }
-    const Node& key = doc_.nodes[parent.last];
-    return key.kind == NodeKind::kScalar && key.text == secret_.key;
+    const Node& written = doc_.nodes[parent.last];
+    return written.kind == NodeKind::kScalar && written.text == key;
+}
+
+std::size_t Parser::byteAt(std::size_t index) {
+    if (charIndex_ == 0 && byteIndex_ == 0 && bytes_.starts_with("\xEF\xBB\xBF")) {
+        byteIndex_ = 3;  // the byte-order mark is no character of the text
+    }
+    while (charIndex_ < index && byteIndex_ < bytes_.size()) {
+        ++byteIndex_;
+        while (byteIndex_ < bytes_.size() && (bytes_[byteIndex_] & 0xC0) == 0x80) {
+            ++byteIndex_;
+        }
+        ++charIndex_;
+    }
+    return byteIndex_;
+}
+
+bool Parser::cutAddressAt(const yaml_mark_t& end, std::string_view value) {
+    if (bytes_.starts_with("\xFF\xFE") || bytes_.starts_with("\xFE\xFF") ||
+        end.index < charIndex_) {
+        return false;  // UTF-16: offsets are not bytes
+    }
+    std::string_view rest = bytes_.substr(byteAt(end.index));
+    rest = rest.substr(0, rest.find_first_of("\r\n"));
+    const std::size_t hash = rest.find_first_not_of(" \t");
+    if (hash == 0 || hash == std::string_view::npos || rest[hash] != '#') {
+        return false;
+    }
+    return addressCutAtPassword(value, rest.substr(hash + 1));
 }
 
 NodeId Parser::add(Node node, const yaml_char_t* anchor) {
@@ -195,7 +236,7 @@ Result<Document> Parser::run() {
                 std::string name = text(ev.data.alias.anchor);
                 auto found = anchors_.find(name);
                 if (found == anchors_.end()) {
-                    const std::string shown = atSecretValue() ? "***" : name;
+                    const std::string shown = atSecretValue() ? "***" : visibleControls(name);
                     return syntaxError(line, "unknown anchor '" + shown + "' referenced");
                 }
                 Node n;
@@ -204,6 +245,10 @@ Result<Document> Parser::run() {
                 n.text = std::move(name);
                 n.target = found->second;
                 n.insideTarget = found->second < isOpen_.size() && isOpen_[found->second];
+                if (atSecretValue()) {
+                    n.secret = true;
+                    doc_.nodes[found->second].secret = true;
+                }
                 add(std::move(n), nullptr);
                 break;
             }
@@ -216,6 +261,9 @@ Result<Document> Parser::run() {
                 n.tag = tagIndex(ev.data.scalar.tag);
                 n.plain = ev.data.scalar.tag == nullptr &&
                           ev.data.scalar.style == YAML_PLAIN_SCALAR_STYLE;
+                n.secret = atSecretValue();
+                n.cutAddress = ev.data.scalar.style == YAML_PLAIN_SCALAR_STYLE &&
+                               atValueOf(secret_.address) && cutAddressAt(ev.end_mark, n.text);
                 add(std::move(n), ev.data.scalar.anchor);
                 break;
             }

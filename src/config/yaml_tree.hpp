@@ -30,6 +30,11 @@ struct Node {
     bool plain = false;
     // An alias that stands inside the node its anchor names: that value contains itself.
     bool insideTarget = false;
+    // The value of a secret key (SecretKey below), or the node an alias there names.
+    bool secret = false;
+    // A plain scalar at an address key (SecretKey::address) that a comment
+    // cut short where a password may have stood (addressCutAtPassword).
+    bool cutAddress = false;
     std::uint32_t tag = 0;  // index into Document::tags; 0 when none is written
     // Counted from 1. A collection's line is that of its first entry (block style)
     // or of its opening bracket (flow style), past any anchor or tag before it.
@@ -74,10 +79,15 @@ struct Document {
 // anchored node points at that node, and is marked `insideTarget`.
 // A secret is the value of the key `secret.key` anywhere under one of the
 // root's entries `secret.sections`: an alias written there is not named in a
-// fault ("unknown anchor '***' referenced"), since its name may be the secret itself.
+// fault ("unknown anchor '***' referenced"), since its name may be the secret
+// itself. Such a value, and the node an alias there names, is marked `secret`.
+// A plain value of the key `secret.address` there, followed on its line by a
+// comment, is marked `cutAddress` when addressCutAtPassword holds it to hide
+// a password.
 struct SecretKey {
     std::array<std::string_view, 2> sections;
     std::string_view key;
+    std::string_view address;
 };
 Result<Document> parseFirstDocument(std::string_view bytes, SecretKey secret = {});
 

@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "common/ascii.hpp"
+#include "common/quote.hpp"
 #include "common/redact.hpp"
 #include "config/horn_keys.hpp"
 #include "findings/file_findings.hpp"
@@ -266,7 +267,24 @@ bool cutsTheValue(std::string_view value, std::size_t hash) {
     return hash == 0 || wordAfter;
 }
 
-Finding cutAtComment(const HornKey& key, std::size_t line, std::string_view written) {
+// What to write for an address cut where a password may have stood: nothing
+// of it before the "@" after its "//" is quoted back.
+std::string cutAddressAdvice(std::string_view key, std::string_view written) {
+    const std::size_t slashes = written.find("//");
+    const std::size_t at = written.rfind('@');
+    const std::size_t from = slashes == std::string_view::npos ? 0 : slashes + 2;
+    if (at == std::string_view::npos || at < from) {
+        return std::string(key) + ": \"...\" with the whole address in the quotes";
+    }
+    return std::string(key) + ": " +
+           doubleQuoted(std::string(written.substr(0, from)) + "***" +
+                        std::string(written.substr(at))) +
+           " with the user name, a colon and the whole password in place of ***";
+}
+
+// `cutAddress`: the value of url, held to hide a password (config::CutAddresses).
+Finding cutAtComment(const HornKey& key, std::size_t line, std::string_view written,
+                     bool cutAddress) {
     Finding finding{Severity::kError,
                     std::string(key.label) + " is cut at a comment",
                     {{"Line", std::to_string(line)},
@@ -275,14 +293,18 @@ Finding cutAtComment(const HornKey& key, std::size_t line, std::string_view writ
     if (key.secret) {
         finding.arguments.push_back(
             {"Write", std::string(key.key) + ": \"...\" with the whole password in the quotes"});
+    } else if (cutAddress) {
+        finding.arguments.push_back({"Write", visibleControls(cutAddressAdvice(key.key, written))});
     } else if (key.key == std::string_view(kHornUrl) &&
                addressWithoutPassword(written) != written) {
         // What may be a password is never quoted back, not even in advice.
-        finding.arguments.push_back({"Write", std::string(key.key) + ": " +
-                                                  doubleQuoted(addressWithoutPassword(written)) +
-                                                  " with the whole password in place of ***"});
+        finding.arguments.push_back(
+            {"Write", std::string(key.key) + ": " +
+                          visibleControls(doubleQuoted(addressWithoutPassword(written))) +
+                          " with the whole password in place of ***"});
     } else {
-        finding.arguments.push_back({"Write", std::string(key.key) + ": " + doubleQuoted(written)});
+        finding.arguments.push_back(
+            {"Write", std::string(key.key) + ": " + visibleControls(doubleQuoted(written))});
     }
     return finding;
 }
@@ -349,11 +371,15 @@ void findCutValues(std::string_view bytes, const config& conf, std::vector<Findi
         for (const HornKey& key : kHornKeys) {
             const auto value = plainValueOf(line, key.key);
             const std::size_t hash = value ? commentStart(*value) : std::string_view::npos;
-            if (hash == std::string_view::npos || !cutsTheValue(*value, hash) ||
+            if (hash == std::string_view::npos ||
                 horn->setting(key.key) != trimBlanks(value->substr(0, hash))) {
                 continue;
             }
-            out.push_back(cutAtComment(key, i + 1, *value));
+            const bool cutAddress = key.key == std::string_view(kHornUrl) && horn->addressCut;
+            if (!cutsTheValue(*value, hash) && !cutAddress) {
+                continue;
+            }
+            out.push_back(cutAtComment(key, i + 1, *value, cutAddress));
             nameHorn(*horn, out, out.size() - 1);
         }
     }

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "common/quote.hpp"
+#include "schedule/password_mask.hpp"
 
 namespace kolvo {
 namespace {
@@ -35,6 +36,20 @@ std::vector<Finding> collectFindings(const CheckContext& context) {
     std::vector<Finding> findings;
     for (const FindingCheck check : kChecks) {
         check(context, findings);
+    }
+    // A value that is a password shows in no finding, whatever key it stands
+    // under; nor does the fix written for it, which may spell most of it.
+    const PasswordMask mask(context.conf);
+    for (Finding& finding : findings) {
+        const std::string message = mask.text(finding.message);
+        if (message != finding.message) {
+            std::erase_if(finding.arguments,
+                          [](const LogArgument& argument) { return argument.key == "Write"; });
+        }
+        finding.message = message;
+        for (LogArgument& argument : finding.arguments) {
+            argument = mask.argument(std::move(argument));
+        }
     }
     return findings;
 }

@@ -61,10 +61,10 @@ void findHornProblems(const CheckContext& context, std::vector<Finding>& out);
 // Adds the argument "Horn" with the label of `horn`, when it has one, to each
 // finding of `out` from `from` on: the same label its request lines carry.
 void nameHorn(const HornTarget& horn, std::vector<Finding>& out, std::size_t from);
-// Why no horn request can be sent to `address` ("the horn address is empty",
-// "... does not parse", "... is not http or https", "... names no host");
-// empty when one can.
-std::string addressFault(const std::string& address);
+// Why no horn request can be sent to the address of `horn` ("the horn address
+// is empty", "... does not parse", "... is not http or https", "... names no
+// host"); empty when one can. Nothing after the "//" of a cut address shows.
+std::string addressFault(const HornTarget& horn);
 // Entries of times and days that never match, and repeated entries.
 void findTimetableProblems(const CheckContext& context, std::vector<Finding>& out);
 // Daylight-saving hours in the next twelve months; a week without a horn.

@@ -16,8 +16,10 @@ namespace {
 // An address to write in place of the configured one: a password in it is
 // never quoted back, and the advice says what goes in its place.
 std::string advice(std::string_view address) {
-    const std::string shown = addressWithoutPassword(address);
-    return shown == address ? shown : shown + " with the whole password in place of ***";
+    const std::string shown = visibleControls(addressWithoutPassword(address));
+    return addressWithoutPassword(address) == address
+               ? shown
+               : shown + " with the whole password in place of ***";
 }
 
 bool isWebScheme(const std::string& scheme) {
@@ -51,9 +53,9 @@ bool passwordCutShort(const Url& url) {
 
 // `where` says where the horn's keys are written: "under horn", or "in its
 // entry of horns".
-void findAddressProblems(const std::string& address, const std::string& where,
-                         std::vector<Finding>& out) {
-    const std::string shown = withoutPassword(address);
+void findWrittenAddressProblems(const std::string& address, const std::string& where,
+                                std::vector<Finding>& out) {
+    const std::string shown = visibleControls(withoutPassword(address));
     if (address.empty()) {
         out.push_back({Severity::kError,
                        "Horn address is empty",
@@ -106,6 +108,24 @@ void findAddressProblems(const std::string& address, const std::string& where,
     }
 }
 
+// The findings about the address of `horn`; for one cut at a comment where
+// a password may have stood, nothing of it after its "//" in any of them.
+void findAddressProblems(const HornTarget& horn, const std::string& where,
+                         std::vector<Finding>& out) {
+    const std::size_t from = out.size();
+    findWrittenAddressProblems(horn.setting(kHornUrl), where, out);
+    for (std::size_t i = from; i < out.size(); ++i) {
+        out[i].message = horn.masked(out[i].message);
+        for (LogArgument& argument : out[i].arguments) {
+            if (const auto* text = std::get_if<std::string>(&argument.value)) {
+                argument.value = horn.masked(*text);
+            } else if (const auto* error = std::get_if<Error>(&argument.value)) {
+                argument.value = Error{horn.masked(error->text)};
+            }
+        }
+    }
+}
+
 std::string whereWritten(const HornTarget& horn) {
     return horn.position == 0 ? "under horn" : "in its entry of horns";
 }
@@ -114,7 +134,7 @@ std::string whereWritten(const HornTarget& horn) {
 void findTargetProblems(const HornTarget& horn, std::vector<Finding>& out) {
     const std::string address = horn.setting(kHornUrl);
     const std::string where = whereWritten(horn);
-    findAddressProblems(address, where, out);
+    findAddressProblems(horn, where, out);
     if (address.empty()) {
         return;
     }
@@ -202,9 +222,9 @@ void nameHorn(const HornTarget& horn, std::vector<Finding>& out, std::size_t fro
     }
 }
 
-std::string addressFault(const std::string& address) {
+std::string addressFault(const HornTarget& horn) {
     std::vector<Finding> found;
-    findAddressProblems(address, "under horn", found);
+    findAddressProblems(horn, "under horn", found);
     for (const Finding& finding : found) {
         if (finding.severity == Severity::kError) {
             // "Horn address is empty" -> "the horn address is empty"

@@ -82,7 +82,7 @@ void findIgnoredEntries(const std::vector<IgnoredSpecialDay>& ignored, std::vect
     for (const IgnoredSpecialDay& entry : ignored) {
         out.push_back({Severity::kError,
                        "Special day entry is ignored: " + quoted(std::to_string(entry.number)),
-                       {{"Dates", entry.dates}, {"Why", entry.error().text}}});
+                       {{"Dates", visibleControls(entry.dates)}, {"Why", entry.error().text}}});
     }
 }
 

@@ -81,10 +81,10 @@ std::optional<NoHornCause> listCause(const HornOutlook& outlook) {
 // Empty when one of `horns` can be sent to; else what is wrong.
 std::string addressesFault(const std::vector<HornTarget>& horns) {
     if (horns.size() == 1) {
-        return addressFault(horns.front().setting(kHornUrl));
+        return addressFault(horns.front());
     }
     for (const HornTarget& horn : horns) {
-        if (addressFault(horn.setting(kHornUrl)).empty()) {
+        if (addressFault(horn).empty()) {
             return {};
         }
     }

@@ -8,52 +8,69 @@
 #include "config/holidays.hpp"
 #include "config/special_days.hpp"
 #include "schedule/horn_list.hpp"
+#include "schedule/password_mask.hpp"
 
 namespace kolvo {
 namespace {
 
+// Entries of the file as a line shows them: a password masked, invisible
+// characters escaped.
+std::vector<std::string> shownEntries(const std::vector<std::string>& entries,
+                                      const PasswordMask& mask) {
+    std::vector<std::string> masked;
+    masked.reserve(entries.size());
+    for (const std::string& entry : entries) {
+        masked.push_back(mask.value(entry));
+    }
+    return visibleControls(masked);
+}
+
 // One error line for each entry that does not count, then the entries that do.
-void logHolidays(const std::vector<std::string>& texts, const ConsoleLogger& log) {
+void logHolidays(const std::vector<std::string>& texts, const PasswordMask& mask,
+                 const ConsoleLogger& log) {
     HolidayList list = parseHolidays(texts);
     for (const Error& fault : list.faults) {
-        log.error("Holiday ignored", {{":", fault}});
+        log.error("Holiday ignored", {mask.argument({":", fault})});
     }
     std::vector<std::string> loaded;
     loaded.reserve(list.entries.size());
     for (const Holiday& entry : list.entries) {
         loaded.push_back(entry.text);
     }
-    log.info("Holidays loaded", {{"Holidays", loaded}});
+    log.info("Holidays loaded", {mask.argument({"Holidays", loaded})});
 }
 
 // One error line for each entry that cannot be used, then one row for each that
 // can: its dates as written, and its times or "silent".
-void logSpecialDays(const std::vector<SpecialEntry>& written, const ConsoleLogger& log) {
+void logSpecialDays(const std::vector<SpecialEntry>& written, const PasswordMask& mask,
+                    const ConsoleLogger& log) {
     SpecialDayList list = parseSpecialDays(written);
     for (const IgnoredSpecialDay& entry : list.ignored) {
         log.error("Special day ignored", {{"Entry", std::to_string(entry.number)},
-                                          {"Dates", entry.dates},
-                                          {":", entry.error()}});
+                                          {"Dates", shownEntries(entry.dates, mask)},
+                                          mask.argument({":", entry.error()})});
     }
     std::vector<LogArgument> rows;
     rows.reserve(list.entries.size());
     for (const SpecialDay& day : list.entries) {
-        rows.push_back({day.datesText(),
-                        day.times.empty() ? LogValue{std::string("silent")} : LogValue{day.times}});
+        rows.push_back(mask.argument(
+            {mask.text(day.datesText()),
+             day.times.empty() ? LogValue{std::string("silent")} : LogValue{day.times}}));
     }
     log.info("Special days loaded", rows);
 }
 
 // "Times", "Days", then one "API URL" for each horn the file writes, named
 // "API URL (hall)" by the horn's label where it has one.
-std::vector<LogArgument> loadedArguments(const config& conf) {
-    std::vector<LogArgument> arguments{{"Times", conf.Times}, {"Days", conf.Days}};
+std::vector<LogArgument> loadedArguments(const config& conf, const PasswordMask& mask) {
+    std::vector<LogArgument> arguments{{"Times", shownEntries(conf.Times, mask)},
+                                       {"Days", shownEntries(conf.Days, mask)}};
     const std::vector<HornTarget> horns = writtenHorns(conf);
     for (const HornTarget& horn : horns) {
-        const std::string label = horn.label();
+        const std::string label = mask.value(horn.label());
         arguments.push_back(
             {label.empty() ? std::string("API URL") : "API URL (" + visibleControls(label) + ")",
-             withoutPassword(horn.setting(kHornUrl))});
+             horn.shownAddress()});
     }
     if (horns.empty()) {
         arguments.push_back({"API URL", std::string()});
@@ -70,12 +87,13 @@ void logConfigLoad(const config& conf, const ConfigFile& file, const ConsoleLogg
     if (file.decodeError) {
         log.error("Unmarshal", {{":", *file.decodeError}});
     }
-    log.info("Config loaded", loadedArguments(conf));
+    const PasswordMask mask(conf);
+    log.info("Config loaded", loadedArguments(conf, mask));
     if (conf.Holidays) {
-        logHolidays(*conf.Holidays, log);
+        logHolidays(*conf.Holidays, mask, log);
     }
     if (conf.Special) {
-        logSpecialDays(*conf.Special, log);
+        logSpecialDays(*conf.Special, mask, log);
     }
 }
 

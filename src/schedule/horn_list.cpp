@@ -1,7 +1,10 @@
 #include "schedule/horn_list.hpp"
 
+#include <set>
 #include <utility>
 
+#include "common/quote.hpp"
+#include "common/redact.hpp"
 #include "config/horn_keys.hpp"
 
 namespace kolvo {
@@ -13,7 +16,7 @@ std::string HornTarget::setting(std::string_view key) const {
 
 std::string HornTarget::label() const {
     if (!name.empty()) {
-        return name;
+        return nameIsPassword ? "***" : name;
     }
     if (position == 0 || listSize < 2) {
         return {};
@@ -24,6 +27,16 @@ std::string HornTarget::label() const {
 std::string HornTarget::title() const {
     std::string shown = label();
     return shown.empty() ? "the horn" : shown;
+}
+
+std::string HornTarget::shownAddress() const {
+    const std::string address = setting(kHornUrl);
+    return visibleControls(addressCut ? withoutCutAddress(address, address)
+                                      : withoutPassword(address));
+}
+
+std::string HornTarget::masked(std::string_view text) const {
+    return addressCut ? withoutCutAddress(text, setting(kHornUrl)) : std::string(text);
 }
 
 HornListFault hornListFault(const config& conf) {
@@ -53,16 +66,28 @@ std::vector<HornTarget> writtenHorns(const config& conf) {
     std::vector<HornTarget> horns;
     if (!conf.Horns || !conf.Horn.empty()) {
         horns.push_back(HornTarget{{}, 0, conf.Horn});
+        horns.back().addressCut = conf.CutAddresses.contains(horns.back().setting(kHornUrl));
     }
     if (!conf.Horns) {
         return horns;
     }
     horns.reserve(horns.size() + conf.Horns->size());
     std::size_t position = 0;
+    std::set<std::string> passwords;
     for (const std::map<std::string, std::string>& entry : *conf.Horns) {
         HornTarget horn{{}, ++position, entry, conf.Horns->size()};
         horn.name = horn.setting(kHornName);
+        horn.addressCut = conf.CutAddresses.contains(horn.setting(kHornUrl));
+        if (const std::string password = horn.setting(kHornPassword); !password.empty()) {
+            passwords.insert(password);
+        }
         horns.push_back(std::move(horn));
+    }
+    if (const std::string password = conf.horn(kHornPassword); !password.empty()) {
+        passwords.insert(password);
+    }
+    for (HornTarget& horn : horns) {
+        horn.nameIsPassword = passwords.contains(horn.name);
     }
     return horns;
 }

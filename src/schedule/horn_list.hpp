@@ -32,15 +32,27 @@ struct HornTarget {
     std::size_t position;  // its place in `horns`, from 1; 0 for `horn`
     std::map<std::string, std::string> settings;  // url, username, password as written
     std::size_t listSize = 1;                     // the number of horns in the list it came from
+    // Its url was cut at a comment where a password may have stood
+    // (config::CutAddresses): no line shows what follows its "//".
+    bool addressCut = false;
+    // Its name is one of the file's passwords (an alias of one): shown as "***".
+    bool nameIsPassword = false;
 
     // The value of a key, empty text when the key is absent.
     std::string setting(std::string_view key) const;
-    // The value of the argument "Horn" in its lines: its name, else "horn N"
-    // for an entry of a list of two or more; empty (no argument) for `horn`
-    // and the only entry of a list.
+    // The value of the argument "Horn" in its lines: its name ("***" for one
+    // that is a password), else "horn N" for an entry of a list of two or
+    // more; empty (no argument) for `horn` and the only entry of a list.
     std::string label() const;
     // How findings and kolvo-check call it: its label, else "the horn".
     std::string title() const;
+    // Its url as a line shows it: any password masked ("http://admin:***@h"),
+    // nothing after the "//" of a cut one ("http://***"), and invisible
+    // characters escaped.
+    std::string shownAddress() const;
+    // A text about its request as a line shows it: for a cut url, every
+    // piece of it after the "//" masked (withoutCutAddress); else unchanged.
+    std::string masked(std::string_view text) const;
 };
 
 // What keeps the file's horns from being taken, kNone when nothing does.

@@ -26,7 +26,7 @@ std::optional<RequestFailure> soundHorn(const HornTarget& horn, const std::strin
     const std::string url = horn.setting(kHornUrl);
     Result<HttpRequest, UrlFault> req = newRequest(url);
     if (!req) {
-        log.error(req.error().text, withHorn({}, horn));
+        log.error(horn.masked(req.error().text), withHorn({}, horn));
         return std::nullopt;
     }
     DigestTransport digest(horn.setting(kHornUsername), horn.setting(kHornPassword),
@@ -34,18 +34,20 @@ std::optional<RequestFailure> soundHorn(const HornTarget& horn, const std::strin
     HttpClient client(digest);
 
     const ClientOutcome outcome = client.perform(req.value());
-    if (outcome.error) {
-        log.error(outcome.error->text, withHorn({}, horn));
+    std::optional<RequestFailure> failure = outcome.error;
+    if (failure) {
+        failure->text = horn.masked(failure->text);
+        log.error(failure->text, withHorn({}, horn));
     }
     if (!outcome.response) {
-        return outcome.error;
+        return failure;
     }
     const HttpResponse& resp = *outcome.response;
     // The device's own text: its control characters must not act on the console.
-    const std::string statusText = visibleControls(resp.statusText);
+    const std::string statusText = horn.masked(visibleControls(resp.statusText));
     if (resp.statusCode == 200) {
         // The URL as configured, with any password in it masked.
-        log.info("Sending HTTP request to " + withoutPassword(url),
+        log.info("Sending HTTP request to " + horn.shownAddress(),
                  withHorn({{"Reason", std::string("Config File")},
                            {"Time", timeOfDay},
                            {"Status Code", statusText}},
@@ -53,7 +55,7 @@ std::optional<RequestFailure> soundHorn(const HornTarget& horn, const std::strin
     } else {
         log.error("HTTP request failed: " + statusText, withHorn({}, horn));
     }
-    return outcome.error;
+    return failure;
 }
 
 void soundHorn(const HornTarget& horn, const std::string& timeOfDay, const ConsoleLogger& log) {

@@ -317,6 +317,74 @@ TEST_F(CheckRun, TryThatGetsNoAnswerExitsOne) {
     EXPECT_TRUE(shows("Likely cause: the horn's address answered, but nothing")) << text();
 }
 
+TEST_F(CheckRun, NoLineShowsAPieceOfAPasswordHoweverTheFileSpellsIt) {
+    const std::string timetable = "times: ['08:00:00']\ndays: [Monday]\n";
+    const std::string credentials = "  username: admin\n  password: x\n";
+    const struct {
+        std::string yaml;
+        std::vector<std::string> shown;   // lines or parts of lines shown
+        std::vector<std::string> hidden;  // pieces of a password never shown
+    } cases[] = {
+        {"horn:\n  url: http://admin:Hun #ter2@127.0.0.1:9/horn\n" + credentials + timetable,
+         {"└ API URL: http://***\n",
+          "└ Error: parse \"http://***\": invalid port \":***\" after host\n"},
+         {"Hun", "ter2"}},
+        {"horn:\n  url: http://admin:12/34 #Hunter2@127.0.0.1:9/horn\n" + credentials + timetable,
+         {"└ API URL: http://***\n", "ERROR Get \"http://***\": Could not resolve host: ***"},
+         {"12/34", "Hunter2", "admin:"}},
+        {"horn: u:secret@10.0.0.5\n" + timetable,
+         {"line 1: cannot unmarshal !!str `u:***@1...` into map[string]string\n"},
+         {"secret"}},
+        {"horns: [admin:Hunter2@10.0.0.5]\n" + timetable,
+         {"line 1: cannot unmarshal !!str `admin:*...` into map[string]string\n"},
+         {"Hunter2", "admin:H"}},
+        {"horn:\n  url: http://127.0.0.1:9/horn\n  username: admin\n  password: &p Hunter2\n"
+         "times: [*p, '08:00:00']\ndays: [Monday]\n",
+         {"├ Times: [*** 08:00:00]\n", "ERROR Time never matches: \"***\"\n"},
+         {"Hunter2"}},
+        // A horn named by an alias of its password: its lines call it ***.
+        {"horns:\n  - {password: &p Hunter2, name: *p, url: http://h/x, username: u}\n"
+         "  - {name: yard, url: http://h/y, username: u, password: p}\n" +
+             timetable,
+         {"├ API URL (***): http://h/x\n", "└ Horn: ***\n"},
+         {"Hunter2"}},
+    };
+    // A request that is sent fails naming its host, as the HTTP library says it.
+    transport_.otherwise = [](const HttpRequest& request) -> Exchanged {
+        return RequestFailure{"Could not resolve host: " + request.url.hostname(),
+                              FailureKind::kUnresolved};
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.yaml);
+        run(c.yaml, true);
+        for (const std::string& line : c.shown) {
+            EXPECT_TRUE(shows(line)) << line << " in:\n" << text();
+        }
+        for (const std::string& piece : c.hidden) {
+            EXPECT_FALSE(shows(piece)) << piece << " in:\n" << text();
+        }
+    }
+}
+
+TEST_F(CheckRun, InvisibleCharactersOfTheFileAndTheDeviceShowEscaped) {
+    // U+202E, which would show what follows it backwards.
+    const std::string override = "\xE2\x80\xAE";
+    transport_.otherwise = [&](const HttpRequest&) -> Exchanged {
+        return fakeAnswer(500, "500 Oops" + override + "kO");
+    };
+    run("horns:\n  - {name: \"hall" + override + "\", url: \"http://h/x" + override +
+            "\", username: u, password: p}\n  - {name: yard, url: http://h/y, username: u, "
+            "password: p}\ntimes: ['08:00:00', \"09:00" +
+            override + "\"]\ndays: [Monday]\n",
+        true);
+    EXPECT_EQ(text().find(override), std::string::npos) << text();
+    for (const char* part :
+         {"├ Times: [08:00:00 09:00\\u202e]\n", "API URL (hall\\u202e): http://h/x\\u202e\n",
+          "HTTP request failed: 500 Oops\\u202ekO", "Horn: hall\\u202e"}) {
+        EXPECT_TRUE(shows(part)) << part << " in:\n" << text();
+    }
+}
+
 // Takes exchanges from several threads, one at a time, for a fake underneath.
 class LockedTransport : public Transport {
   public:

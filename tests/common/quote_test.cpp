@@ -63,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 class VisibleControlsTest : public ::testing::TestWithParam<QuoteCase> {};
 
-TEST_P(VisibleControlsTest, WritesControlCharactersVisiblyAndLeavesTheRest) {
+TEST_P(VisibleControlsTest, WritesWhatQuotesEscapeVisiblyAndLeavesTheRest) {
     EXPECT_EQ(visibleControls(GetParam().text), GetParam().expected);
 }
 
@@ -85,14 +85,24 @@ INSTANTIATE_TEST_SUITE_P(
                   R"(a\u0080\u0085\u009b\u009fz)"},
         QuoteCase{"PrintableUtf8", "h\xc3\xa9llo \xce\xa9 \xe6\x97\xa5 \xf0\x9f\x98\x80",
                   "h\xc3\xa9llo \xce\xa9 \xe6\x97\xa5 \xf0\x9f\x98\x80"},
-        // Not control characters: left for the console to show.
-        QuoteCase{"OtherUnprintablesStay",
-                  "a\xc2\xa0"
-                  "b\xe2\x80\x8b"
+        // Invisible characters that change how a line reads: escaped as in quotes.
+        QuoteCase{"RightToLeftOverride",
+                  "hall\xe2\x80\xae"
+                  "enrob",
+                  R"(hall\u202eenrob)"},
+        QuoteCase{
+            "BidirectionalMarksAndIsolates",
+            "\xe2\x80\x8e\xe2\x80\x8f\xd8\x9c\xe2\x81\xa6\xe2\x81\xa7\xe2\x81\xa8\xe2\x81\xa9",
+            R"(\u200e\u200f\u061c\u2066\u2067\u2068\u2069)"},
+        QuoteCase{"ZeroWidthAndByteOrderMark",
+                  "a\xe2\x80\x8b"
+                  "b\xe2\x80\x8c\xe2\x80\x8d\xef\xbb\xbf"
                   "c",
+                  R"(a\u200bb\u200c\u200d\ufeffc)"},
+        QuoteCase{"OtherSpacesSeparatorsAndPrivateUse",
                   "a\xc2\xa0"
-                  "b\xe2\x80\x8b"
-                  "c"},
+                  "b\xe2\x80\xa8\xee\x80\x80\xf3\xa0\x80\x81",
+                  R"(a\u00a0b\u2028\ue000\U000e0001)"},
         // A lone 0x9B is a control sequence introducer to an 8-bit terminal.
         QuoteCase{"InvalidBytes",
                   "a\x9b"
@@ -100,6 +110,14 @@ INSTANTIATE_TEST_SUITE_P(
                   R"(a\x9b2J\xff\xc3()"},
         QuoteCase{"Empty", "", ""}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
+
+TEST(VisibleControls, EscapesEachEntryOfAList) {
+    EXPECT_EQ(visibleControls(std::vector<std::string>{"2027-01-29",
+                                                       "2027-\xe2\x80\xae"
+                                                       "01-30",
+                                                       ""}),
+              (std::vector<std::string>{"2027-01-29", R"(2027-\u202e01-30)", ""}));
+}
 
 }  // namespace
 }  // namespace kolvo

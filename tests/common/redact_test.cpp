@@ -142,6 +142,63 @@ TEST(AddressWithoutPassword, HidesWhatMayBeAPasswordOfOneAddressBlanksAndAll) {
     }
 }
 
+TEST(AddressCutAtPassword, HoldsAnAddressToHideAPasswordWhenItsCommentHasAnAtOrItHasNoHost) {
+    const struct {
+        const char* value;
+        const char* comment;
+        bool hidden;
+    } cases[] = {
+        // The rest of the line names the host: the cut fell in the user information.
+        {"http://admin:Hun", "ter2@127.0.0.1:9/horn", true},
+        {"http://admin:12/34", "Hunter2@10.0.0.5/horn", true},
+        {"http://10.0.0.5/horn", "ask admin@example.com", true},
+        // No "@" after the cut: user information and no host that could be meant.
+        {"http://admin:Hun", "ter2", true},
+        {"admin:Hun", "ter2", true},
+        {"http://admin:1a/x", "2", true},
+        // A host that could be meant: a port, one after user information, an
+        // IPv6 literal, an empty port, none at all.
+        {"http://admin:12/34", "5", false},
+        {"http://h:80/horn", "1", false},
+        {"http://u:pw@h/x", "a", false},
+        {"http://[::1]:80/x", "a", false},
+        {"http://h:", "x", false},
+        {"http://h/api/horn", "2", false},
+        {"", "x", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(addressCutAtPassword(c.value, c.comment), c.hidden)
+            << c.value << " #" << c.comment;
+    }
+}
+
+TEST(WithoutCutAddress, ShowsNothingOfTheAddressAfterItsSlashesInAnyText) {
+    const struct {
+        const char* address;
+        const char* text;
+        const char* shown;
+    } cases[] = {
+        {"http://admin:Hun", "http://admin:Hun", "http://***"},
+        {"http://admin:Hun", R"(parse "http://admin:Hun": invalid port ":Hun" after host)",
+         R"(parse "http://***": invalid port ":***" after host)"},
+        {"http://admin:12/34", R"(Get "http://admin:12/34": Could not resolve host: admin)",
+         R"(Get "http://***": Could not resolve host: ***)"},
+        {"http://localhost:12/34",
+         "Failed to connect to localhost port 12 after 0 ms: Couldn't connect to server",
+         "Failed to connect to *** port *** after 0 ms: Couldn't connect to server"},
+        // Without its "//" the whole address is hidden.
+        {"admin:Hun", "admin:Hun", "***"},
+        // A piece inside a longer word is part of that word.
+        {"http://admin:Hun", "administrators Hunt", "administrators Hunt"},
+        // Nothing to hide.
+        {"http://", "http://x", "http://x"},
+        {"", "text", "text"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(withoutCutAddress(c.text, c.address), c.shown) << c.text;
+    }
+}
+
 TEST(WithoutPassword, HidingTwiceChangesNothing) {
     for (const char* text : {"http://admin:se#cret3@127.0.0.1:8080/horn", "u:secret@host",
                              "Unsupported proxy syntax in 'http://puser:pp ass@127.0.0.1:18020'"}) {

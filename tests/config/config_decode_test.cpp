@@ -7,6 +7,7 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -524,6 +525,74 @@ TEST(Decode, FaultTextsNeverQuoteTheHornPassword) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(decode(c.yaml).error, c.error) << c.yaml;
+    }
+}
+
+TEST(Decode, FaultTextsMaskAScalarUnderHornAndAPasswordWhereverItStands) {
+    const std::string unmarshal = "yaml: unmarshal errors:\n  ";
+    struct {
+        const char* yaml;
+        std::string error;
+    } cases[] = {
+        // A scalar where the horn's settings belong may be an address with its password.
+        {"horn: u:secret@10.0.0.5",
+         unmarshal + "line 1: cannot unmarshal !!str `u:***@1...` into map[string]string"},
+        {"horns: [admin:Hunter2@10.0.0.5]",
+         unmarshal + "line 1: cannot unmarshal !!str `admin:*...` into map[string]string"},
+        {"horns: admin:Hunter2@10.0.0.5",
+         unmarshal + "line 1: cannot unmarshal !!str `admin:*...` into []map[string]string"},
+        {"horn: {name: !!int u:secret@h}", "yaml: cannot decode !!str `u:***@h` as a !!int"},
+        // A password, or an alias of one, is masked under any key.
+        // An alias's fault names the line of the value it stands for.
+        {"horn: {password: &p Hunter2}\ntimes: *p",
+         unmarshal + "line 1: cannot unmarshal !!str `***` into []string"},
+        {"horn: {password: Hunter2}\ndays: Hunter2",
+         unmarshal + "line 2: cannot unmarshal !!str `***` into []string"},
+        {"horn: {password: Hunter2}\ntimes: [!!int Hunter2]",
+         "yaml: cannot decode !!str `***` as a !!int"},
+        {"times: [&p Hunter2]\nhorns: [{password: *p}]\ndays: *p",
+         unmarshal + "line 1: cannot unmarshal !!str `***` into []string"},
+        // Invisible characters show escaped, before and after a cut.
+        {"days: \"Mon\\u202eday\"",
+         unmarshal + "line 1: cannot unmarshal !!str `Mon\\u202eday` into []string"},
+        {"days: \"Monday \\u202eand more\"",
+         unmarshal + "line 1: cannot unmarshal !!str `Monday ...` into []string"},
+        {"times: [!!int \"8\\u2066\"]", "yaml: cannot decode !!str `8\\u2066` as a !!int"},
+        // Other values outside the horn's settings are quoted as before.
+        {"horn: {password: Hunter2}\ndays: Hunter3",
+         unmarshal + "line 2: cannot unmarshal !!str `Hunter3` into []string"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(decode(c.yaml).error, c.error) << c.yaml;
+    }
+}
+
+TEST(Decode, AnAddressCutAtACommentWhereAPasswordStoodIsRecorded) {
+    struct {
+        const char* yaml;
+        std::set<std::string> cut;
+    } cases[] = {
+        {"horn:\n  url: http://admin:Hun #ter2@127.0.0.1:9/horn\n", {"http://admin:Hun"}},
+        {"horn:\n  url: http://admin:12/34 #Hunter2@127.0.0.1:9/horn\n", {"http://admin:12/34"}},
+        {"horn: {url: http://admin:Hun #ter2\n  , username: u}\n", {"http://admin:Hun"}},
+        {"horns:\n  - url: http://h/x\n  - url: http://admin:Hun #ter2@h\n", {"http://admin:Hun"}},
+        // Characters before it count once each, however many bytes they take.
+        {"# Grüße, Ωμέγα\nhorn:\n  url: http://admin:Hun #ter2@h\n", {"http://admin:Hun"}},
+        {"\xEF\xBB\xBFhorn:\n  url: http://admin:Hun #ter2@h\n", {"http://admin:Hun"}},
+        {"# é\r\nhorn:\r\n  username: Grüße\r\n  url: http://admin:Hun #ter2@h\r\n",
+         {"http://admin:Hun"}},
+        // An alias of it is the same value.
+        {"horns:\n  - url: &u http://admin:Hun #ter2@h\n  - url: *u\n", {"http://admin:Hun"}},
+        // A host that could be meant, a quoted value, another key: none.
+        {"horn:\n  url: http://h:80/horn #1\n", {}},
+        {"horn:\n  url: \"http://admin:Hun\" #ter2@h\n", {}},
+        {"horn:\n  username: admin:Hun #ter2@h\n", {}},
+        {"other:\n  url: http://admin:Hun #ter2@h\n", {}},
+    };
+    for (const auto& c : cases) {
+        config conf;
+        decodeConfig(c.yaml, conf);
+        EXPECT_EQ(conf.CutAddresses, c.cut) << c.yaml;
     }
 }
 

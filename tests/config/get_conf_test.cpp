@@ -179,6 +179,57 @@ TEST_F(GetConf, EachHornOfAListShowsItsOwnMaskedAddressUnderItsLabel) {
     }
 }
 
+TEST_F(GetConf, TheLoadedLinesShowNoPieceOfAPasswordAndNoInvisibleCharacter) {
+    const auto unmarshal = [](const std::string& line) {
+        return std::pair<int, std::pair<std::string, std::vector<LogArgument>>>{
+            kLevelError, {"Unmarshal", {{":", Error{"yaml: unmarshal errors:\n  " + line}}}}};
+    };
+    const auto loadedLine = [this](std::vector<std::string> times, std::string url) {
+        return std::pair<int, std::pair<std::string, std::vector<LogArgument>>>{
+            kLevelInfo, {"Config loaded", loaded(std::move(times), {"Monday"}, std::move(url))}};
+    };
+    const std::string days = "days: [Monday]\n";
+    const struct {
+        std::string yaml;
+        std::string logged;
+    } rows[] = {
+        // A comment cut the address where its password stood.
+        {"horn:\n  url: http://admin:Hun #ter2@127.0.0.1:9/horn\n" + days,
+         expected({loadedLine({}, "http://***")})},
+        {"horn:\n  url: http://admin:12/34 #Hunter2@127.0.0.1:9/horn\n" + days,
+         expected({loadedLine({}, "http://***")})},
+        // A scalar where the horn's settings belong.
+        {"horn: u:secret@10.0.0.5\n" + days,
+         expected({unmarshal("line 1: cannot unmarshal !!str `u:***@1...` into "
+                             "map[string]string"),
+                   loadedLine({}, "")})},
+        {"horns: [admin:Hunter2@10.0.0.5]\n" + days,
+         expected({unmarshal("line 1: cannot unmarshal !!str `admin:*...` into "
+                             "map[string]string"),
+                   loadedLine({}, "")})},
+        // A password copied into times by an alias.
+        {"horn:\n  url: http://h/x\n  password: &p Hunter2\ntimes: [*p, '08:00:00']\n" + days,
+         expected({loadedLine({"***", "08:00:00"}, "http://h/x")})},
+        // Or into holidays, where it counts as a date.
+        {"horn:\n  url: http://h/x\n  password: &p 2027-01-01\nholidays: [*p]\n" + days,
+         expected(
+             {loadedLine({}, "http://h/x"),
+              {kLevelInfo, {"Holidays loaded", {{"Holidays", std::vector<std::string>{"***"}}}}}})},
+        // Invisible characters show escaped, in a value shown unquoted and in a fault.
+        {"horn:\n  url: \"http://h/\\u202ex\"\ntimes: [\"08:00\\u200b\"]\n" + days,
+         expected({loadedLine({"08:00\\u200b"}, "http://h/\\u202ex")})},
+        {"horn: \"h\\u202eall\"\n" + days,
+         expected({unmarshal("line 1: cannot unmarshal !!str `h\\u202eall` into "
+                             "map[string]string"),
+                   loadedLine({}, "")})},
+    };
+    for (const auto& row : rows) {
+        std::ofstream(folder_ / "config.yaml", std::ios::trunc) << row.yaml;
+        config fresh;
+        EXPECT_EQ(load("", fresh), row.logged) << row.yaml;
+    }
+}
+
 TEST_F(GetConf, HolidaysGetTheirOwnLinesAfterWhatWasLoaded) {
     std::ofstream(folder_ / "config.yaml") << "times: [08:00:00]\n"
                                               "holidays:\n"

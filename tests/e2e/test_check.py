@@ -176,9 +176,10 @@ class CommandLine(unittest.TestCase):
         self.assertEqual(run.status, 1, run)
         cut = [e for e in run.entries if e.message.startswith("Horn address is cut")]
         self.assertEqual(len(cut), 1, run)
-        self.assertIn('Write: url: "http://admin:***@127.0.0.1/horn" with the whole password '
-                      'in place of ***', cut[0].arguments)
+        self.assertIn('Write: url: "http://***@127.0.0.1/horn" with the user name, a colon and the '
+                      'whole password in place of ***', cut[0].arguments)
         self.assertNotIn(b"5678", run.raw)
+        self.assertNotIn(b"admin:", run.raw)
 
     def test_no_color_leaves_out_every_escape_sequence(self):
         coloured = CheckRun(horn_config("http://192.168.1.50/api/horn"))
@@ -340,6 +341,19 @@ class TryAgainstAHostileDevice(unittest.TestCase):
                 self.assertNotIn(b"\x1b", run.raw)
                 self.assertNotIn(b"\x07", run.raw)
                 self.assertIn(("INFO", "Likely cause: " + cause), run.messages())
+
+    def test_invisible_characters_of_the_device_and_the_file_show_escaped(self):
+        # U+202E shows what follows it backwards: "Oops" and "kO" would read "Oops Ok".
+        status = "500 Oops\u202ekO".encode("utf-8").decode("latin-1")
+        with ScriptedDevice([answer(status)]) as dev:
+            config = (f'horns:\n  - name: "hall\\u202e"\n    url: "{dev.url}/horn"\n'
+                      f"    username: u\n    password: p\n" + CLEAN_TIMETABLE)
+            run = CheckRun(config, args=["--try"], env={"NO_COLOR": "1"})
+        self.assertEqual(run.status, 1, run)
+        self.assertNotIn("\u202e".encode("utf-8"), run.raw)
+        self.assertIn("HTTP request failed: 500 Oops\\u202ekO", run.text)
+        self.assertIn("Horn: hall\\u202e", run.text)
+        self.assertIn("API URL (hall\\u202e): ", run.text)
 
 
 @unittest.skipIf(shutil.which("openssl") is None, "needs openssl")

@@ -38,6 +38,25 @@ class DeviceText(unittest.TestCase):
                                  r"HTTP request failed: 500 Oops\x1b[2J\x1b]0;owned\a done")
                 self.assertEqual(sounded.arguments[-1], r"Status Code: 200 OK\x1b[8m\u009b2J\x9b\x7f")
 
+    def test_invisible_characters_of_the_device_and_the_file_are_shown_escaped(self):
+        # U+202E shows what follows it backwards; U+200B shows nothing at all.
+        script = [raw_answer("HTTP/1.1 200 O\u202eK\u200b".encode("utf-8"))]
+        with ScriptedDevice(script) as dev:
+            secs = upcoming_seconds(1)
+            horn = schedule_config(dev.url + "/horn\u202e", secs)
+            config = horn.replace("horn:\n  url:", 'horns:\n- name: "hall\\u202e"\n  url:')
+            with KolvoRun(config) as run:
+                wait_entries(run, lambda e: e.message.startswith("Sending HTTP request to"),
+                             timeout=WAIT)
+                out = run.output()
+                self.assertNotIn("\u202e".encode("utf-8"), out)
+                self.assertNotIn("\u200b".encode("utf-8"), out)
+                sounded = horn_entries(out)[0]
+                self.assertEqual(sounded.message.rstrip(" "),
+                                 rf"Sending HTTP request to {dev.url}/horn\u202e")
+                self.assertEqual(sounded.arguments[-2:],
+                                 [r"Status Code: 200 O\u202eK\u200b", r"Horn: hall\u202e"])
+
 
 if __name__ == "__main__":
     unittest.main()

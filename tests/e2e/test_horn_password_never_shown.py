@@ -1,10 +1,13 @@
 """No password shows on the console, however the horn's address or the proxy
 variable is written: in the "Config loaded" line, in every error line."""
 import contextlib
+import os
+import subprocess
+import tempfile
 import unittest
 
-from kolvo_e2e import KolvoRun, horn_entries, is_start_up_check, schedule_config, strip_ansi, upcoming_seconds, \
-    wait_entries
+from kolvo_e2e import KolvoRun, check_command, clean_environment, horn_entries, is_start_up_check, log_entries, \
+    schedule_config, strip_ansi, upcoming_seconds, wait_entries
 
 WAIT = 40.0
 
@@ -69,9 +72,36 @@ class PasswordNeverShown(unittest.TestCase):
             found = wait_entries(run, lambda e: e.message.startswith("Horn address is cut"),
                                  timeout=WAIT)
             output = run.output()
-        self.assertIn('Write: url: "http://admin:***@127.0.0.1/horn" with the whole password '
-                      'in place of ***', found[0].arguments)
+        self.assertIn('Write: url: "http://***@127.0.0.1/horn" with the user name, a colon and '
+                      'the whole password in place of ***', found[0].arguments)
         self.assertNotIn(b"5678", strip_ansi(output))
+
+    def test_address_cut_at_a_comment_shows_nothing_after_its_slashes_at_horn_time(self):
+        secs = upcoming_seconds(1)
+        written = 'url: "http://127.0.0.1:9/horn"'
+        cases = [
+            # The comment cuts the password short: the rest no longer parses.
+            ("url: http://admin:Hun #ter2@127.0.0.1:9/horn",
+             lambda got: self.assertEqual(got, 'parse "http://***": invalid port ":***" after host'),
+             [b"Hun", b"ter2"]),
+            # What is left parses as a host and port, and a path of the password.
+            ("url: http://localhost:12/34 #Hunter2@127.0.0.1:9/horn",
+             lambda got: self.assertTrue(got.startswith('Get "http://***": ') and "localhost" not in got, got),
+             [b"12/34", b"Hunter2"]),
+        ]
+        with contextlib.ExitStack() as stack:
+            runs = [stack.enter_context(KolvoRun(schedule_config("http://127.0.0.1:9/horn", secs).replace(
+                written, url))) for url, _, _ in cases]
+            for (url, check, secrets), run in zip(cases, runs):
+                with self.subTest(url=url):
+                    wait_entries(run, lambda e: e.level == "ERROR" and not e.arguments and not is_start_up_check(e),
+                                 timeout=WAIT)
+                    first = horn_entries(run.output())[0]
+                    check(msg(first))
+                    loaded = [e for e in log_entries(run.output()) if e.message.startswith("Config loaded")]
+                    self.assertIn("API URL: http://***", loaded[0].arguments)
+                    for secret in secrets:
+                        self.assertNotIn(secret, strip_ansi(run.output()))
 
     def test_proxy_variable_of_any_form(self):
         secs = upcoming_seconds(1)
@@ -93,6 +123,60 @@ class PasswordNeverShown(unittest.TestCase):
 
         self.check([(config, {"HTTP_PROXY": proxy}, check(shown)) for proxy, shown in proxies],
                    b"ass1")
+
+
+class PasswordNeverShownByEitherProgram(unittest.TestCase):
+    """Files whose spelling once let a piece of a password through: kolvo's
+    start-up lines and kolvo-check's findings show none of it."""
+
+    CASES = [
+        ("horn:\n  url: http://admin:Hun #ter2@127.0.0.1:9/horn\n  username: admin\n  password: x\n",
+         ["API URL: http://***", 'Error: parse "http://***": invalid port ":***" after host'],
+         [b"Hun", b"ter2"]),
+        ("horn:\n  url: http://admin:12/34 #Hunter2@127.0.0.1:9/horn\n  username: admin\n  password: x\n",
+         ["API URL: http://***",
+          'Write: url: "http://***@127.0.0.1:9/horn" with the user name, a colon and the whole password '
+          'in place of ***'],
+         [b"12/34", b"Hunter2", b"admin:"]),
+        ("horn: u:secret@10.0.0.5\n", ["line 1: cannot unmarshal !!str `u:***@1...` into map[string]string"],
+         [b"secret"]),
+        ("horns: [admin:Hunter2@10.0.0.5]\n",
+         ["line 1: cannot unmarshal !!str `admin:*...` into map[string]string"], [b"Hunter2", b"admin:H"]),
+        ("horn:\n  url: http://127.0.0.1:9/horn\n  username: admin\n  password: &p Hunter2\n"
+         "times: [*p, \"08:00:00\"]\n",
+         ['Time never matches: "***"', "Times: [*** 08:00:00]"], [b"Hunter2"]),
+    ]
+
+    @staticmethod
+    def file_of(text):
+        return text + ("" if "times:" in text else "times: [\"08:00:00\"]\n") + "days: [Monday]\n"
+
+    def assert_shows(self, output, shown, secrets):
+        text = strip_ansi(output).decode("utf-8", "replace")
+        for line in shown:
+            self.assertIn(line, text)
+        for secret in secrets:
+            self.assertNotIn(secret, strip_ansi(output))
+
+    def test_kolvo_check(self):
+        for text, shown, secrets in self.CASES:
+            with self.subTest(file=text), tempfile.TemporaryDirectory(prefix="kolvo-check-e2e-") as folder:
+                with open(os.path.join(folder, "config.yaml"), "w", encoding="utf-8") as f:
+                    f.write(self.file_of(text))
+                done = subprocess.run(check_command(), cwd=folder, env=clean_environment(),
+                                      stdin=subprocess.DEVNULL, capture_output=True, timeout=120)
+                self.assert_shows(done.stdout, shown, secrets)
+
+    def test_kolvo_start_up(self):
+        with contextlib.ExitStack() as stack:
+            runs = [stack.enter_context(KolvoRun(self.file_of(text))) for text, _, _ in self.CASES]
+            for (text, shown, secrets), run in zip(self.CASES, runs):
+                with self.subTest(file=text):
+                    # The last of the start-up lines that every one of these files gives.
+                    run.wait_for(b"Config loaded", timeout=WAIT)
+                    wait_entries(run, lambda e: e.message.startswith("Clock "), timeout=WAIT)
+                    # kolvo-check's own advice lines aside, kolvo shows the same.
+                    self.assert_shows(run.output(), [s for s in shown if not s.startswith("Write")], secrets)
 
 
 if __name__ == "__main__":

@@ -56,11 +56,33 @@ TEST(FileFindings, AHornValueCutAtACommentIsAnErrorThatSaysHowToQuoteIt) {
         {"  url: http://u:pw@h/x #a",
          "ERROR Horn address is cut at a comment | Line: 4 | " + kCutWhy +
              " | Write: url: \"http://u:***@h/x #a\" with the whole password in place of ***\n"},
-        // The cut may fall inside the password: what may be one is never quoted back.
+        // The cut may fall inside the password: nothing before the "@" after the
+        // "//" is quoted back, whatever follows the "#".
         {"  url: http://admin:1234 #5678@127.0.0.1/horn",
          "ERROR Horn address is cut at a comment | Line: 4 | " + kCutWhy +
-             " | Write: url: \"http://admin:***@127.0.0.1/horn\" with the whole password in "
-             "place of ***\n"},
+             " | Write: url: \"http://***@127.0.0.1/horn\" with the user name, a colon and the "
+             "whole password in place of ***\n"},
+        {"  url: http://admin:Hun #ter2@127.0.0.1:9/horn",
+         "ERROR Horn address is cut at a comment | Line: 4 | " + kCutWhy +
+             " | Write: url: \"http://***@127.0.0.1:9/horn\" with the user name, a colon and the "
+             "whole password in place of ***\n"},
+        {"  url: http://admin:12/34 #Hunter2@127.0.0.1:9/horn",
+         "ERROR Horn address is cut at a comment | Line: 4 | " + kCutWhy +
+             " | Write: url: \"http://***@127.0.0.1:9/horn\" with the user name, a colon and the "
+             "whole password in place of ***\n"},
+        // A comment that looks like one still cuts an address that held a password.
+        {"  url: http://admin:Hun # ter2@127.0.0.1:9/horn",
+         "ERROR Horn address is cut at a comment | Line: 4 | " + kCutWhy +
+             " | Write: url: \"http://***@127.0.0.1:9/horn\" with the user name, a colon and the "
+             "whole password in place of ***\n"},
+        // User information and no host: the rest of the address is not there to quote.
+        {"  url: http://admin:Hun #ter2",
+         "ERROR Horn address is cut at a comment | Line: 4 | " + kCutWhy +
+             " | Write: url: \"...\" with the whole address in the quotes\n"},
+        // Invisible characters in what is quoted back are escaped.
+        {"  url: http://h/\xE2\x80\xAEx #2", "ERROR Horn address is cut at a comment | Line: 4 | " +
+                                                 kCutWhy +
+                                                 " | Write: url: \"http://h/\\u202ex #2\"\n"},
         // A comment written as one, quoted values and a # inside a word cut nothing.
         {"  password: secret  # from the horn's label", ""},
         {"  password: \"horn #1\"", ""},

@@ -252,6 +252,47 @@ TEST(Findings, APasswordInTheAddressIsANoticeAndNeverShown) {
     EXPECT_EQ(describe(findings).find("s3cret"), std::string::npos);
 }
 
+TEST(Findings, NoFindingShowsAPasswordOrWhatACommentLeftOfAnAddressThatHeldOne) {
+    const std::string credentials = "  username: u\n  password: p\n";
+    const struct {
+        std::string yaml;
+        std::string expected;
+    } cases[] = {
+        // The comment cut the address inside its password: nothing after "//" shows.
+        {"horn:\n  url: http://admin:Hun #ter2@127.0.0.1:9/horn\n" + credentials + kCleanTimes +
+             kCleanDays,
+         "ERROR Horn address does not parse | Error: parse \"http://***\": invalid port \":***\" "
+         "after host\n"},
+        {"horn:\n  url: http://admin:1234/5678 #9@127.0.0.1:1/horn\n" + credentials + kCleanTimes +
+             kCleanDays,
+         ""},
+        {"horn:\n  url: http://admin:1234/56 #7@8@127.0.0.1:1/horn\n" + credentials + kCleanTimes +
+             kCleanDays,
+         ""},
+        // The same address written in quotes is the address meant.
+        {"horn:\n  url: 'http://admin:Hun #ter2@127.0.0.1:9/horn'\n" + credentials + kCleanTimes +
+             kCleanDays,
+         "ERROR Horn address does not parse | Error: parse \"http://admin:***@127.0.0.1:9/horn\": "
+         "invalid password in URL (write \"#\", \"/\" and \"?\" in it as %23, %2F and %3F)\n"},
+        // A password, or an alias of one, under another key.
+        {"horn:\n  url: http://h/x\n  username: u\n  password: &p Hunter2\ntimes: [*p, "
+         "'08:00:00']\n" +
+             kCleanDays,
+         "ERROR Time never matches: \"***\" | Why: not HH:MM:SS on the 24-hour clock\n"},
+        {"horns:\n  - {url: http://h/x, username: u, password: Monday2}\n" + kCleanTimes +
+             "days: [Monday2, Friday]\n",
+         // The fix would spell most of the password.
+         "ERROR Day never matches: \"***\" | Why: misspelt\n"},
+        {"horn:\n  url: http://h/x\n  username: u\n  password: &p Hunter2\n" + kCleanTimes +
+             kCleanDays + "holidays: [*p]\n",
+         "ERROR Holiday entry is ignored: \"***\" | Why: not a date (YYYY-MM-DD), a range "
+         "(YYYY-MM-DD..YYYY-MM-DD) or a yearly date (--MM-DD)\n"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(describe(findingsFor(c.yaml)), c.expected) << c.yaml;
+    }
+}
+
 TEST(Findings, EmptyCredentialsCountOnlyWithAnAddress) {
     const std::string rest = kCleanTimes + kCleanDays;
     EXPECT_EQ(only(findingsFor("horn:\n  url: http://h/x\n  password: p\n" + rest),

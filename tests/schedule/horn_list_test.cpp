@@ -90,6 +90,25 @@ TEST(HornList, AFileThatCannotBeTakenStillShowsEveryHornItWrites) {
     }
 }
 
+TEST(HornList, AHornShowsNothingOfAPasswordInItsAddressOrItsName) {
+    config conf = withHorns({{{"name", "hall"}, {"url", "http://admin:Hun"}, {"password", "p"}},
+                             {{"name", "Hunter2"}, {"url", "http://u:pw@h/x\xE2\x80\xAE"}},
+                             {{"name", "yard"}, {"password", "Hunter2"}}});
+    conf.CutAddresses = {"http://admin:Hun"};
+    const std::vector<HornTarget> horns = hornsOf(conf);
+    ASSERT_EQ(horns.size(), 3u);
+    // Cut at a comment where a password stood: nothing after the "//".
+    EXPECT_EQ(horns[0].shownAddress(), "http://***");
+    EXPECT_EQ(horns[0].masked(R"(parse "http://admin:Hun": invalid port ":Hun" after host)"),
+              R"(parse "http://***": invalid port ":***" after host)");
+    // Otherwise the password of the address masked, invisible characters escaped.
+    EXPECT_EQ(horns[1].shownAddress(), "http://u:***@h/x\\u202e");
+    EXPECT_EQ(horns[1].masked("Could not resolve host: h"), "Could not resolve host: h");
+    // A name that is a password, the horn's own or another's.
+    EXPECT_EQ(labels(horns), (std::vector<std::string>{"hall", "***", "yard"}));
+    EXPECT_EQ(hornsNamed(horns, "Hunter2").size(), 1u);
+}
+
 TEST(HornList, HornsAreFoundByTheirExactName) {
     const std::vector<HornTarget> horns =
         hornsOf(withHorns({{{"name", "hall"}}, {{"name", "Hall"}}, {{"name", "hall"}}}));
