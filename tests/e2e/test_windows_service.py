@@ -377,6 +377,14 @@ class WindowsServiceTest(unittest.TestCase):
                                r'\(yard\)"\.$')
         print(f"a start with the folder gone: {text.strip()}")
 
+        # The folder back without config.yaml: the service runs, and says why
+        # nothing will sound.
+        os.mkdir(folder)
+        code, text = self.command("start", "yard")
+        self.assertEqual(code, 0, text)
+        self.wait_log(b"ERROR yamlFile.Get", 10, "yard")
+        self.assertTrue(self.status("yard")["State"].startswith("running, process "))
+
 
 if __name__ == "__main__":
     unittest.main()
