@@ -21,11 +21,9 @@ namespace kolvo {
 // finishes, "Kolvo system stopped" is written, the process ends) and the
 // parameter-change control (a request to load config.yaml again). Events go
 // to the event source of its instance. Arguments it does not understand, or
-// a folder it cannot enter, end the start with exit code 2 and one error
-// event:
-//   "The service's command line is not understood: <arguments>. Install the
-//    service again with kolvo-service."
-//   "The service's folder cannot be entered: <folder>: <system message>"
+// a folder it cannot enter, end the start with one error event
+// (commandLineRefusal, folderRefusal of app/hosting/service_log.hpp) and the
+// exit code kExitCommandLineNotUnderstood or kExitFolderNotEntered.
 std::optional<int> runAsServiceWhenStartedByManager();
 
 }  // namespace kolvo

@@ -108,10 +108,11 @@ std::string argumentsText() {
 }
 
 // Ends a start that cannot go on: the cause to the event log (there is no
-// folder to write kolvo.log in), and the service stopped with exit code 2.
-void refuseStart(ServiceRun& run, const EventLog& events, const std::string& cause) {
+// folder to write kolvo.log in), and the service stopped with an exit code
+// that tells kolvo-service the cause.
+void refuseStart(ServiceRun& run, const EventLog& events, const std::string& cause, int exitCode) {
     events.report(true, cause);
-    run.report(SERVICE_STOPPED, 0, 2);
+    run.report(SERVICE_STOPPED, 0, exitCode);
 }
 
 void WINAPI serviceMain(DWORD, LPWSTR*) {
@@ -129,9 +130,8 @@ void WINAPI serviceMain(DWORD, LPWSTR*) {
     run.report(SERVICE_START_PENDING, kStartWaitHint);
     const EventLog events(eventSourceOf(instance));
     if (!start) {
-        refuseStart(run, events,
-                    "The service's command line is not understood: " + argumentsText() +
-                        ". Install the service again with kolvo-service.");
+        refuseStart(run, events, commandLineRefusal(argumentsText()),
+                    kExitCommandLineNotUnderstood);
         return;
     }
     // The manager starts services in the system folder; config.yaml lies
@@ -139,9 +139,10 @@ void WINAPI serviceMain(DWORD, LPWSTR*) {
     const std::wstring folder =
         start->folder.empty() ? programFolder() : utf16FromUtf8(start->folder);
     if (!SetCurrentDirectoryW(folder.c_str())) {
-        refuseStart(run, events,
-                    "The service's folder cannot be entered: " + utf8FromUtf16(folder) + ": " +
-                        windowsErrorText(GetLastError()));
+        refuseStart(
+            run, events,
+            folderRefusal(utf8FromUtf16(folder), windowsErrorText(GetLastError()), instance),
+            kExitFolderNotEntered);
         return;
     }
     RotatingLogFile file(folder + L"\\" + utf16FromUtf8(kServiceLogFileName),

@@ -73,6 +73,12 @@ std::optional<ServiceStart> serviceStartOf(const std::vector<std::string>& argum
 //   "C:\Kolvo\kolvo.exe" --instance yard --folder "D:\Yard"
 std::string serviceCommandLine(std::string_view program, const ServiceStart& start);
 
+// The exit codes of a start the service refuses before it can write kolvo.log
+// (beside kolvo.exe's own 1 and 2): the cause is in the event log, and
+// kolvo-service tells it from the code.
+inline constexpr int kExitCommandLineNotUnderstood = 3;
+inline constexpr int kExitFolderNotEntered = 4;
+
 // Recovery: restarted this long after a failure, this many times, the count
 // starting afresh after a day without failure.
 inline constexpr std::uint32_t kRestartDelayMilliseconds = 10'000;

@@ -53,13 +53,11 @@ std::filesystem::path keptLogPath(const std::filesystem::path& path, int n) {
     return kept;
 }
 
-LogFileSystem realLogFileSystem() {
-    return {[](const std::filesystem::path& from, const std::filesystem::path& to) {
-                std::error_code error;
-                std::filesystem::rename(from, to, error);
-                return error;
-            },
-            [] { return std::chrono::steady_clock::now(); }};
+std::string renameCause(const std::error_code& error) {
+    if (error == std::errc::device_or_resource_busy) {
+        return "another program holds the file open without letting it be renamed";
+    }
+    return error.message();
 }
 
 RotatingLogFile::RotatingLogFile(std::filesystem::path path, std::uintmax_t rotateBytes, int kept,
@@ -95,7 +93,7 @@ std::optional<RotationTrouble> RotatingLogFile::move(const std::filesystem::path
         return RotationTrouble{to, "it is in the way of " + utf8Text(from.filename())};
     }
     if (const std::error_code error = system_.rename(from, to)) {
-        return RotationTrouble{from, error.message()};
+        return RotationTrouble{from, renameCause(error)};
     }
     return std::nullopt;
 }

@@ -42,8 +42,10 @@ std::string withWindowsLineEnds(std::string_view entry);
 // kolvo.log -> kolvo.<n>.log, in the same folder.
 std::filesystem::path keptLogPath(const std::filesystem::path& path, int n);
 
-// What moving the files aside needs from the system; the defaults are
-// std::filesystem::rename and the steady clock. Tests put in renames that fail.
+// What moving the files aside needs from the system; the defaults are the
+// system's rename (log_file_posix.cpp, log_file_win32.cpp: on Windows with
+// the system's own error codes, which tell a file held open by another
+// program) and the steady clock. Tests put in renames that fail.
 struct LogFileSystem {
     std::function<std::error_code(const std::filesystem::path& from,
                                   const std::filesystem::path& to)>
@@ -51,6 +53,13 @@ struct LogFileSystem {
     std::function<std::chrono::steady_clock::time_point()> now;
 };
 LogFileSystem realLogFileSystem();
+
+// The text that says why a rename failed: a file that another program holds
+// open (a rename that failed with std::errc::device_or_resource_busy, as
+// Windows' sharing and lock violations compare)
+//   "another program holds the file open without letting it be renamed"
+// any other failure the system's message.
+std::string renameCause(const std::error_code& error);
 
 // A rotation that could not be done: the file that would not move, and why.
 struct RotationTrouble {

@@ -4,9 +4,11 @@
 // After windows.h, which it needs.
 #include <shellapi.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -154,18 +156,65 @@ bool hasEnded(DWORD processId) {
     return ended;
 }
 
-std::string exitText(SC_HANDLE service) {
+// How the service ended: the text, and the service's own exit code when it gave one.
+struct Ending {
+    std::string text;
+    std::optional<DWORD> exitCode;
+};
+
+Ending endingOf(SC_HANDLE service) {
     auto status = queryStatus(service);
     if (const auto* s = std::get_if<SERVICE_STATUS_PROCESS>(&status)) {
         if (s->dwWin32ExitCode != NO_ERROR && s->dwWin32ExitCode != ERROR_SERVICE_SPECIFIC_ERROR) {
-            return "it ended with " + windowsErrorText(s->dwWin32ExitCode);
+            return {"it ended with " + windowsErrorText(s->dwWin32ExitCode), std::nullopt};
         }
         if (s->dwWin32ExitCode == ERROR_SERVICE_SPECIFIC_ERROR) {
-            return "it ended with exit code " + std::to_string(s->dwServiceSpecificExitCode);
+            return {"it ended with exit code " + std::to_string(s->dwServiceSpecificExitCode),
+                    s->dwServiceSpecificExitCode};
         }
-        return "it is " + stateName(s->dwCurrentState);
+        return {"it is " + stateName(s->dwCurrentState), std::nullopt};
     }
-    return "its state cannot be read";
+    return {"its state cannot be read", std::nullopt};
+}
+
+// What is wrong with a folder as this program sees it: "" when it is one.
+std::string folderFault(const std::filesystem::path& folder) {
+    const DWORD attributes = GetFileAttributesW(folder.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        return windowsErrorText(GetLastError());
+    }
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? "" : "it is not a folder";
+}
+
+// The running service whose process is `processId`, as folderHolder names it.
+std::optional<std::string> serviceOfProcess(DWORD processId) {
+    const ServiceHandle manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ENUMERATE_SERVICE));
+    if (!manager) {
+        return std::nullopt;
+    }
+    std::vector<BYTE> buffer;
+    DWORD needed = 0;
+    DWORD count = 0;
+    DWORD resume = 0;
+    for (;;) {
+        const BOOL done = EnumServicesStatusExW(
+            manager.get(), SC_ENUM_PROCESS_INFO, SERVICE_WIN32, SERVICE_ACTIVE, buffer.data(),
+            static_cast<DWORD>(buffer.size()), &needed, &count, &resume, nullptr);
+        if (!done && GetLastError() != ERROR_MORE_DATA) {
+            return std::nullopt;
+        }
+        const auto* services = reinterpret_cast<const ENUM_SERVICE_STATUS_PROCESSW*>(buffer.data());
+        for (DWORD i = 0; i < count; ++i) {
+            if (services[i].ServiceStatusProcess.dwProcessId == processId) {
+                return folderHolder(utf8FromUtf16(services[i].lpDisplayName),
+                                    utf8FromUtf16(services[i].lpServiceName), processId);
+            }
+        }
+        if (done) {
+            return std::nullopt;
+        }
+        buffer.resize(std::max<std::size_t>(buffer.size(), needed) + 1024);
+    }
 }
 
 // The bytes the service's log gained after `from`; all of it when it is now
@@ -183,8 +232,34 @@ std::string writtenSince(const std::filesystem::path& log, std::uintmax_t from) 
     return text.str();
 }
 
+// The cause of a start that ended at once: the service that holds the folder
+// when the lock's refusal names one; else the exit code, and the cause that
+// the service wrote to its log since it started (`written`) or, when it ended
+// before it could write there, the one its exit code stands for.
+SetupError whyItEnded(SC_HANDLE service, const std::filesystem::path& log,
+                      const std::string& written) {
+    if (const std::optional<std::uint32_t> holder = lockHolderInLog(written)) {
+        if (std::optional<std::string> other = serviceOfProcess(*holder)) {
+            return SetupError{SetupFailure::kFolderTaken, std::move(*other)};
+        }
+    }
+    const Ending ending = endingOf(service);
+    SetupError failed{SetupFailure::kDidNotStart, ending.text};
+    if (const std::optional<std::string> cause = causeInLog(written)) {
+        failed.detail += ": " + *cause;
+    } else if (ending.exitCode) {
+        const std::filesystem::path folder = log.parent_path();
+        if (std::optional<std::string> told = causeOfExitCode(
+                *ending.exitCode, utf8FromUtf16(folder.wstring()), folderFault(folder))) {
+            failed.detail += ": " + *told;
+            failed.beforeLog = true;
+        }
+    }
+    return failed;
+}
+
 // Starts the service and waits until it runs. When it ends instead, the
-// failure names its exit code and the cause it wrote to `log`.
+// failure names its cause (whyItEnded).
 std::optional<SetupError> startAndWait(SC_HANDLE service, const std::filesystem::path& log) {
     std::error_code ignored;
     const std::uintmax_t logSize = std::filesystem::file_size(log, ignored);
@@ -210,11 +285,7 @@ std::optional<SetupError> startAndWait(SC_HANDLE service, const std::filesystem:
         }
     }
     if (std::get<DWORD>(reached) != SERVICE_RUNNING) {
-        std::string why = exitText(service);
-        if (const std::optional<std::string> cause = causeInLog(writtenSince(log, before))) {
-            why += ": " + *cause;
-        }
-        return SetupError{SetupFailure::kDidNotStart, why};
+        return whyItEnded(service, log, writtenSince(log, before));
     }
     return std::nullopt;
 }
@@ -399,6 +470,12 @@ Outcome install(const ServiceRequest& request, const std::wstring& programFolder
         return *failed;
     }
     if (auto notStarted = startAndWait(service.get(), folder + L"\\" + wide(kServiceLogFileName))) {
+        // Another service runs in the folder: this one would never run there.
+        if (notStarted->kind == SetupFailure::kFolderTaken) {
+            DeleteService(service.get());
+            removeEventSource(instance);
+            return *notStarted;
+        }
         notStarted->detail = "it is installed, but " + notStarted->detail;
         return *notStarted;
     }

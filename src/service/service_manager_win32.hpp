@@ -21,11 +21,18 @@ namespace kolvo {
 //              serviceCommandLine), configureService, registers the
 //              instance's event source, then starts the service and waits
 //              until it reports running. A step that fails after the service
-//              was created removes it again, except the start.
+//              was created removes it again, and so does a start refused
+//              because another service runs in the folder (kFolderTaken, that
+//              service found by the process the lock's refusal names); any
+//              other failed start leaves it installed.
 //   uninstall: stops the service if it runs, deletes it and removes its event
 //              source (a source left behind by an earlier removal goes too).
 //   start, stop: wait until the service runs / has stopped (at most the
 //              stop time of common/request_time_limit.hpp and 20 s more).
+//              A start that ends at once is kFolderTaken as above, or
+//              kDidNotStart with the exit code and the cause in kolvo.log or,
+//              when the service ended before it could write there, the cause
+//              its exit code stands for (causeOfExitCode).
 //   status:    statusText of what the service manager reports.
 // One ChangeServiceConfig2W call on the service: the information level and
 // its structure. False when it failed, the reason in GetLastError.

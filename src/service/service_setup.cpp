@@ -1,6 +1,9 @@
 #include "service/service_setup.hpp"
 
+#include <charconv>
 #include <cstdio>
+#include <system_error>
+#include <utility>
 
 #include "common/ascii.hpp"
 #include "common/quote.hpp"
@@ -37,6 +40,11 @@ std::string commandFor(std::string_view word, std::string_view instance) {
         command += " " + std::string(instance);
     }
     return command;
+}
+
+// A detail closed as a sentence: the system's messages bring their own full stop.
+std::string closed(const std::string& detail) {
+    return !detail.empty() && detail.back() == '.' ? detail : detail + ".";
 }
 
 std::string recoveryText(const ServiceReport& report) {
@@ -168,6 +176,11 @@ std::optional<SetupError> checkServiceFolder(std::string_view folder,
 std::optional<SetupError> checkInstanceFolders(
     std::string_view programFolder, std::string_view folder,
     const std::function<bool(std::string_view, std::string_view)>& has) {
+    for (std::string_view named : {programFolder, folder}) {
+        if (named.find('%') != std::string_view::npos) {
+            return SetupError{SetupFailure::kFolderExpands, std::string(named)};
+        }
+    }
     if (!has(programFolder, kProgramFileName)) {
         return SetupError{SetupFailure::kProgramMissing, std::string(programFolder)};
     }
@@ -206,10 +219,28 @@ std::string failureMessage(ServiceCommand command, const SetupError& error,
         case SetupFailure::kConfigMissing:
             return lead + "there is no config.yaml in " + error.detail +
                    ": copy config.example.yaml to config.yaml there and fill it in first.";
+        case SetupFailure::kFolderExpands:
+            return lead + "the service cannot run from " + error.detail +
+                   ": Windows would read the \"%\" in its name as the start of a variable. Use a "
+                   "folder without \"%\" in its name.";
+        case SetupFailure::kFolderTaken:
+            return lead +
+                   (command == ServiceCommand::kInstall
+                        ? "the service " + quotedDisplayName(instance) + " was not installed: "
+                        : std::string("the service did not start: ")) +
+                   "its folder is taken by the service " + error.detail +
+                   ", and a folder runs one Kolvo only. " +
+                   (command == ServiceCommand::kInstall ? "Give it a folder of its own."
+                                                        : "Stop that service first.");
         case SetupFailure::kDidNotStart:
-            return lead + "the service did not start: " + error.detail +
-                   (instance.empty() ? ". Its log: kolvo.log beside kolvo.exe."
-                                     : ". Its log: kolvo.log in the instance's folder.");
+            if (error.beforeLog) {
+                return lead + "the service did not start: " + closed(error.detail) +
+                       " Its events: Event Viewer, Application log, source " +
+                       quoted(eventSourceOf(instance)) + ".";
+            }
+            return lead + "the service did not start: " + closed(error.detail) +
+                   (instance.empty() ? " Its log: kolvo.log beside kolvo.exe."
+                                     : " Its log: kolvo.log in the instance's folder.");
         case SetupFailure::kDidNotStop:
             return lead + "the service did not stop: " + error.detail + ".";
         case SetupFailure::kSystem:
@@ -222,6 +253,9 @@ namespace {
 
 constexpr std::string_view kStampedError = "0000-00-00 00:00:00 ERROR ";
 constexpr std::string_view kLockRefusal = "Kolvo is already running in this folder";
+// Written after the entry that pushed the log past its limit, and never the
+// reason a start ended: that entry is.
+constexpr std::string_view kRenameTrouble = "Cannot rename the log file";
 
 bool isEntryStart(std::string_view line) {
     return line.size() > 20 && line[4] == '-' && line[7] == '-' && line[10] == ' ' &&
@@ -284,16 +318,21 @@ std::optional<std::string> processIdIn(std::string_view text) {
     return std::string(number);
 }
 
-}  // namespace
+// The last ERROR entry written: its message and its details, each on one line.
+struct ErrorEntry {
+    std::string_view head;
+    std::vector<std::string> details;
+};
 
-std::optional<std::string> causeInLog(std::string_view written) {
+std::optional<ErrorEntry> lastErrorEntry(std::string_view written) {
     if (written.substr(0, 3) == "\xEF\xBB\xBF") {
         written.remove_prefix(3);
     }
     const std::vector<std::string_view> lines = linesOf(written);
     std::size_t last = lines.size();
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (isErrorStart(lines[i])) {
+        if (isErrorStart(lines[i]) &&
+            lines[i].substr(kStampedError.size(), kRenameTrouble.size()) != kRenameTrouble) {
             last = i;
         }
     }
@@ -313,20 +352,70 @@ std::optional<std::string> causeInLog(std::string_view written) {
             details.emplace_back(detail.text);
         }
     }
-    if (head.substr(0, kLockRefusal.size()) == kLockRefusal) {
-        std::string whole(head);
-        for (const std::string& detail : details) {
-            whole += " " + detail;
-        }
-        const std::optional<std::string> process = processIdIn(whole);
-        return std::string(kLockRefusal) + (process ? " (process " + *process + ")" : "") +
+    return ErrorEntry{head, std::move(details)};
+}
+
+// The process the folder lock's refusal names; "" when the entry is another
+// or names none.
+std::string lockHolderOf(const ErrorEntry& entry) {
+    if (entry.head.substr(0, kLockRefusal.size()) != kLockRefusal) {
+        return {};
+    }
+    std::string whole(entry.head);
+    for (const std::string& detail : entry.details) {
+        whole += " " + detail;
+    }
+    return processIdIn(whole).value_or("");
+}
+
+}  // namespace
+
+std::optional<std::string> causeInLog(std::string_view written) {
+    const std::optional<ErrorEntry> entry = lastErrorEntry(written);
+    if (!entry) {
+        return std::nullopt;
+    }
+    if (entry->head.substr(0, kLockRefusal.size()) == kLockRefusal) {
+        const std::string process = lockHolderOf(*entry);
+        return std::string(kLockRefusal) + (process.empty() ? "" : " (process " + process + ")") +
                ": close it first";
     }
-    std::string cause(head);
-    for (std::size_t i = 0; i < details.size(); ++i) {
-        cause += (i == 0 ? " (" : "; ") + details[i];
+    std::string cause(entry->head);
+    for (std::size_t i = 0; i < entry->details.size(); ++i) {
+        cause += (i == 0 ? " (" : "; ") + entry->details[i];
     }
-    return details.empty() ? cause : cause + ")";
+    return entry->details.empty() ? cause : cause + ")";
+}
+
+std::optional<std::uint32_t> lockHolderInLog(std::string_view written) {
+    const std::optional<ErrorEntry> entry = lastErrorEntry(written);
+    const std::string process = entry ? lockHolderOf(*entry) : std::string();
+    std::uint32_t id = 0;
+    const auto [end, error] = std::from_chars(process.data(), process.data() + process.size(), id);
+    if (process.empty() || error != std::errc{} || end != process.data() + process.size()) {
+        return std::nullopt;
+    }
+    return id;
+}
+
+std::string folderHolder(std::string_view displayName, std::string_view serviceName,
+                         std::uint32_t processId) {
+    return quoted(displayName) + " (" + std::string(serviceName) + ", process " +
+           std::to_string(processId) + ")";
+}
+
+std::optional<std::string> causeOfExitCode(std::uint32_t code, std::string_view folder,
+                                           std::string_view folderFault) {
+    if (code == static_cast<std::uint32_t>(kExitFolderNotEntered)) {
+        return "its folder cannot be entered: " + std::string(folder) +
+               (folderFault.empty() ? "" : ": " + std::string(folderFault));
+    }
+    if (code == static_cast<std::uint32_t>(kExitCommandLineNotUnderstood)) {
+        return std::string(
+            "its command line is not understood: install it again with "
+            "kolvo-service");
+    }
+    return std::nullopt;
 }
 
 std::string installedMessage(std::string_view programFolder, std::string_view instance,

@@ -63,6 +63,8 @@ enum class SetupFailure {
     kNotInstalled,       // uninstall, start, stop, status: no such service
     kProgramMissing,     // install: no kolvo.exe beside kolvo-service.exe
     kConfigMissing,      // install: no config.yaml beside kolvo-service.exe
+    kFolderExpands,      // install: a folder whose name the service manager would expand
+    kFolderTaken,        // install, start: another service runs in the folder
     kDidNotStart,        // start: the service stopped again or did not report running in time
     kDidNotStop,         // stop, uninstall: still running after the wait
     kSystem,             // anything else: the system's own message
@@ -72,8 +74,12 @@ struct SetupError {
     SetupFailure kind = SetupFailure::kSystem;
     // kSystem: the step that failed and the system's message ("CreateService: ...");
     // kAlreadyInstalled: the program the service runs; kDidNotStart: why;
-    // kProgramMissing, kConfigMissing: the folder.
+    // kProgramMissing, kConfigMissing, kFolderExpands: the folder;
+    // kFolderTaken: the service that runs there (folderHolder).
     std::string detail;
+    // kDidNotStart: the service ended before it could write kolvo.log (its
+    // exit code told the cause): its events are named instead of its log.
+    bool beforeLog = false;
     bool operator==(const SetupError&) const = default;
 };
 
@@ -88,7 +94,9 @@ std::optional<SetupError> checkServiceFolder(std::string_view folder,
                                              const std::function<bool(std::string_view)>& has);
 // The same for an instance: kolvo.exe in `programFolder`, config.yaml in the
 // instance's `folder`; `has(folder, name)`. The failure names the folder
-// that lacks the file.
+// that lacks the file. Before that, a folder with a "%" in its name is
+// kFolderExpands: the service manager expands "%NAME%" in the service's
+// command line, and offers no way to write a "%" that it leaves alone.
 std::optional<SetupError> checkInstanceFolders(
     std::string_view programFolder, std::string_view folder,
     const std::function<bool(std::string_view, std::string_view)>& has);
@@ -114,9 +122,20 @@ std::optional<SetupError> checkInstanceFolders(
 //                       kolvo.exe.")
 //   kConfigMissing     "kolvo-service: there is no config.yaml in <folder>: copy
 //                       config.example.yaml to config.yaml there and fill it in first."
+//   kFolderExpands     "kolvo-service: the service cannot run from <folder>: Windows would
+//                       read the \"%\" in its name as the start of a variable. Use a folder
+//                       without \"%\" in its name."
+//   kFolderTaken       install: "kolvo-service: the service \"Kolvo System\" was not
+//                       installed: its folder is taken by the service <detail>, and a folder
+//                       runs one Kolvo only. Give it a folder of its own."
+//                       otherwise: "kolvo-service: the service did not start: its folder is
+//                       taken by the service <detail>, and a folder runs one Kolvo only. Stop
+//                       that service first."
 //   kDidNotStart       "kolvo-service: the service did not start: <detail>. Its log:
 //                       kolvo.log beside kolvo.exe." (detail: "it ended with exit code 1:
-//                       <causeInLog>", "it is installed, but ..." after install)
+//                       <causeInLog>", "it is installed, but ..." after install); with
+//                       beforeLog it ends "Its events: Event Viewer, Application log, source
+//                       \"Kolvo System\"." instead
 //   kDidNotStop        "kolvo-service: the service did not stop: <detail>."
 //   kSystem            "kolvo-service: <detail>"
 std::string failureMessage(ServiceCommand command, const SetupError& error,
@@ -124,12 +143,34 @@ std::string failureMessage(ServiceCommand command, const SetupError& error,
 
 // Why the service ended at once, from what it wrote to kolvo.log since it was
 // started (`written`: a byte-order mark and "\r\n" line ends allowed): its last
-// ERROR entry. The folder lock's refusal ("Kolvo is already running in this
-// folder" with "Process ID: N") reads
+// ERROR entry but "Cannot rename the log file", which follows the entry that
+// pushed the log past its limit. The folder lock's refusal ("Kolvo is already
+// running in this folder" with "Process ID: N") reads
 //   "Kolvo is already running in this folder (process N): close it first"
 // any other entry its message, and its details as "(Key: value; Key: value)".
 // Nothing when no ERROR entry was written.
 std::optional<std::string> causeInLog(std::string_view written);
+
+// The process that holds the folder, when the last ERROR entry written (as
+// causeInLog reads it) is the folder lock's refusal and names its process.
+std::optional<std::uint32_t> lockHolderInLog(std::string_view written);
+
+// The service that holds a folder, for kFolderTaken:
+//   "\"Kolvo System (yard)\" (kolvo-yard, process 4711)"
+std::string folderHolder(std::string_view displayName, std::string_view serviceName,
+                         std::uint32_t processId);
+
+// Why the service ended at once, told by its exit code alone: the codes of a
+// start it refused before it could write kolvo.log (common/service_identity.hpp).
+// `folder` is the folder the service works in, `folderFault` what
+// kolvo-service found when it looked at that folder itself ("" when it found
+// nothing wrong):
+//   kExitFolderNotEntered          "its folder cannot be entered: <folder>[: <folderFault>]"
+//   kExitCommandLineNotUnderstood  "its command line is not understood: install it again
+//                                   with kolvo-service"
+// Nothing for any other code.
+std::optional<std::string> causeOfExitCode(std::uint32_t code, std::string_view folder,
+                                           std::string_view folderFault);
 
 // What kolvo-service prints on success. `programFolder` holds kolvo.exe;
 // an instance works in `folder`:

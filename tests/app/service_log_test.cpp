@@ -144,5 +144,21 @@ TEST_F(ServiceLogTest, ALogFileThatCannotBeRenamedIsToldOfOnceInTheFileAndTheEve
     EXPECT_EQ(events_, (std::vector<Event>{{LineLevel::kError, notice}}));
 }
 
+TEST(ServiceRefusalTest, ARefusedStartSaysItsCauseAndThatWindowsWillTryAgain) {
+    EXPECT_EQ(folderRefusal("D:\\Yard", "File not found.", "yard"),
+              "The service's folder cannot be entered: D:\\Yard: File not found.\n"
+              "Windows starts the service again 10 s after every failure; each start ends here "
+              "until the folder can be entered. Make the folder again, or remove the service: "
+              "kolvo-service uninstall yard");
+    // The service of kolvo.exe's folder is removed without a name.
+    const std::string own = folderRefusal("C:\\Kolvo", "Access denied.", "");
+    EXPECT_EQ(own.substr(own.rfind(": ")), ": kolvo-service uninstall");
+    EXPECT_EQ(commandLineRefusal("--instance"),
+              "The service's command line is not understood: --instance. Install the service "
+              "again with kolvo-service.\n"
+              "Windows starts the service again 10 s after every failure; each start ends here "
+              "until it is installed again.");
+}
+
 }  // namespace
 }  // namespace kolvo

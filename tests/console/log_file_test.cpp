@@ -143,6 +143,16 @@ class HeldLogFolder : public LogFolder {
     std::chrono::steady_clock::time_point now_{std::chrono::hours(1)};
 };
 
+TEST(RenameCauseTest, AFileHeldByAnotherProgramIsSaidSoAndAnyOtherFailureInTheSystemsWords) {
+    EXPECT_EQ(renameCause(std::make_error_code(std::errc::device_or_resource_busy)),
+              "another program holds the file open without letting it be renamed");
+    for (const std::errc other :
+         {std::errc::permission_denied, std::errc::io_error, std::errc::no_space_on_device}) {
+        const std::error_code error = std::make_error_code(other);
+        EXPECT_EQ(renameCause(error), error.message());
+    }
+}
+
 TEST_F(HeldLogFolder, AFileThatWillNotMoveLosesNoKeptLogAndTheRotationWaitsAMinute) {
     for (const char* held : {"kolvo.log", "kolvo.1.log", "kolvo.3.log", "kolvo.5.log"}) {
         SCOPED_TRACE(held);
@@ -154,7 +164,7 @@ TEST_F(HeldLogFolder, AFileThatWillNotMoveLosesNoKeptLogAndTheRotationWaitsAMinu
         const std::optional<RotationTrouble> trouble = log.takeRotationTrouble();
         ASSERT_TRUE(trouble);
         EXPECT_EQ(trouble->file, file(held));
-        EXPECT_FALSE(trouble->cause.empty());
+        EXPECT_EQ(trouble->cause, std::make_error_code(std::errc::permission_denied).message());
         test::expectNoLogLost(test::filesIn(folder_), "live\r\nentry\r\n");
 
         // Within the minute nothing is tried, and the trouble is told of once.

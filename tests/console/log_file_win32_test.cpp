@@ -60,7 +60,7 @@ class HeldOpenLog : public ::testing::Test {
     std::chrono::steady_clock::time_point now_{std::chrono::hours(1)};
 };
 
-TEST_F(HeldOpenLog, AReaderWithoutShareDeleteKeepsEveryLogAndWritingGoesOn) {
+TEST_F(HeldOpenLog, AReaderWithoutShareDeleteKeepsEveryLogAndIsNamedAsTheCause) {
     for (const char* held : {"kolvo.log", "kolvo.2.log", "kolvo.5.log"}) {
         SCOPED_TRACE(held);
         TearDown();
@@ -76,7 +76,10 @@ TEST_F(HeldOpenLog, AReaderWithoutShareDeleteKeepsEveryLogAndWritingGoesOn) {
         const std::optional<RotationTrouble> trouble = log.takeRotationTrouble();
         ASSERT_TRUE(trouble);
         EXPECT_EQ(trouble->file, folder_ / held);
-        EXPECT_FALSE(trouble->cause.empty());
+        // The sharing violation, not a disk fault: the holder is the cause.
+        EXPECT_EQ(trouble->cause,
+                  "another program holds the file open without letting it be "
+                  "renamed");
         test::expectNoLogLost(test::filesIn(folder_), "live\r\nentry\r\nmore\r\n");
 
         reader.close();

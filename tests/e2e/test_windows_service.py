@@ -330,6 +330,61 @@ class WindowsServiceTest(unittest.TestCase):
         self.assertTrue(status["Event source"].startswith('"Kolvo System", messages from'))
         self.assertEqual(self.wine_reg("query", SOURCE_KEY).returncode, 0)
 
+    def test_a_service_that_cannot_run_says_why_and_one_refused_its_folder_is_not_kept(self):
+        config = schedule_config("http://127.0.0.1:9/horn", upcoming_seconds(1, lead=3600))
+        odd, folder = (os.path.join(self.dir, name) for name in ("100%PATH%", "yard"))
+        for each in (odd, folder):
+            os.mkdir(each)
+            with open(os.path.join(each, "config.yaml"), "w", encoding="utf-8") as f:
+                f.write(config)
+
+        # A folder whose name the service manager would expand: refused at once.
+        code, text = self.command("install", "yard", odd)
+        self.assertEqual(code, 1, text)
+        self.assertRegex(text, r'^kolvo-service: the service cannot run from .*\\100%PATH%: '
+                               r'Windows would read the "%" in its name as the start of a '
+                               r'variable\. Use a folder without "%" in its name\.$')
+        self.assertNotEqual(self.wine_reg("query", SERVICE_KEY + "-yard").returncode, 0)
+
+        code, text = self.command("install", "yard", folder)
+        self.assertEqual(code, 0, text)
+        pid = self.status("yard")["State"].split("process ")[1]
+
+        # A second instance in that folder: refused, removed again, and the
+        # service that holds the folder named.
+        code, text = self.command("install", "hall", folder)
+        self.assertEqual(code, 1, text)
+        self.assertEqual(text.strip(), 'kolvo-service: the service "Kolvo System (hall)" was not '
+                                       'installed: its folder is taken by the service "Kolvo '
+                                       f'System (yard)" (kolvo-yard, process {pid}), and a folder '
+                                       'runs one Kolvo only. Give it a folder of its own.')
+        code, text = self.command("status", "hall")
+        self.assertEqual(code, 1, text)
+        self.assertIn('the service "Kolvo System (hall)" is not installed.', text)
+        self.assertNotEqual(self.wine_reg("query", f"{SOURCE_KEY} (hall)").returncode, 0)
+        self.assertTrue(self.status("yard")["State"].startswith(f"running, process {pid}"))
+
+        # Its folder gone, the service ends before it has a log to write:
+        # start tells the cause from its exit code and points at its events.
+        code, text = self.command("stop", "yard")
+        self.assertEqual(code, 0, text)
+        shutil.rmtree(folder)
+        code, text = self.command("start", "yard")
+        self.assertEqual(code, 1, text)
+        self.assertRegex(text, r'^kolvo-service: the service did not start: it ended with exit '
+                               r'code 4: its folder cannot be entered: .*\\yard: [^.]+\. Its '
+                               r'events: Event Viewer, Application log, source "Kolvo System '
+                               r'\(yard\)"\.$')
+        print(f"a start with the folder gone: {text.strip()}")
+
+        # The folder back without config.yaml: the service runs, and says why
+        # nothing will sound.
+        os.mkdir(folder)
+        code, text = self.command("start", "yard")
+        self.assertEqual(code, 0, text)
+        self.wait_log(b"ERROR yamlFile.Get", 10, "yard")
+        self.assertTrue(self.status("yard")["State"].startswith("running, process "))
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <tuple>
 
 namespace kolvo {
 namespace {
@@ -132,6 +133,99 @@ TEST(ServiceFailureTest, AnInstancesFailuresNameItAndTheCommandsThatActOnIt) {
               "kolvo.log beside kolvo.exe.");
 }
 
+TEST(ServiceFailureTest, AFolderWithAPercentSignIsRefusedBeforeAnythingIsLookedFor) {
+    const auto everything = [](std::string_view, std::string_view) { return true; };
+    const auto nothing = [](std::string_view, std::string_view) { return false; };
+    const std::tuple<std::string, std::string, std::optional<SetupError>> cases[] = {
+        {"C:\\Kolvo", "D:\\100%PATH%\\yard",
+         SetupError{SetupFailure::kFolderExpands, "D:\\100%PATH%\\yard"}},
+        // A single "%" is refused too: what follows it in the command line may close it.
+        {"C:\\Kolvo", "D:\\100%", SetupError{SetupFailure::kFolderExpands, "D:\\100%"}},
+        // The program's folder is in the command line as well.
+        {"C:\\%TEMP%\\Kolvo", "D:\\Yard",
+         SetupError{SetupFailure::kFolderExpands, "C:\\%TEMP%\\Kolvo"}},
+        {"C:\\Kolvo", "D:\\Yard", std::nullopt},
+    };
+    for (const auto& [program, folder, refused] : cases) {
+        EXPECT_EQ(checkInstanceFolders(program, folder, everything), refused) << folder;
+        if (refused) {
+            EXPECT_EQ(checkInstanceFolders(program, folder, nothing), refused) << folder;
+        }
+    }
+    EXPECT_EQ(failureMessage(ServiceCommand::kInstall,
+                             {SetupFailure::kFolderExpands, "D:\\100%PATH%\\yard"}, "yard"),
+              "kolvo-service: the service cannot run from D:\\100%PATH%\\yard: Windows would "
+              "read the \"%\" in its name as the start of a variable. Use a folder without \"%\" "
+              "in its name.");
+}
+
+TEST(ServiceFailureTest, AFolderTakenByAnotherServiceNamesThatService) {
+    const std::string log =
+        "\xEF\xBB\xBF"
+        "2026-12-16 11:18:50 ERROR Kolvo is already running in this folder\r\n"
+        "                      \u251C Process ID: 4711\r\n"
+        "                      \u2514 Folder: D:\\Yard\r\n";
+    EXPECT_EQ(lockHolderInLog(log), 4711u);
+    EXPECT_EQ(lockHolderInLog("2026-12-16 11:18:50 ERROR Kolvo is already running in this folder "
+                              "Process ID: 12 Folder: D:\\Yard\r\n"),
+              12u);
+    // Only the lock's refusal, as the last error, with a process id that is one.
+    for (const std::string& other : std::vector<std::string>{
+             "",
+             "2026-12-16 11:18:50 ERROR Kolvo is already running in this folder\r\n",
+             log + "2026-12-16 11:18:51 ERROR Kolvo system stopped by a fault: x\r\n",
+             "2026-12-16 11:18:50 ERROR Another program holds Kolvo's lock\r\n"
+             "                      \u251C Process ID: 4711\r\n",
+             "2026-12-16 11:18:50 ERROR Kolvo is already running in this folder Process ID: "
+             "99999999999\r\n",
+         }) {
+        EXPECT_EQ(lockHolderInLog(other), std::nullopt) << other;
+    }
+
+    const std::string holder = folderHolder("Kolvo System (yard)", "kolvo-yard", 4711);
+    EXPECT_EQ(holder, "\"Kolvo System (yard)\" (kolvo-yard, process 4711)");
+    EXPECT_EQ(
+        failureMessage(ServiceCommand::kInstall, {SetupFailure::kFolderTaken, holder}, "hall"),
+        "kolvo-service: the service \"Kolvo System (hall)\" was not installed: its folder is "
+        "taken by the service \"Kolvo System (yard)\" (kolvo-yard, process 4711), and a "
+        "folder runs one Kolvo only. Give it a folder of its own.");
+    EXPECT_EQ(failureMessage(ServiceCommand::kStart, {SetupFailure::kFolderTaken, holder}, "hall"),
+              "kolvo-service: the service did not start: its folder is taken by the service "
+              "\"Kolvo System (yard)\" (kolvo-yard, process 4711), and a folder runs one Kolvo "
+              "only. Stop that service first.");
+}
+
+TEST(ServiceFailureTest, AStartRefusedBeforeTheLogIsToldByItsExitCodeAndPointsAtTheEvents) {
+    const std::tuple<std::uint32_t, std::string, std::optional<std::string>> cases[] = {
+        {4, "File not found.", "its folder cannot be entered: D:\\Yard: File not found."},
+        {4, "", "its folder cannot be entered: D:\\Yard"},
+        {3, "", "its command line is not understood: install it again with kolvo-service"},
+        // kolvo.exe's own codes: the cause is in kolvo.log.
+        {1, "", std::nullopt},
+        {2, "File not found.", std::nullopt},
+        {0, "", std::nullopt},
+    };
+    for (const auto& [code, fault, cause] : cases) {
+        EXPECT_EQ(causeOfExitCode(code, "D:\\Yard", fault), cause) << code;
+    }
+    SetupError error{SetupFailure::kDidNotStart,
+                     "it ended with exit code 4: its folder cannot be entered: D:\\Yard"};
+    error.beforeLog = true;
+    EXPECT_EQ(failureMessage(ServiceCommand::kStart, error, "yard"),
+              "kolvo-service: the service did not start: it ended with exit code 4: its folder "
+              "cannot be entered: D:\\Yard. Its events: Event Viewer, Application log, source "
+              "\"Kolvo System (yard)\".");
+    // The system's message brings its own full stop.
+    error.detail += ": File not found.";
+    EXPECT_EQ(failureMessage(ServiceCommand::kStart, error, "yard"),
+              "kolvo-service: the service did not start: it ended with exit code 4: its folder "
+              "cannot be entered: D:\\Yard: File not found. Its events: Event Viewer, Application "
+              "log, source \"Kolvo System (yard)\".");
+    const std::string own = failureMessage(ServiceCommand::kStart, error);
+    EXPECT_EQ(own.substr(own.find(". Its events")),
+              ". Its events: Event Viewer, Application log, source \"Kolvo System\".");
+}
+
 TEST(ServiceSuccessTest, TheServiceOfThisFolderAndAnInstanceSayWhatTheyAreAndWhereTheyLog) {
     EXPECT_EQ(installedMessage("C:\\Kolvo"),
               "kolvo-service: installed the service \"Kolvo System\" (kolvo) for "
@@ -174,8 +268,9 @@ TEST(ServiceFailureTest, EachCauseGetsItsOwnAdviceNotOneGuess) {
     for (SetupFailure kind :
          {SetupFailure::kNotAdministrator, SetupFailure::kAlreadyInstalled,
           SetupFailure::kMarkedForDeletion, SetupFailure::kNotInstalled,
-          SetupFailure::kProgramMissing, SetupFailure::kConfigMissing, SetupFailure::kDidNotStart,
-          SetupFailure::kDidNotStop, SetupFailure::kSystem}) {
+          SetupFailure::kProgramMissing, SetupFailure::kConfigMissing, SetupFailure::kFolderExpands,
+          SetupFailure::kFolderTaken, SetupFailure::kDidNotStart, SetupFailure::kDidNotStop,
+          SetupFailure::kSystem}) {
         const std::string text = failureMessage(ServiceCommand::kInstall, {kind, "x"});
         EXPECT_TRUE(texts.insert(text).second) << text;
         EXPECT_EQ(text.find("administrator") != std::string::npos,
@@ -211,6 +306,12 @@ TEST(ServiceFailureTest, TheCauseOfAnEndAtOnceIsTheLastErrorEntryOfTheLog) {
          "2026-12-16 11:18:51 INFO  Kolvo system stopped\n",
          "Kolvo system stopped by a fault: bad_alloc (Where: the schedule; Note: a value that is "
          "continued)"},
+        // The log's own trouble, written after the entry that passed its limit, is not why.
+        {"2026-12-16 11:18:50 ERROR Kolvo is already running in this folder\r\n"
+         "                      \u251C Process ID: 660\r\n"
+         "2026-12-16 11:18:50 ERROR Cannot rename the log file\r\n"
+         "                      \u251C File: C:\\Kolvo\\kolvo.log\r\n",
+         "Kolvo is already running in this folder (process 660): close it first"},
         {bom + started, std::nullopt},
         {"", std::nullopt},
         {bom, std::nullopt},

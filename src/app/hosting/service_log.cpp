@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "common/service_identity.hpp"
 #include "console/text_style.hpp"
 
 namespace kolvo {
@@ -19,6 +20,32 @@ std::string utf8Text(const std::filesystem::path& path) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string restartsEachFailure() {
+    return "Windows starts the service again " + std::to_string(kRestartDelayMilliseconds / 1000) +
+           " s after every failure; each start ends here until ";
+}
+
+}  // namespace
+
+std::string commandLineRefusal(std::string_view arguments) {
+    return "The service's command line is not understood: " + std::string(arguments) +
+           ". Install the service again with kolvo-service.\n" + restartsEachFailure() +
+           "it is installed again.";
+}
+
+std::string folderRefusal(std::string_view folder, std::string_view cause,
+                          std::string_view instance) {
+    std::string uninstall = "kolvo-service uninstall";
+    if (!instance.empty()) {
+        uninstall += " " + std::string(instance);
+    }
+    return "The service's folder cannot be entered: " + std::string(folder) + ": " +
+           std::string(cause) + "\n" + restartsEachFailure() +
+           "the folder can be entered. Make the folder again, or remove the service: " + uninstall;
+}
 
 ServiceLogSink::ServiceLogSink(RotatingLogFile& file, EventReport eventLog, LoggerSettings layout)
     : file_(file), eventLog_(std::move(eventLog)), layout_(std::move(layout)) {

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <functional>
+#include <string>
 #include <string_view>
 
 #include "console/line_sink.hpp"
@@ -19,6 +20,23 @@ using EventReport = std::function<void(LineLevel level, std::string_view text)>;
 
 // ERROR entries, "Kolvo system activated!" and "Kolvo system stopped".
 bool belongsInEventLog(const LogRecord& record);
+
+// The error events of a start the service refuses before it can write
+// kolvo.log; it then stops with kExitCommandLineNotUnderstood or
+// kExitFolderNotEntered (common/service_identity.hpp), and Windows starts it
+// again after every failure, so each start says it anew:
+//   "The service's command line is not understood: <arguments>. Install the
+//    service again with kolvo-service.
+//    Windows starts the service again 10 s after every failure; each start
+//    ends here until it is installed again."
+//   "The service's folder cannot be entered: <folder>: <cause>
+//    Windows starts the service again 10 s after every failure; each start
+//    ends here until the folder can be entered. Make the folder again, or
+//    remove the service: kolvo-service uninstall [<instance>]"
+// The second lines are one line each; the delay is kRestartDelayMilliseconds.
+std::string commandLineRefusal(std::string_view arguments);
+std::string folderRefusal(std::string_view folder, std::string_view cause,
+                          std::string_view instance);
 
 class ServiceLogSink final : public LineSink {
   public:
