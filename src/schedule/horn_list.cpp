@@ -95,7 +95,10 @@ std::vector<HornTarget> writtenHorns(const config& conf) {
 std::vector<HornTarget> hornsNamed(const std::vector<HornTarget>& horns, std::string_view name) {
     std::vector<HornTarget> named;
     for (const HornTarget& horn : horns) {
-        if (!name.empty() && horn.label() == name) {
+        // By the name written, or by the label an unnamed entry is shown by
+        // ("horn 3"); a name that is a password is found by what was written.
+        const std::string_view written = horn.name.empty() ? std::string_view() : horn.name;
+        if (!name.empty() && (written == name || (written.empty() && horn.label() == name))) {
             named.push_back(horn);
         }
     }
