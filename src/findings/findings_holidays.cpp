@@ -46,7 +46,7 @@ std::optional<std::string> noHornDay(const HornDays& days, const year_month_day&
 }
 
 void findEntriesThatChangeNothing(const CheckContext& context, std::vector<Finding>& out) {
-    const HornDays days(context.conf);
+    const HornDays& days = context.days;
     const year_month_day today = dateOf(context.zone.at(context.now));
     for (const Holiday& entry : parseHolidays(*context.conf.Holidays).entries) {
         const std::string shown = quoted(entry.text);

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "findings/findings.hpp"
+#include "schedule/horn_days.hpp"
 
 namespace kolvo {
 
@@ -12,13 +13,15 @@ HornOutlook hornOutlook(const LoadedFile& loaded, const LocalZone& zone, std::in
 
 void logStartUpCheck(const std::string& path, const LoadedFile& loaded, const LocalZone& zone,
                      std::int64_t now, const ConsoleLogger& log) {
-    for (const Finding& finding : findingsOfFile(path, loaded.conf, loaded.file, zone, now)) {
+    // Indexed once for both: a large file costs its dates once.
+    const HornDays days(loaded.conf);
+    for (const Finding& finding : findingsOfFile(path, loaded.conf, loaded.file, zone, now, days)) {
         // Notices are for kolvo-check: they change nothing about what sounds.
         if (finding.severity == Severity::kError) {
             logFinding(log, finding);
         }
     }
-    logNoHorn(hornOutlook(loaded, zone, now), log);
+    logNoHorn(hornOutlook(loaded.conf, fileStateOf(loaded.file), zone, now, days), log);
 }
 
 }  // namespace kolvo
