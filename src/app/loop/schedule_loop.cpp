@@ -130,12 +130,31 @@ std::int64_t passesSince(std::chrono::nanoseconds elapsed) {
     return std::clamp<std::int64_t>(passes, 0, kLongest);
 }
 
+// A configuration that ran until a later one was taken, kept for the report
+// of the one after that: a file saved while the one it replaced was read
+// was noticed before that one ran. Holds the record its days point into.
+struct Replaced {
+    std::unique_ptr<const config> record;  // nothing for the record the loop started with
+    std::unique_ptr<RunningConfig> running;
+    std::int64_t lastSecond = 0;  // the local second of the last pass it served
+};
+
 // The horn times of the file taken in the pass of `now` that fell from the
-// pass that noticed it on and were not the old file's too.
-void reportTakenLate(const HornDays& before, const HornDays& after, const ConsoleLogger& log,
-                     const LocalTime& now, std::chrono::nanoseconds sinceNoticed) {
+// pass that noticed it on and were sounded by none of the files that ran
+// meanwhile (`replaced` until its last second, then `running`).
+void reportTakenLate(const std::optional<Replaced>& replaced, const HornDays& running,
+                     const HornDays& after, const ConsoleLogger& log, const LocalTime& now,
+                     std::chrono::nanoseconds sinceNoticed) {
     const std::int64_t last = localSeconds(now.fields);
-    reportTimesBeforeTaken(before, after, log, last - passesSince(sinceNoticed), last);
+    const std::int64_t first = last - passesSince(sinceNoticed);
+    std::vector<RanBetween> ran;
+    std::int64_t runningFrom = first;
+    if (replaced && replaced->lastSecond >= first) {
+        ran.push_back({&replaced->running->days(), first, replaced->lastSecond});
+        runningFrom = replaced->lastSecond + 1;
+    }
+    ran.push_back({&running, runningFrom, last});
+    reportTimesBeforeTaken(ran, after, log, first, last);
 }
 
 }  // namespace
@@ -151,6 +170,7 @@ void runSchedule(const config& conf, const ConsoleLogger& log, ScheduleClock& cl
                  HornRequests& requests, ServiceHooks& hooks, const ConfigUpdate& update) {
     auto running = std::make_unique<RunningConfig>(conf);
     std::unique_ptr<const config> reloaded;  // the record loaded last, once there is one
+    std::optional<Replaced> replaced;        // what ran before `running`
     std::optional<PassRecord> previous;
     const std::function<bool()> stop = [&requests] { return requests.stopRequested(); };
     runEverySecond(
@@ -175,9 +195,11 @@ void runSchedule(const config& conf, const ConsoleLogger& log, ScheduleClock& cl
                     auto taking = std::make_unique<RunningConfig>(*fresh);
                     taking->today().continueFrom(running->today());
                     if (next->noticed) {
-                        reportTakenLate(running->days(), taking->days(), log, now,
+                        reportTakenLate(replaced, running->days(), taking->days(), log, now,
                                         steady - *next->noticed);
                     }
+                    replaced =
+                        Replaced{std::move(reloaded), std::move(running), localSeconds(now.fields)};
                     running = std::move(taking);
                     reloaded = std::move(fresh);
                 }
