@@ -64,8 +64,8 @@ int runProgram(const ConsoleLogger& log, ServiceHooks& manager) {
         if (!next) {
             return std::nullopt;
         }
-        hooks.configChanged(next->conf);
-        return ConfigSwap(std::move(next->conf), next->noticed);
+        hooks.configChanged(next->conf, next->days);
+        return ConfigSwap(std::move(next->conf), next->noticed, std::move(next->days));
     };
     // Returns only when a service manager asked the program to stop.
     runSchedule(loaded.conf, log, hooks, update);

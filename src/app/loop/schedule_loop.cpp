@@ -99,25 +99,26 @@ namespace {
 // long as this.
 class RunningConfig {
   public:
-    explicit RunningConfig(const config& conf)
+    // `days`: those of `conf` when indexed already.
+    explicit RunningConfig(const config& conf, std::shared_ptr<const HornDays> days = nullptr)
         : conf_(conf),
           horns_(hornsOf(conf_)),
-          days_(conf_),
-          today_(days_),
+          days_(days ? std::move(days) : std::make_shared<const HornDays>(conf_)),
+          today_(*days_),
           // Read once: without holidays or special days each report then costs
           // a few searches, whatever the lists hold.
           missedCounter_(conf_) {}
-    RunningConfig(const RunningConfig&) = delete;  // today_ points into days_
+    RunningConfig(const RunningConfig&) = delete;  // today_ points into *days_
 
     const std::vector<HornTarget>& horns() const { return horns_; }
-    const HornDays& days() const { return days_; }
+    const HornDays& days() const { return *days_; }
     TodayTimes& today() { return today_; }
     const MissedTimeCounter& missedCounter() const { return missedCounter_; }
 
   private:
     const config& conf_;
     std::vector<HornTarget> horns_;
-    HornDays days_;
+    std::shared_ptr<const HornDays> days_;
     TodayTimes today_;
     MissedTimeCounter missedCounter_;
 };
@@ -192,7 +193,7 @@ void runSchedule(const config& conf, const ConsoleLogger& log, ScheduleClock& cl
                 const std::chrono::nanoseconds steady = clock.steady();
                 if (std::optional<ConfigSwap> next = update(steady)) {
                     auto fresh = std::make_unique<const config>(std::move(next->conf));
-                    auto taking = std::make_unique<RunningConfig>(*fresh);
+                    auto taking = std::make_unique<RunningConfig>(*fresh, std::move(next->days));
                     taking->today().continueFrom(running->today());
                     if (next->noticed) {
                         reportTakenLate(replaced, running->days(), taking->days(), log, now,

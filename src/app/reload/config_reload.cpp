@@ -64,6 +64,9 @@ std::pair<LoadedFile, bool> readAndJudge(const std::string& path, const FileStam
     LoadedFile next = readFile(path, stamp);
     const ConsoleLogger log = read.holder();
     const auto dropped = [&read] { return read.dropped.load(); };
+    if (next.file.clean() && !dropped()) {
+        next.days = std::make_shared<const HornDays>(next.conf);
+    }
     if (dropped()) {
         return {std::move(next), false};
     }

@@ -17,6 +17,7 @@
 #include "app/reload/config_watch.hpp"
 #include "config/config.hpp"
 #include "console/console_logger.hpp"
+#include "schedule/horn_days.hpp"
 
 namespace kolvo {
 
@@ -28,6 +29,9 @@ struct LoadedFile {
     // On a reload, the steady clock at the pass that first saw the change
     // (or took the request) that led to this read.
     std::chrono::nanoseconds noticed{0};
+    // On a reload of a file read whole: its dates, indexed on the loading
+    // thread for the verdict, the start-up check and the schedule.
+    std::shared_ptr<const HornDays> days;
 };
 
 // Reads `path` and decodes it; logs nothing.
