@@ -202,7 +202,9 @@ std::vector<Finding> findingsOfFile(const std::string& path, const config& conf,
     if (!file.clean() && loadedNothing(conf)) {
         return findings;
     }
-    const CheckContext context{conf, topLevelKeys(file.bytes), zone, now, days};
+    // Taken when the file was decoded; parsed again only for a file made otherwise.
+    const CheckContext context{conf, file.rootKeys ? *file.rootKeys : topLevelKeys(file.bytes),
+                               zone, now, days};
     for (Finding& finding : collectFindings(context)) {
         findings.push_back(std::move(finding));
     }
