@@ -112,6 +112,7 @@ class RunningConfig {
 
     const std::vector<HornTarget>& horns() const { return horns_; }
     const HornDays& days() const { return *days_; }
+    std::shared_ptr<const HornDays> sharedDays() const { return days_; }
     TodayTimes& today() { return today_; }
     const MissedTimeCounter& missedCounter() const { return missedCounter_; }
 
@@ -131,12 +132,11 @@ std::int64_t passesSince(std::chrono::nanoseconds elapsed) {
     return std::clamp<std::int64_t>(passes, 0, kLongest);
 }
 
-// A configuration that ran until a later one was taken, kept for the report
-// of the one after that: a file saved while the one it replaced was read
-// was noticed before that one ran. Holds the record its days point into.
+// The days of a configuration that ran until a later one was taken, kept for
+// the report of the one after that: a file saved while the one it replaced was
+// read was noticed before that one ran.
 struct Replaced {
-    std::unique_ptr<const config> record;  // nothing for the record the loop started with
-    std::unique_ptr<RunningConfig> running;
+    std::shared_ptr<const HornDays> days;
     std::int64_t lastSecond = 0;  // the local second of the last pass it served
 };
 
@@ -151,7 +151,7 @@ void reportTakenLate(const std::optional<Replaced>& replaced, const HornDays& ru
     std::vector<RanBetween> ran;
     std::int64_t runningFrom = first;
     if (replaced && replaced->lastSecond >= first) {
-        ran.push_back({&replaced->running->days(), first, replaced->lastSecond});
+        ran.push_back({replaced->days.get(), first, replaced->lastSecond});
         runningFrom = replaced->lastSecond + 1;
     }
     ran.push_back({&running, runningFrom, last});
@@ -199,8 +199,7 @@ void runSchedule(const config& conf, const ConsoleLogger& log, ScheduleClock& cl
                         reportTakenLate(replaced, running->days(), taking->days(), log, now,
                                         steady - *next->noticed);
                     }
-                    replaced =
-                        Replaced{std::move(reloaded), std::move(running), localSeconds(now.fields)};
+                    replaced = Replaced{running->sharedDays(), localSeconds(now.fields)};
                     running = std::move(taking);
                     reloaded = std::move(fresh);
                 }
