@@ -56,7 +56,8 @@ constexpr const char* kKeptInForce = "; the configuration loaded before stays in
 
 // On the loading thread: reads the file, judges it and writes its lines, a
 // file that is not taken without the "Config loaded" of a file that runs.
-// Stops between steps once the read is dropped: what it then returns is never used.
+// Stops between steps once the read is dropped: what it then returns is never
+// used. `Read` is ConfigReload::Read, which only the class itself may name.
 template <typename Read>
 std::pair<LoadedFile, bool> readAndJudge(const std::string& path, const FileStamp& stamp,
                                          std::uintmax_t runningSize, const HornVerdict& verdict,
