@@ -51,9 +51,11 @@ int runProgram(const ConsoleLogger& log, ServiceHooks& manager) {
     // The service manager hears what comes next, and again once that has passed.
     HornStatusHooks hooks(loaded.conf, manager, systemScheduleClock());
     hooks.ready(hooks.statusNow());
-    // Reads on a thread of its own; the file's lines and the start-up check come from there.
-    ConfigReload reload(kConfigFileName, loaded, noHornWith,
-                        [&log](const LoadedFile& next) { checkLoaded(next, log); });
+    // Reads on a thread of its own; the file's lines and the start-up check come from
+    // there, held until the loop takes the file (or drops it at a stop).
+    ConfigReload reload(
+        kConfigFileName, loaded, noHornWith,
+        [](const LoadedFile& next, const ConsoleLogger& lines) { checkLoaded(next, lines); });
     const ConfigUpdate update = [&](std::chrono::nanoseconds steady) -> std::optional<ConfigSwap> {
         // Between passes, as the file: the clock's line when its status changed.
         clock.poll(steady, log);
@@ -62,8 +64,8 @@ int runProgram(const ConsoleLogger& log, ServiceHooks& manager) {
         if (!next) {
             return std::nullopt;
         }
-        hooks.configChanged(next->conf);
-        return ConfigSwap(std::move(next->conf), next->noticed);
+        hooks.configChanged(next->conf, next->days);
+        return ConfigSwap(std::move(next->conf), next->noticed, std::move(next->days));
     };
     // Returns only when a service manager asked the program to stop.
     runSchedule(loaded.conf, log, hooks, update);

@@ -83,8 +83,10 @@ int runCheck(const CheckOptions& options, const CheckSetup& setup) {
     logConfigLoad(conf, loaded.file, log);
     // The file's own traps come first: they explain the error lines above.
     // Holidays and special days silence their dates in the findings that look ahead.
+    // The dates indexed once for the findings, the plan and the verdict.
+    const HornDays days(conf);
     const std::vector<Finding> findings =
-        findingsOfFile(options.file, conf, loaded.file, setup.zone, setup.now);
+        findingsOfFile(options.file, conf, loaded.file, setup.zone, setup.now, days);
     for (const Finding& finding : findings) {
         logFinding(log, finding);
     }
@@ -101,11 +103,12 @@ int runCheck(const CheckOptions& options, const CheckSetup& setup) {
     request.now = setup.now;
     request.count = options.next;
     // Holidays and special days: each date with the times the program gives it.
-    const Plan plan = planHorns(HornDays(conf), setup.zone, request);
+    const Plan plan = planHorns(days, setup.zone, request);
     logPlan(log, plan, setup.now);
     logWeekSummary(log, table, plan, setup.now);
     // The verdict kolvo gives at start, from the same function.
-    const HornOutlook outlook = hornOutlook(conf, fileStateOf(loaded.file), setup.zone, setup.now);
+    const HornOutlook outlook =
+        hornOutlook(conf, fileStateOf(loaded.file), setup.zone, setup.now, days);
     logNoHorn(outlook, log, VerdictTeller::kCheck);
 
     bool sounded = true;

@@ -28,7 +28,7 @@ ConfigFile config::load(const std::string& path) {
     ConfigFile loaded;
     loaded.readError = std::move(file.error);
     loaded.readFault = file.fault;
-    loaded.decodeError = decodeConfig(file.bytes, *this);
+    loaded.decodeError = decodeConfig(file.bytes, *this, &loaded.rootKeys.emplace());
     loaded.bytes = std::move(file.bytes);
     return loaded;
 }

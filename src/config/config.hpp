@@ -28,6 +28,9 @@ struct ConfigFile {
     std::optional<Error> readError;          // the file could not be read (whole)
     ReadFault readFault = ReadFault::kNone;  // what kind of failure readError is
     std::optional<Error> decodeError;        // the bytes did not decode (whole)
+    // The root keys as written (rootKeys), when the bytes were decoded: the
+    // findings read them without parsing the file again.
+    std::optional<std::vector<std::string>> rootKeys;
 
     // Read whole and decoded without an error.
     bool clean() const { return !readError && !decodeError; }
@@ -101,10 +104,18 @@ inline constexpr std::array<std::string_view, 6> kConfigRootKeys = {"horn", "hor
 // tagged !!merge. A merge key is written in place, never an alias.
 bool isMergeKey(const yaml::Document& doc, const yaml::Node& key);
 
+// The scalar keys of the document's root mapping as written, in file order;
+// the keys of mappings merged in with "<<" stand where the merge key stands.
+// Nothing when the root is not a mapping. What the record cannot show: a key
+// it does not know leaves no trace there.
+std::vector<std::string> rootKeys(const yaml::Document& doc);
+
 // Decodes the first YAML document of `bytes` into `out`, which keeps what it
 // already holds where the document says nothing. Returns the decoding error:
 // a syntax fault (nothing stored), the list of type problems (everything that
 // fits stored) or a decoding fault (what was stored before it kept). Never throws.
-std::optional<Error> decodeConfig(std::string_view bytes, config& out);
+// With `keys`, the document's rootKeys go there (none when it does not parse).
+std::optional<Error> decodeConfig(std::string_view bytes, config& out,
+                                  std::vector<std::string>* keys = nullptr);
 
 }  // namespace kolvo

@@ -439,7 +439,8 @@ bool Decoder::special(NodeId id, SpecialEntry& out) {
 }
 
 // Parses and decodes; decoding faults and type problems become the error text.
-std::optional<Error> decodeDocument(std::string_view bytes, config& out) {
+std::optional<Error> decodeDocument(std::string_view bytes, config& out,
+                                    std::vector<std::string>* keys) {
     Result<yaml::Document> parsed = yaml::parseFirstDocument(
         bytes,
         {{kKeyHorn, kKeyHorns}, std::string_view(kHornPassword), std::string_view(kHornUrl)});
@@ -447,6 +448,9 @@ std::optional<Error> decodeDocument(std::string_view bytes, config& out) {
         return parsed.error();
     }
     const yaml::Document& doc = parsed.value();
+    if (keys) {
+        *keys = rootKeys(doc);
+    }
     if (!doc.root) {
         return std::nullopt;
     }
@@ -483,11 +487,12 @@ bool isMergeKey(const yaml::Document& doc, const yaml::Node& key) {
            (key.plain || doc.tagOf(key) == std::string(yaml::kCoreTagPrefix) + "merge");
 }
 
-std::optional<Error> decodeConfig(std::string_view bytes, config& out) {
+std::optional<Error> decodeConfig(std::string_view bytes, config& out,
+                                  std::vector<std::string>* keys) {
     // Memory running out is a fault of this file like any other, never the end of
     // the program: what was stored before it stays.
     try {
-        return decodeDocument(bytes, out);
+        return decodeDocument(bytes, out, keys);
     } catch (const std::bad_alloc&) {
         return Error{std::string(kDecodeOutOfMemory)};
     } catch (const std::length_error&) {

@@ -1,5 +1,6 @@
 // The top-level keys of a configuration file as written, which the decoded
-// record cannot show: a key it does not know leaves no trace there.
+// record cannot show: a key it does not know leaves no trace there. A file read
+// by config::load has them already (ConfigFile::rootKeys); this parses the bytes.
 #pragma once
 
 #include <string>

@@ -46,9 +46,9 @@ std::optional<std::string> noHornDay(const HornDays& days, const year_month_day&
 }
 
 void findEntriesThatChangeNothing(const CheckContext& context, std::vector<Finding>& out) {
-    const HornDays days(context.conf);
+    const HornDays& days = context.days;
     const year_month_day today = dateOf(context.zone.at(context.now));
-    for (const Holiday& entry : parseHolidays(*context.conf.Holidays).entries) {
+    for (const Holiday& entry : days.holidays()) {
         const std::string shown = quoted(entry.text);
         if (entry.form == HolidayForm::kYearly) {
             if (entry.first.month() == std::chrono::February &&

@@ -8,6 +8,7 @@
 #include "common/quote.hpp"
 #include "config/special_days.hpp"
 #include "findings/findings.hpp"
+#include "findings/special_overlap.hpp"
 #include "schedule/calendar.hpp"
 #include "schedule/timetable.hpp"
 
@@ -90,6 +91,7 @@ void findEntriesThatChangeLess(const CheckContext& context, const std::vector<Sp
                                std::vector<Finding>& out) {
     const year_month_day today = dateOf(context.zone.at(context.now));
     const std::vector<int> rootTimes = sorted(timetableOf(context.conf).times);
+    const SpecialOverlap overlap(days, today);
     for (std::size_t j = 0; j < days.size(); ++j) {
         const SpecialDay& day = days[j];
         const std::string shown = quoted(day.datesText());
@@ -99,15 +101,14 @@ void findEntriesThatChangeLess(const CheckContext& context, const std::vector<Sp
                            {{"Effect", std::string("it changes no day to come")}}});
             continue;
         }
-        for (std::size_t i = 0; i < j; ++i) {
-            if (const std::optional<year_month_day> date = firstSharedDate(days[i], day, today)) {
-                out.push_back({Severity::kNotice,
-                               "Special days overlap: " + shown,
-                               {{"Date", weekdayDateText(*date)},
-                                {"Why", "entry " + std::to_string(days[i].number) +
-                                            " counts on that date"}}});
-                break;
-            }
+        const std::optional<std::size_t> earlier = overlap.earlierSharing(j);
+        if (const std::optional<year_month_day> date =
+                earlier ? firstSharedDate(days[*earlier], day, today) : std::nullopt) {
+            out.push_back({Severity::kNotice,
+                           "Special days overlap: " + shown,
+                           {{"Date", weekdayDateText(*date)},
+                            {"Why", "entry " + std::to_string(days[*earlier].number) +
+                                        " counts on that date"}}});
         }
         if (sorted(day.seconds) == rootTimes) {
             out.push_back({Severity::kNotice,

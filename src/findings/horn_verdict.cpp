@@ -159,6 +159,11 @@ HornOutlook::FileState fileStateOf(const ConfigFile& file) {
 
 HornOutlook hornOutlook(const config& conf, HornOutlook::FileState file, const LocalZone& zone,
                         std::int64_t now) {
+    return hornOutlook(conf, file, zone, now, HornDays(conf));
+}
+
+HornOutlook hornOutlook(const config& conf, HornOutlook::FileState file, const LocalZone& zone,
+                        std::int64_t now, const HornDays& days) {
     const Timetable table = timetableOf(conf);
     HornOutlook outlook;
     outlook.file = file;
@@ -172,7 +177,7 @@ HornOutlook hornOutlook(const config& conf, HornOutlook::FileState file, const L
     outlook.hornsListed = conf.Horns.has_value();
     outlook.unusableUrl = addressesFault(hornsOf(conf));
     outlook.hasSpecialDays = conf.Special.has_value() && !conf.Special->empty();
-    outlook.soundsInComingYear = nextHornInComingYear(HornDays(conf), zone, now).has_value();
+    outlook.soundsInComingYear = nextHornInComingYear(days, zone, now).has_value();
     // The week sounds, yet nothing ahead in the year does: holidays or silent special days.
     outlook.everyHornDaySilent = !outlook.soundsInComingYear && table.sounds();
     return outlook;
@@ -186,13 +191,20 @@ bool loadedNothing(const config& conf) {
 std::vector<Finding> findingsOfFile(const std::string& path, const config& conf,
                                     const ConfigFile& file, const LocalZone& zone,
                                     std::int64_t now) {
+    return findingsOfFile(path, conf, file, zone, now, HornDays(conf));
+}
+
+std::vector<Finding> findingsOfFile(const std::string& path, const config& conf,
+                                    const ConfigFile& file, const LocalZone& zone, std::int64_t now,
+                                    const HornDays& days) {
     std::vector<Finding> findings =
         findFileProblems(path, conf, file.bytes, file.clean(), file.readFault);
     if (!file.clean() && loadedNothing(conf)) {
         return findings;
     }
-    const HornDays days(conf);
-    const CheckContext context{conf, topLevelKeys(file.bytes), zone, now, days};
+    // Taken when the file was decoded; parsed again only for a file made otherwise.
+    const CheckContext context{conf, file.rootKeys ? *file.rootKeys : topLevelKeys(file.bytes),
+                               zone, now, days};
     for (Finding& finding : collectFindings(context)) {
         findings.push_back(std::move(finding));
     }

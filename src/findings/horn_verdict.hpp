@@ -13,6 +13,7 @@
 #include "config/config.hpp"
 #include "console/console_logger.hpp"
 #include "findings/findings.hpp"
+#include "schedule/horn_days.hpp"
 #include "schedule/horn_list.hpp"
 #include "schedule/local_zone.hpp"
 
@@ -70,6 +71,10 @@ HornOutlook::FileState fileStateOf(const ConfigFile& file);
 // The outlook of `conf` (loaded from a file in state `file`) as of `now` in `zone`.
 HornOutlook hornOutlook(const config& conf, HornOutlook::FileState file, const LocalZone& zone,
                         std::int64_t now);
+// The same with the days of `conf` already indexed: a caller that also asks
+// for the findings or the plan indexes a large file once.
+HornOutlook hornOutlook(const config& conf, HornOutlook::FileState file, const LocalZone& zone,
+                        std::int64_t now, const HornDays& days);
 
 // Nothing when a horn can sound; otherwise the first cause that holds.
 std::optional<NoHornCause> noHornCause(const HornOutlook& outlook);
@@ -90,5 +95,9 @@ bool loadedNothing(const config& conf);
 std::vector<Finding> findingsOfFile(const std::string& path, const config& conf,
                                     const ConfigFile& file, const LocalZone& zone,
                                     std::int64_t now);
+// The same with the days of `conf` already indexed.
+std::vector<Finding> findingsOfFile(const std::string& path, const config& conf,
+                                    const ConfigFile& file, const LocalZone& zone, std::int64_t now,
+                                    const HornDays& days);
 
 }  // namespace kolvo

@@ -211,5 +211,109 @@ TEST_F(ConfigReloadTest, ASlowReadNeverHoldsTheCallerAndAnAskMeanwhileFollowsIt)
     EXPECT_EQ(count(logged(), "Loading config.yaml again Why: a reload was asked for"), 2u);
 }
 
+TEST_F(ConfigReloadTest, AReloadAskedForAfterASaveKeepsThePassThatSawTheSave) {
+    write(kRunning);
+    ConfigReload reload(file_.string(), loadFile(file_.string(), *log_), verdict);
+    EXPECT_FALSE(reload.poll(seconds(0), false, *log_));
+    write(kRunning + "times: ['09:15:00']\n");
+    EXPECT_FALSE(reload.poll(seconds(1), false, *log_));  // seen, not yet still for long
+    logged();
+    const auto next = pollUntilJudged(reload, seconds(2), true);
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->conf.Times, std::vector<std::string>{"09:15:00"});
+    EXPECT_EQ(next->noticed, seconds(1));
+    // The save was read with the request: it is not read a second time.
+    for (int pass = 3; pass <= 6; ++pass) {
+        EXPECT_FALSE(reload.poll(seconds(pass), false, *log_));
+    }
+    EXPECT_EQ(count(logged(), "Loading config.yaml again"), 1u);
+}
+
+TEST_F(ConfigReloadTest, TwoSavesInARowAreReadOnceTheLastKeptStill) {
+    write(kRunning);
+    ConfigReload reload(file_.string(), loadFile(file_.string(), *log_), verdict);
+    logged();
+    write(kRunning + "times: ['09:15:00']\n");
+    EXPECT_FALSE(reload.poll(seconds(1), false, *log_));
+    write(kRunning + "times: ['09:15:00', '10:00:00']\n");
+    EXPECT_FALSE(reload.poll(seconds(2), false, *log_));
+    EXPECT_FALSE(reload.poll(seconds(3), false, *log_));
+    const auto next = pollUntilJudged(reload, seconds(4), false);
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->conf.Times, (std::vector<std::string>{"09:15:00", "10:00:00"}));
+    EXPECT_EQ(next->noticed, seconds(2));
+    EXPECT_EQ(count(logged(), "Loading config.yaml again"), 1u);
+}
+
+TEST_F(ConfigReloadTest, ASaveDuringAReadIsReadNextAndKeepsThePassThatSawIt) {
+    write(kRunning);
+    auto held = std::make_shared<HeldVerdict>();
+    ConfigReload reload(file_.string(), loadFile(file_.string(), *log_),
+                        [held](const LoadedFile& f) { return (*held)(f); });
+    logged();
+    write(kRunning + "times: ['09:15:00']\n");
+    EXPECT_FALSE(reload.poll(seconds(0), true, *log_));
+    ASSERT_TRUE(reload.loading());
+    write(kRunning + "times: ['10:30:00', '11:00:00']\n");
+    for (int pass = 1; pass <= 3; ++pass) {  // the save is seen and keeps still
+        EXPECT_FALSE(reload.poll(seconds(pass), false, *log_));
+    }
+    held->release();
+    const auto first = pollUntilJudged(reload, seconds(4), false);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->conf.Times, std::vector<std::string>{"09:15:00"});
+    EXPECT_EQ(first->noticed, seconds(0));
+    EXPECT_TRUE(reload.loading());  // the save is read at once
+    const auto second = pollUntilJudged(reload, seconds(5), false);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->conf.Times, (std::vector<std::string>{"10:30:00", "11:00:00"}));
+    EXPECT_EQ(second->noticed, seconds(1));
+    const std::string text = logged();
+    EXPECT_EQ(count(text, "Loading config.yaml again"), 2u) << text;
+    EXPECT_LT(text.find("[09:15:00]"), text.find("Why: the file changed")) << text;
+}
+
+TEST_F(ConfigReloadTest, AReadDroppedAtAStopWritesNoLineAndEndsAtItsNextStep) {
+    write(kRunning);
+    auto held = std::make_shared<HeldVerdict>();
+    int taken = 0;
+    auto reload = std::make_unique<ConfigReload>(
+        file_.string(), loadFile(file_.string(), *log_),
+        [held](const LoadedFile& f) { return (*held)(f); },
+        [&taken](const LoadedFile&, const ConsoleLogger&) { ++taken; });
+    logged();
+    EXPECT_FALSE(reload->poll(seconds(0), true, *log_));
+    ASSERT_TRUE(reload->loading());
+    std::thread release([held] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        held->release();
+    });
+    reload.reset();  // waits for the judging under way, then nothing more
+    release.join();
+    EXPECT_EQ(taken, 0);
+    const std::string text = logged();
+    EXPECT_TRUE(has(text, "INFO  Loading config.yaml again Why: a reload was asked for\n")) << text;
+    EXPECT_EQ(count(text, "\n"), 1u) << text;
+}
+
+TEST_F(ConfigReloadTest, TheLinesOfAReadAreWrittenByThePollThatFindsItJudged) {
+    write(kRunning);
+    auto held = std::make_shared<HeldVerdict>();
+    ConfigReload reload(file_.string(), loadFile(file_.string(), *log_),
+                        [held](const LoadedFile& f) { return (*held)(f); });
+    logged();
+    EXPECT_FALSE(reload.poll(seconds(0), true, *log_));
+    held->release();
+    while (reload.loading()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        // Judged meanwhile: nothing of it shows before a poll takes it.
+        EXPECT_EQ(count(output_.text(), "Config loaded"), 1u);
+        if (reload.poll(seconds(1), false, *log_)) {
+            break;
+        }
+    }
+    EXPECT_TRUE(has(logged(), "Config loaded"));
+}
+
 }  // namespace
 }  // namespace kolvo

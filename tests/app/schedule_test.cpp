@@ -541,6 +541,49 @@ TEST(ScheduleReload, TimesOfTheNewFileBetweenItsSaveAndItsTakingAreReportedMisse
         << run.logged;
 }
 
+TEST(ScheduleReload, AFileSavedWhileTheOneBeforeWasReadIsMeasuredAgainstWhatRanThen) {
+    config first;
+    first.Days = {"Monday"};
+    first.Times = {"08:00:09"};
+    config read = first;  // the file being read when the next was saved
+    read.Times = {"08:00:02", "08:00:04", "08:00:09"};
+    const config saved = read;
+    FakeClock clock(at(2024, 3, 4, 8, 0, 0) * kNs + 2'000'000, 10 * kNs);
+    ScopedConsoleDecisions plain{ConsoleDecisions{false, false, false}};
+    test::CaptureOutput out;
+    const ConsoleLogger log(test::wideLoggerSettings(out));
+    std::vector<nanoseconds> ends;  // the steady clock as each pass asked
+    // `read` is taken at the pass of 08:00:02; `saved`, seen at the pass of
+    // 08:00:01 while `read` was still being read, at the pass of 08:00:05.
+    const ConfigUpdate update = [&](nanoseconds steady) -> std::optional<ConfigSwap> {
+        ends.push_back(steady);
+        if (ends.size() == 3) {
+            return ConfigSwap(read);
+        }
+        if (ends.size() == 6) {
+            return ConfigSwap(saved, ends[1]);
+        }
+        return std::nullopt;
+    };
+    std::vector<std::string> sounded;
+    try {
+        runSchedule(
+            first, log, clock,
+            [&](const HornTarget&, const std::string& ctime, const ConsoleLogger&) {
+                sounded.push_back(ctime);
+            },
+            noServiceHooks(), update);
+    } catch (const StopLoop&) {
+    }
+    const std::string logged = test::withoutSgr(out.text());
+    EXPECT_EQ(sounded, (std::vector<std::string>{"08:00:04", "08:00:09"}));
+    // 08:00:02 came while the first file still ran, 08:00:04 was sounded by the one read.
+    EXPECT_EQ(count(logged, "Missed horn time"), 1u) << logged;
+    EXPECT_NE(logged.find("Time: 08:00:02 Cause: config.yaml was saved but not yet loaded"),
+              std::string::npos)
+        << logged;
+}
+
 TEST(ScheduleReload, TheLineOfAHolidayIsWrittenOnceADayWhateverIsReloaded) {
     config conf;
     conf.Days = {"Monday"};

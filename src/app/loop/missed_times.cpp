@@ -252,14 +252,18 @@ void reportHornBusy(const DayTimes& today, const LocalTime& now, std::size_t cou
     logMissed(missed, MissedCause::kHornRequestRunning, log, hornLabel);
 }
 
-void reportTimesBeforeTaken(const HornDays& before, const HornDays& after, const ConsoleLogger& log,
-                            std::int64_t first, std::int64_t last) {
-    const HornMoments sounded = hornMomentsIn(before, first, last, kTakenLateLimit);
+void reportTimesBeforeTaken(const std::vector<RanBetween>& ran, const HornDays& after,
+                            const ConsoleLogger& log, std::int64_t first, std::int64_t last) {
     const HornMoments taken = hornMomentsIn(after, first, last, kTakenLateLimit);
-    // Requests in each second: those the old file sounded count off the new one's.
+    // Requests in each second: those a file that ran sounded count off the new one's.
     std::map<std::int64_t, std::int64_t> owed;
-    for (const HornMoment& moment : sounded.listed) {
-        --owed[localSeconds(moment.date) + moment.second];
+    for (const RanBetween& part : ran) {
+        const std::int64_t from = std::max(part.first, first);
+        const std::int64_t to = std::min(part.last, last);
+        for (const HornMoment& moment :
+             hornMomentsIn(*part.days, from, to, kTakenLateLimit).listed) {
+            --owed[localSeconds(moment.date) + moment.second];
+        }
     }
     MissedTimes missed;
     for (const HornMoment& moment : taken.listed) {

@@ -135,13 +135,22 @@ void reportHornBusy(const DayTimes& today, const LocalTime& now, std::size_t cou
 // every second.
 inline constexpr std::size_t kTakenLateLimit = 100'000;
 
-// A configuration (`after`) replaced `before` at the local second `last`,
-// though it was saved by `first`: logs each horn time that `after` has in
-// the local seconds `first` to `last` (both included) beyond those `before`
-// has in the same second (and so sounded), as "Missed horn time" with the
-// cause "config.yaml was saved but not yet loaded"; more than
-// kMissedLinesShown as a count.
-void reportTimesBeforeTaken(const HornDays& before, const HornDays& after, const ConsoleLogger& log,
-                            std::int64_t first, std::int64_t last);
+// What ran in some local seconds, `first` to `last`, both included.
+struct RanBetween {
+    const HornDays* days = nullptr;
+    std::int64_t first = 0;
+    std::int64_t last = 0;
+};
+
+// A configuration (`after`) was taken at the local second `last`, though it
+// was saved by `first`: logs each horn time that `after` has in the local
+// seconds `first` to `last` (both included) beyond those that what ran then
+// (`ran`, the configurations of those seconds: the one `after` replaced, and
+// the one before it for the seconds before that one was taken) has in the
+// same second (and so sounded), as "Missed horn time" with the cause
+// "config.yaml was saved but not yet loaded"; more than kMissedLinesShown as
+// a count.
+void reportTimesBeforeTaken(const std::vector<RanBetween>& ran, const HornDays& after,
+                            const ConsoleLogger& log, std::int64_t first, std::int64_t last);
 
 }  // namespace kolvo

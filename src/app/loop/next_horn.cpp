@@ -2,16 +2,19 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 #include "schedule/calendar.hpp"
 #include "schedule/timetable.hpp"
 
 namespace kolvo {
 
-NextHorn::NextHorn(const config& conf) : days_(conf) {}
+NextHorn::NextHorn(const config& conf) : days_(std::make_shared<const HornDays>(conf)) {}
+
+NextHorn::NextHorn(std::shared_ptr<const HornDays> days) : days_(std::move(days)) {}
 
 HornStatus NextHorn::after(std::int64_t now) const {
-    if (!days_.canSound()) {
+    if (!days_->canSound()) {
         return {"No horn can sound: days and times name no weekday and time of day that can match",
                 INT64_MAX};
     }
@@ -19,7 +22,7 @@ HornStatus NextHorn::after(std::int64_t now) const {
     const std::int64_t nowInDay = now - localSeconds(today);
     for (int ahead = 0; ahead < kNextHornDays; ++ahead) {
         const std::chrono::year_month_day date = plusDays(today, ahead);
-        const std::vector<int> times = days_.on(date).seconds;
+        const std::vector<int> times = days_->on(date).seconds;
         const auto first =
             ahead == 0 ? std::upper_bound(times.begin(), times.end(), nowInDay) : times.begin();
         if (first == times.end()) {
@@ -41,8 +44,8 @@ std::string HornStatusHooks::statusNow() {
     return shown_.text;
 }
 
-void HornStatusHooks::configChanged(const config& conf) {
-    next_ = NextHorn(conf);
+void HornStatusHooks::configChanged(const config& conf, std::shared_ptr<const HornDays> days) {
+    next_ = days ? NextHorn(std::move(days)) : NextHorn(conf);
     shown_ = {};  // the next pass tells the new status
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "app/loop/schedule_loop.hpp"
@@ -29,12 +30,14 @@ struct HornStatus {
 class NextHorn {
   public:
     explicit NextHorn(const config& conf);
+    // With the dates of the configuration indexed already.
+    explicit NextHorn(std::shared_ptr<const HornDays> days);
     // The status after the local second `now` (localSeconds()); a horn at `now`
     // itself is not counted.
     HornStatus after(std::int64_t now) const;
 
   private:
-    HornDays days_;
+    std::shared_ptr<const HornDays> days_;
 };
 
 // Passes every call on to `manager` and, after each pass, tells it the next
@@ -45,7 +48,8 @@ class HornStatusHooks : public ServiceHooks {
     // The next horn from the clock's time now, what ready() is told.
     std::string statusNow();
     // A configuration loaded again: the manager hears the next horn it gives.
-    void configChanged(const config& conf);
+    // `days`: its dates when indexed already (off the loop's thread).
+    void configChanged(const config& conf, std::shared_ptr<const HornDays> days = nullptr);
     void ready(std::string_view status) override { manager_.ready(status); }
     void status(std::string_view text) override { manager_.status(text); }
     void passDone() override;

@@ -99,25 +99,27 @@ namespace {
 // long as this.
 class RunningConfig {
   public:
-    explicit RunningConfig(const config& conf)
+    // `days`: those of `conf` when indexed already.
+    explicit RunningConfig(const config& conf, std::shared_ptr<const HornDays> days = nullptr)
         : conf_(conf),
           horns_(hornsOf(conf_)),
-          days_(conf_),
-          today_(days_),
+          days_(days ? std::move(days) : std::make_shared<const HornDays>(conf_)),
+          today_(*days_),
           // Read once: without holidays or special days each report then costs
           // a few searches, whatever the lists hold.
           missedCounter_(conf_) {}
-    RunningConfig(const RunningConfig&) = delete;  // today_ points into days_
+    RunningConfig(const RunningConfig&) = delete;  // today_ points into *days_
 
     const std::vector<HornTarget>& horns() const { return horns_; }
-    const HornDays& days() const { return days_; }
+    const HornDays& days() const { return *days_; }
+    std::shared_ptr<const HornDays> sharedDays() const { return days_; }
     TodayTimes& today() { return today_; }
     const MissedTimeCounter& missedCounter() const { return missedCounter_; }
 
   private:
     const config& conf_;
     std::vector<HornTarget> horns_;
-    HornDays days_;
+    std::shared_ptr<const HornDays> days_;
     TodayTimes today_;
     MissedTimeCounter missedCounter_;
 };
@@ -130,12 +132,30 @@ std::int64_t passesSince(std::chrono::nanoseconds elapsed) {
     return std::clamp<std::int64_t>(passes, 0, kLongest);
 }
 
+// The days of a configuration that ran until a later one was taken, kept for
+// the report of the one after that: a file saved while the one it replaced was
+// read was noticed before that one ran.
+struct Replaced {
+    std::shared_ptr<const HornDays> days;
+    std::int64_t lastSecond = 0;  // the local second of the last pass it served
+};
+
 // The horn times of the file taken in the pass of `now` that fell from the
-// pass that noticed it on and were not the old file's too.
-void reportTakenLate(const HornDays& before, const HornDays& after, const ConsoleLogger& log,
-                     const LocalTime& now, std::chrono::nanoseconds sinceNoticed) {
+// pass that noticed it on and were sounded by none of the files that ran
+// meanwhile (`replaced` until its last second, then `running`).
+void reportTakenLate(const std::optional<Replaced>& replaced, const HornDays& running,
+                     const HornDays& after, const ConsoleLogger& log, const LocalTime& now,
+                     std::chrono::nanoseconds sinceNoticed) {
     const std::int64_t last = localSeconds(now.fields);
-    reportTimesBeforeTaken(before, after, log, last - passesSince(sinceNoticed), last);
+    const std::int64_t first = last - passesSince(sinceNoticed);
+    std::vector<RanBetween> ran;
+    std::int64_t runningFrom = first;
+    if (replaced && replaced->lastSecond >= first) {
+        ran.push_back({replaced->days.get(), first, replaced->lastSecond});
+        runningFrom = replaced->lastSecond + 1;
+    }
+    ran.push_back({&running, runningFrom, last});
+    reportTimesBeforeTaken(ran, after, log, first, last);
 }
 
 }  // namespace
@@ -151,6 +171,7 @@ void runSchedule(const config& conf, const ConsoleLogger& log, ScheduleClock& cl
                  HornRequests& requests, ServiceHooks& hooks, const ConfigUpdate& update) {
     auto running = std::make_unique<RunningConfig>(conf);
     std::unique_ptr<const config> reloaded;  // the record loaded last, once there is one
+    std::optional<Replaced> replaced;        // what ran before `running`
     std::optional<PassRecord> previous;
     const std::function<bool()> stop = [&requests] { return requests.stopRequested(); };
     runEverySecond(
@@ -172,12 +193,13 @@ void runSchedule(const config& conf, const ConsoleLogger& log, ScheduleClock& cl
                 const std::chrono::nanoseconds steady = clock.steady();
                 if (std::optional<ConfigSwap> next = update(steady)) {
                     auto fresh = std::make_unique<const config>(std::move(next->conf));
-                    auto taking = std::make_unique<RunningConfig>(*fresh);
+                    auto taking = std::make_unique<RunningConfig>(*fresh, std::move(next->days));
                     taking->today().continueFrom(running->today());
                     if (next->noticed) {
-                        reportTakenLate(running->days(), taking->days(), log, now,
+                        reportTakenLate(replaced, running->days(), taking->days(), log, now,
                                         steady - *next->noticed);
                     }
+                    replaced = Replaced{running->sharedDays(), localSeconds(now.fields)};
                     running = std::move(taking);
                     reloaded = std::move(fresh);
                 }

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -14,6 +15,7 @@
 #include "common/local_clock.hpp"
 #include "config/config.hpp"
 #include "console/console_logger.hpp"
+#include "schedule/horn_days.hpp"
 
 namespace kolvo {
 
@@ -51,14 +53,18 @@ ServiceHooks& noServiceHooks();
 
 // A configuration to run from the next second on.
 struct ConfigSwap {
-    ConfigSwap(config next, std::optional<std::chrono::nanoseconds> since = std::nullopt)
-        : conf(std::move(next)), noticed(since) {}
+    ConfigSwap(config next, std::optional<std::chrono::nanoseconds> since = std::nullopt,
+               std::shared_ptr<const HornDays> indexed = nullptr)
+        : conf(std::move(next)), noticed(since), days(std::move(indexed)) {}
 
     config conf;
     // The steady clock at the end of the pass that first saw its file saved
     // (or a reload asked for): the horn times it has from that pass's second
     // on that the old one did not sound are reported missed. Nothing: none are.
     std::optional<std::chrono::nanoseconds> noticed;
+    // The dates of `conf` indexed away from the loop's thread, so that a large
+    // file holds up no pass; nothing: the loop indexes them.
+    std::shared_ptr<const HornDays> days;
 };
 
 // Asked once a pass, after the second was served, with the steady clock: the

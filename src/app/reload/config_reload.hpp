@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <future>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -16,6 +17,7 @@
 #include "app/reload/config_watch.hpp"
 #include "config/config.hpp"
 #include "console/console_logger.hpp"
+#include "schedule/horn_days.hpp"
 
 namespace kolvo {
 
@@ -27,10 +29,15 @@ struct LoadedFile {
     // On a reload, the steady clock at the pass that first saw the change
     // (or took the request) that led to this read.
     std::chrono::nanoseconds noticed{0};
+    // On a reload of a file read whole: its dates, indexed on the loading
+    // thread for the verdict, the start-up check and the schedule.
+    std::shared_ptr<const HornDays> days;
 };
 
 // Reads `path` and decodes it; logs nothing.
 LoadedFile readFile(const std::string& path);
+// The same with the stamp taken before.
+LoadedFile readFile(const std::string& path, const FileStamp& stamp);
 
 // Reads `path` with the lines of a start ("yamlFile.Get", "Unmarshal",
 // "Config loaded", "Holidays loaded").
@@ -46,26 +53,34 @@ using HornVerdict = std::function<std::optional<std::string>(const LoadedFile&)>
 std::optional<std::string> whyNotTaken(const LoadedFile& next, std::uintmax_t runningSize,
                                        const HornVerdict& verdict);
 
+// What a file that is taken writes after its "Config loaded" (the start-up
+// check), to the logger it is given.
+using TakenLines = std::function<void(const LoadedFile&, const ConsoleLogger&)>;
+
 class ConfigReload {
   public:
-    // `loaded`: the file that runs. `verdict` and `taken` run on the loading
-    // thread: `taken` writes what follows a file that is taken (the start-up check).
+    // `loaded`: the file that runs. `verdict` and `taken` run on the loading thread.
     ConfigReload(std::string path, const LoadedFile& loaded, HornVerdict verdict,
-                 std::function<void(const LoadedFile&)> taken = {});
-    // Waits for a load under way.
+                 TakenLines taken = {});
+    // Drops a load under way: its lines are never written. Waits only for the
+    // step of it under way (reading, decoding, judging), never for the rest.
     ~ConfigReload();
     ConfigReload(const ConfigReload&) = delete;
     ConfigReload& operator=(const ConfigReload&) = delete;
 
-    // Once a pass, never waiting long. When the file changed and kept still,
-    // or `asked`: logs "Loading config.yaml again" with Why ("the file
-    // changed", "a reload was asked for") and starts reading it on a thread
-    // of its own. A file that is taken gets the lines of a start and is
-    // returned by the poll that finds it read (the one that started a small
-    // file's read, else a later one). A file that is not gets its
-    // "yamlFile.Get" or "Unmarshal" line and the error line "Config not
-    // reloaded" with Why; the caller keeps what runs. A reload asked for while
-    // one is under way follows it.
+    // Once a pass, never waiting long. Looks at the file's stamp every time,
+    // a read under way or not. When the file changed and kept still, or
+    // `asked`, and no read is under way: logs "Loading config.yaml again"
+    // with Why ("the file changed", "a reload was asked for") and starts
+    // reading it on a thread of its own. A change seen or a reload asked for
+    // while a read is under way is read next, once that read is judged (a
+    // change once it kept still). The read's lines are held and written by
+    // the poll that finds it judged: for a file that is taken the lines of a
+    // start, and the file is returned (by the poll that started a small
+    // file's read, else a later one); for one that is not its "yamlFile.Get"
+    // or "Unmarshal" line and the error line "Config not reloaded" with Why,
+    // and the caller keeps what runs. A file returned carries in `noticed`
+    // the earliest pass that saw its save or took the request that led to it.
     std::optional<LoadedFile> poll(std::chrono::nanoseconds steady, bool asked,
                                    const ConsoleLogger& log);
 
@@ -73,18 +88,21 @@ class ConfigReload {
     bool loading() const { return pending_.valid(); }
 
   private:
-    void start(bool asked, const ConsoleLogger& log);
-    std::optional<LoadedFile> finish(std::chrono::nanoseconds wait);
+    struct Read;  // shared with the loading thread
+
+    void start(std::chrono::nanoseconds noticed, bool asked, const ConsoleLogger& log);
+    std::optional<LoadedFile> finish(std::chrono::nanoseconds wait, const ConsoleLogger& log);
 
     std::string path_;
     ConfigWatch watch_;
     std::uintmax_t runningSize_;
     HornVerdict verdict_;
-    std::function<void(const LoadedFile&)> taken_;
+    TakenLines taken_;
     // The load under way: the file and whether it is taken.
     std::future<std::pair<LoadedFile, bool>> pending_;
-    bool askedAgain_ = false;
-    std::chrono::nanoseconds noticed_{0};  // of the load under way
+    std::shared_ptr<Read> read_;
+    std::optional<std::chrono::nanoseconds> askedAt_;  // a reload asked for, not yet started
+    std::chrono::nanoseconds noticed_{0};              // of the load under way
 };
 
 // How long the poll that starts a read waits for it: a file of usual size is

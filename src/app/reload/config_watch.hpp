@@ -38,13 +38,18 @@ class ConfigWatch {
 
     // Once a pass, with the stamp now and the steady clock: true when the
     // stamp differs from the one last loaded and has not changed for
-    // kSettleTime (less kSettleSlack). Then the caller loads the file and calls loaded().
+    // kSettleTime (less kSettleSlack). Then the caller loads the file and calls
+    // loaded(). Called while a read is under way too, so a save meanwhile is
+    // seen and its time kept.
     bool settledChange(const FileStamp& now, std::chrono::nanoseconds steady);
 
-    // The steady clock at the look that first saw the stamp that settled.
-    std::chrono::nanoseconds movingSince() const { return since_; }
+    // The steady clock at the look that first saw the stamp that differs from
+    // the one last loaded (the last save seen), or nothing when none does.
+    std::optional<std::chrono::nanoseconds> changeSeenAt() const {
+        return moving_ ? std::optional(since_) : std::nullopt;
+    }
 
-    // The file was loaded (or tried) with this stamp: the next change counts.
+    // The file is read (or tried) with this stamp: a save after it is a change.
     void loaded(const FileStamp& stamp);
 
   private:
