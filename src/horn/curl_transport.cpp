@@ -25,20 +25,30 @@ using curl_exchange::Exchange;
 using curl_exchange::RunEnd;
 using curl_exchange::Transfer;
 
-// Idle connections kept in all, and the TCP keep-alive period.
-constexpr long kMaxIdleConnections = 100;
+// Connections a lane keeps once idle: one, so that a lane stands for the
+// one connection it keeps. And the TCP keep-alive period.
+constexpr long kMaxIdleConnections = 1;
 constexpr long kKeepAliveSeconds = 30;
+
+// How long an idle connection, kept or opened ahead, is trusted to be open
+// still at the device's end when a request goes out on it, for a device not
+// yet seen to close one. A device that closes idle connections after about a
+// second sees the request well before; one seen to close them sooner is
+// trusted for half the time it took.
+constexpr auto kTrustedIdle = std::chrono::milliseconds(750);
+
+// How long a connection opened ahead waits for its request past the time it
+// is expected at.
+constexpr auto kWarmGrace = std::chrono::seconds(2);
+
+// How long before a connection is opened ahead the one kept to the same
+// device is closed: a device that takes one connection at a time has seen
+// the close by then and takes the new one.
+constexpr auto kHandOver = std::chrono::milliseconds(150);
 
 void globalInit() {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-curl_off_t timeInfo(CURL* easy, CURLINFO info) {
-    curl_off_t value = 0;
-    if (curl_easy_getinfo(easy, info, &value) != CURLE_OK)
-        return 0;
-    return value;
 }
 
 // The end of the phase an exchange is in, and the failure when it passes.
@@ -66,7 +76,7 @@ struct Lane {
     CURL* easy = nullptr;
     bool busy = false;
     std::string lastOrigin;  // where its kept connection leads (origin and proxy)
-    // Connections kept for reuse, by socket, with the end of their last use.
+    // The connection kept for reuse, by socket, with the end of its last use.
     std::map<curl_socket_t, Clock::time_point> idleSince;
 
     Lane() = default;
@@ -92,17 +102,24 @@ struct Lane {
 // it, the hold runs out or the transport ends; claimed, it carries out the
 // claimant's exchange, and the claimant takes the outcome.
 struct Warm {
-    HttpRequest request;  // its deadline is the claimant's, once claimed
-    std::string origin;   // connectionKey
-    Clock::time_point until;
-    Lane* lane = nullptr;
+    HttpRequest request;          // its deadline is the claimant's, once claimed
+    std::string origin;           // connectionKey
+    Clock::time_point connectAt;  // when its connection is opened
+    Clock::time_point due;        // when its request is expected
+    Clock::time_point until;      // when it is closed unclaimed
+    Lane* lane = nullptr;         // once its connection is opened
     Transfer transfer;
     RunEnd end;
+    // Its connection was up and the device closed it before the claim; and
+    // how long after the connection was ready.
+    bool closedByPeer = false;
+    Clock::duration idleAtClose{};
 
     // Guarded by the transport's mutex.
     bool claimed = false;
     bool cancelled = false;
     bool ended = false;
+    bool failed = false;  // ended unclaimed by a failure to connect: the claimant's own
     std::condition_variable changed;
 
     std::mutex* mutex = nullptr;  // the transport's
@@ -131,11 +148,15 @@ struct CurlTransport::State {
 
     std::vector<std::unique_ptr<Warm>> warms;  // opened ahead, until claimed or ended
 
+    // By connectionKey: the shortest idle time after which the device was
+    // seen to have closed a connection.
+    std::map<std::string, Clock::duration> closedAfter;
+
     ~State();
 
     Exchanged exchange(const HttpRequest& request, std::size_t bodyLimit);
 
-    void warm(const HttpRequest& request, std::chrono::milliseconds hold);
+    void warm(const HttpRequest& request, std::chrono::milliseconds due);
     void runWarm(Warm& warm);
     // The outcome of the warm exchange like `request`, when one was waiting
     // for it and its request went out; nothing: the exchange connects afresh.
@@ -147,6 +168,13 @@ struct CurlTransport::State {
     const TransportEnvironment& settings();
     Lane& takeLane(const std::string& origin);
     void giveBack(Lane& lane, const RunEnd& end, const Exchange& ex, const std::string& origin);
+
+    // How long a connection to `origin` is trusted once idle (kTrustedIdle,
+    // or half of what the device was seen to allow).
+    Clock::duration trustedIdle(const std::string& origin) const;
+    void learnClosed(const std::string& origin, Clock::duration idle);
+    // Closes the connections free lanes keep to `origin`, but `except`'s.
+    void dropKept(const std::string& origin, const Lane* except = nullptr);
 
     void watchIdle();
 };
@@ -230,9 +258,13 @@ void configure(CURL* easy, const HttpRequest& request, Transfer& transfer,
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer.ex);
     curl_easy_setopt(easy, CURLOPT_SOCKOPTFUNCTION, curl_exchange::onSocket);
     curl_easy_setopt(easy, CURLOPT_SOCKOPTDATA, &transfer.ex);
+    curl_easy_setopt(easy, CURLOPT_OPENSOCKETFUNCTION, curl_exchange::onOpenSocket);
+    curl_easy_setopt(easy, CURLOPT_OPENSOCKETDATA, &transfer.ex);
+    curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, curl_exchange::onPrerequest);
+    curl_easy_setopt(easy, CURLOPT_PREREQDATA, &transfer.ex);
 }
 
-Bound phaseBound(CURL* easy, Exchange& ex, const TransportLimits& limits, Clock::time_point start,
+Bound phaseBound(Exchange& ex, const TransportLimits& limits, Clock::time_point start,
                  Clock::time_point now) {
     if (ex.head.complete()) {
         // The answer is given once its head is in (makeAnswer), so this
@@ -240,12 +272,8 @@ Bound phaseBound(CURL* easy, Exchange& ex, const TransportLimits& limits, Clock:
         return {ex.headDoneAt + limits.answerBody, {}};
     }
     // A warm exchange's request leaves once it is claimed, long after its start.
-    const curl_off_t ready = timeInfo(easy, CURLINFO_PRETRANSFER_TIME_T);
-    std::optional<Clock::time_point> readyAt = ex.releasedAt;
-    if (ready > 0 && !readyAt)
-        readyAt = start + std::chrono::microseconds(ready);
-    if (readyAt) {
-        return {*readyAt + limits.answerHead,
+    if (ex.sentAt) {
+        return {*ex.sentAt + limits.answerHead,
                 {"timeout awaiting the answer's head (" + durationText(limits.answerHead) + ")",
                  FailureKind::kAnswerHeadTimeout}};
     }
@@ -299,7 +327,7 @@ RunEnd runUntilDone(Lane& lane, const DeadlineOf& deadlineOf, Transfer& transfer
 
         // Our own bounds: the phase's, and the whole request's when sooner.
         const Clock::time_point now = Clock::now();
-        Bound bound = phaseBound(easy, ex, limits, start, now);
+        Bound bound = phaseBound(ex, limits, start, now);
         if (const std::optional<RequestDeadline> deadline = deadlineOf();
             deadline && deadline->at < bound.at)
             bound = {deadline->at, {deadline->expiredText(), FailureKind::kDeadline}};
@@ -342,17 +370,23 @@ bool stillOpen(const std::vector<curl_socket_t>& sockets, int localPort, bool pl
 int holdRequest(void* user, char* /*primaryIp*/, char* /*localIp*/, int /*primaryPort*/,
                 int localPort) {
     Warm& warm = *static_cast<Warm*>(user);
+    Exchange& ex = warm.transfer.ex;
+    if (ex.sentAt)
+        return curl_exchange::letOut(ex) ? CURL_PREREQFUNC_OK : CURL_PREREQFUNC_ABORT;
+    const Clock::time_point ready = Clock::now();
     std::unique_lock lock(*warm.mutex);
     warm.changed.wait_until(lock, warm.until, [&] { return warm.claimed || warm.cancelled; });
     if (!warm.claimed || warm.cancelled)
         return CURL_PREREQFUNC_ABORT;
-    // A device may close a connection that brought no request within a few
-    // seconds: then nothing goes out on it, and the exchange connects afresh.
-    // Once the request is out, a failure is the request's, as on any connection.
-    if (!stillOpen(warm.transfer.ex.sockets, localPort, warm.request.url.scheme == "http"))
+    // A device may close a connection that brought no request in time: then
+    // nothing goes out on it, and the exchange connects afresh. Once the
+    // request is out, a failure is the request's, as on any connection.
+    if (!stillOpen(ex.sockets, localPort, warm.request.url.scheme == "http")) {
+        warm.closedByPeer = true;
+        warm.idleAtClose = Clock::now() - ready;
         return CURL_PREREQFUNC_ABORT;
-    warm.transfer.ex.releasedAt = Clock::now();
-    return CURL_PREREQFUNC_OK;
+    }
+    return curl_exchange::letOut(ex) ? CURL_PREREQFUNC_OK : CURL_PREREQFUNC_ABORT;
 }
 
 }  // namespace
@@ -365,7 +399,7 @@ CurlTransport::State::~State() {
         for (const std::unique_ptr<Warm>& warm : warms) {
             warm->cancelled = true;
             warm->changed.notify_all();
-            if (!warm->ended && warm->lane->multi)
+            if (!warm->ended && warm->lane && warm->lane->multi)
                 curl_multi_wakeup(warm->lane->multi);
             warmThreads.push_back(std::move(warm->thread));
         }
@@ -381,6 +415,27 @@ CurlTransport::State::~State() {
     lanes.clear();
 }
 
+Clock::duration CurlTransport::State::trustedIdle(const std::string& origin) const {
+    const auto seen = closedAfter.find(origin);
+    if (seen == closedAfter.end())
+        return kTrustedIdle;
+    return std::min<Clock::duration>(kTrustedIdle, seen->second / 2);
+}
+
+void CurlTransport::State::learnClosed(const std::string& origin, Clock::duration idle) {
+    auto [seen, added] = closedAfter.emplace(origin, idle);
+    if (!added)
+        seen->second = std::min(seen->second, idle);
+}
+
+void CurlTransport::State::dropKept(const std::string& origin, const Lane* except) {
+    for (const std::unique_ptr<Lane>& lane : lanes) {
+        if (lane.get() != except && !lane->busy && !lane->idleSince.empty() &&
+            lane->lastOrigin == origin)
+            lane->closeConnections();
+    }
+}
+
 void CurlTransport::State::watchIdle() {
     std::unique_lock lock(mutex);
     while (!stopping) {
@@ -388,16 +443,15 @@ void CurlTransport::State::watchIdle() {
         for (const std::unique_ptr<Lane>& lane : lanes) {
             if (lane->busy || lane->idleSince.empty())
                 continue;
-            Clock::time_point oldest = Clock::time_point::max();
-            for (const auto& [socket, since] : lane->idleSince)
-                oldest = std::min(oldest, since);
-            if (Clock::now() >= oldest + limits.idleConnection) {
-                // curl offers no way to close one pooled connection: all of
-                // the lane's go, the younger ones a little early, and its next
-                // request connects afresh.
+            // Past the time it is trusted for, a connection serves no request:
+            // it is closed rather than left open at the device.
+            const Clock::time_point end =
+                lane->idleSince.begin()->second +
+                std::min<Clock::duration>(limits.idleConnection, trustedIdle(lane->lastOrigin));
+            if (Clock::now() >= end) {
                 lane->closeConnections();
             } else {
-                expiry = std::min(expiry, oldest + limits.idleConnection);
+                expiry = std::min(expiry, end);
             }
         }
         if (expiry == Clock::time_point::max())
@@ -414,15 +468,27 @@ const TransportEnvironment& CurlTransport::State::settings() {
 }
 
 // A free lane, the one whose kept connection leads to `origin` first, else
-// one with nothing kept, else any free one, else a new one.
+// one with nothing kept, else any free one, else a new one. A kept connection
+// past its trusted time, or that the device closed, is closed and not used.
 Lane& CurlTransport::State::takeLane(const std::string& origin) {
     Lane* chosen = nullptr;
+    const Clock::time_point now = Clock::now();
     for (const std::unique_ptr<Lane>& lane : lanes) {
         if (lane->busy)
             continue;
         if (!lane->idleSince.empty() && lane->lastOrigin == origin) {
-            chosen = lane.get();
-            break;
+            const auto [socket, since] = *lane->idleSince.begin();
+            if (now - since >= trustedIdle(origin)) {
+                lane->closeConnections();
+            } else if (platform::peerClosedIdle(socket, true)) {
+                // Once an exchange is over, anything the device sends on
+                // the connection is a farewell, over TLS too.
+                learnClosed(origin, now - since);
+                lane->closeConnections();
+            } else {
+                chosen = lane.get();
+                break;
+            }
         }
         if (!chosen || (lane->idleSince.empty() && !chosen->idleSince.empty()))
             chosen = lane.get();
@@ -441,10 +507,17 @@ void CurlTransport::State::giveBack(Lane& lane, const RunEnd& end, const Exchang
     // A socket number opened anew belonged to a connection that is gone.
     for (curl_socket_t s : ex.sockets)
         lane.idleSince.erase(s);
-    if (end.keptSocket == CURL_SOCKET_BAD)
+    if (end.keptSocket == CURL_SOCKET_BAD) {
+        // Nothing kept: the lane's handles go too, so that a lane holds
+        // descriptors only while it holds a connection.
+        lane.closeConnections();
         return;
+    }
+    lane.idleSince.clear();
     lane.idleSince[end.keptSocket] = Clock::now();
     lane.lastOrigin = origin;
+    // One connection kept to a device: the one used last.
+    dropKept(origin, &lane);
     if (!idleWatch.joinable() && !stopping)
         idleWatch = std::thread([this] { watchIdle(); });
     idleChanged.notify_all();
@@ -470,8 +543,8 @@ std::string CurlTransport::proxyFor(const Url& url) const {
     return kolvo::proxyFor(url, state_->settings());
 }
 
-void CurlTransport::warm(const HttpRequest& request, std::chrono::milliseconds hold) {
-    state_->warm(request, hold);
+void CurlTransport::warm(const HttpRequest& request, std::chrono::milliseconds due) {
+    state_->warm(request, due);
 }
 
 Exchanged CurlTransport::State::exchange(const HttpRequest& request, std::size_t bodyLimit) {
@@ -520,8 +593,8 @@ Exchanged CurlTransport::State::exchange(const HttpRequest& request, std::size_t
     return curl_exchange::makeAnswer(transfer, end);
 }
 
-void CurlTransport::State::warm(const HttpRequest& request, std::chrono::milliseconds hold) {
-    if (hold <= std::chrono::milliseconds::zero() || curl_exchange::checkRequest(request))
+void CurlTransport::State::warm(const HttpRequest& request, std::chrono::milliseconds due) {
+    if (due < std::chrono::milliseconds::zero() || curl_exchange::checkRequest(request))
         return;
     std::vector<std::thread> ended;
     {
@@ -532,20 +605,15 @@ void CurlTransport::State::warm(const HttpRequest& request, std::chrono::millise
             warm->request = request;
             warm->request.deadline.reset();
             warm->origin = connectionKey(request.url, settings());
-            warm->until = Clock::now() + hold;
+            const Clock::time_point now = Clock::now();
+            warm->due = now + due;
+            warm->until = warm->due + kWarmGrace;
+            // Opened no earlier than the device can be trusted to keep it.
+            warm->connectAt = std::max(now, warm->due - trustedIdle(warm->origin));
             warm->mutex = &mutex;
-            // Its connection is a new one anyway: a lane that keeps nothing,
-            // so that a kept connection stays free for the exchanges meanwhile.
-            warm->lane = &takeLane({});
-            // Set up here, so that its multi handle is there to be woken
-            // from the start.
-            if (setUp(*warm->lane)) {
-                warm->lane->busy = false;
-            } else {
-                Warm& started = *warm;
-                warms.push_back(std::move(warm));
-                started.thread = std::thread([this, &started] { runWarm(started); });
-            }
+            Warm& started = *warm;
+            warms.push_back(std::move(warm));
+            started.thread = std::thread([this, &started] { runWarm(started); });
         }
     }
     for (std::thread& thread : ended)
@@ -553,6 +621,32 @@ void CurlTransport::State::warm(const HttpRequest& request, std::chrono::millise
 }
 
 void CurlTransport::State::runWarm(Warm& warm) {
+    {
+        std::unique_lock lock(mutex);
+        const auto givenUp = [&] { return warm.claimed || warm.cancelled; };
+        // The connection kept from before would be past its trusted time at
+        // the request: it gives way to this one, a little ahead, so that the
+        // device holds one connection of ours.
+        if (!warm.changed.wait_until(lock, warm.connectAt - kHandOver, givenUp)) {
+            dropKept(warm.origin);
+            warm.changed.wait_until(lock, warm.connectAt, givenUp);
+        }
+        if (!givenUp()) {
+            // A lane that keeps nothing, its multi handle there to be woken
+            // from the start.
+            warm.lane = &takeLane({});
+            if (setUp(*warm.lane)) {
+                warm.lane->busy = false;
+                warm.lane = nullptr;
+            }
+        }
+        if (!warm.lane) {
+            // Never opened: its exchange, if one comes, connects itself.
+            warm.ended = true;
+            warm.changed.notify_all();
+            return;
+        }
+    }
     Lane& lane = *warm.lane;
     RunEnd end;
     if (std::optional<curl_exchange::Slist> fields = curl_exchange::fieldList(warm.request)) {
@@ -582,9 +676,14 @@ void CurlTransport::State::runWarm(Warm& warm) {
     }
     std::lock_guard lock(mutex);
     // A connection whose request never went out is not kept.
-    if (!warm.transfer.ex.releasedAt)
+    if (!warm.transfer.ex.sentAt)
         lane.closeConnections();
     giveBack(lane, end, warm.transfer.ex, warm.origin);
+    if (warm.closedByPeer)
+        learnClosed(warm.origin, warm.idleAtClose);
+    // Its connection could not be opened: the attempt is its request's, which
+    // takes the failure rather than trying once more.
+    warm.failed = !warm.claimed && !warm.cancelled && Clock::now() < warm.until;
     warm.end = std::move(end);
     warm.ended = true;
     warm.changed.notify_all();
@@ -594,9 +693,11 @@ std::optional<Exchanged> CurlTransport::State::claimWarm(const HttpRequest& requ
                                                          const std::string& origin,
                                                          std::size_t bodyLimit) {
     std::unique_lock lock(mutex);
+    // The one opened for this request's time, not one for a later time.
+    const Clock::time_point now = Clock::now();
     auto found = std::find_if(warms.begin(), warms.end(), [&](const std::unique_ptr<Warm>& warm) {
-        return !warm->claimed && !warm->ended && !warm->cancelled &&
-               sameExchange(*warm, request, origin);
+        return !warm->claimed && !warm->cancelled && (!warm->ended || warm->failed) &&
+               warm->connectAt <= now && sameExchange(*warm, request, origin);
     });
     if (found == warms.end())
         return std::nullopt;
@@ -614,17 +715,19 @@ std::optional<Exchanged> CurlTransport::State::claimWarm(const HttpRequest& requ
     lock.unlock();
     taken->thread.join();
 
-    // Never sent (it could not connect, the device had closed it, or it was
-    // given up first): the exchange connects afresh, as it would have without it.
-    if (!taken->transfer.ex.releasedAt)
+    // Never opened, or closed by the device before the request went out on
+    // it: the exchange connects itself. Otherwise the outcome is the
+    // request's: its answer, or the failure to connect, which is not tried again.
+    if (!taken->lane || taken->closedByPeer)
         return std::nullopt;
     return curl_exchange::makeAnswer(taken->transfer, taken->end);
 }
 
 std::vector<std::thread> CurlTransport::State::takeEndedWarms() {
     std::vector<std::thread> threads;
-    std::erase_if(warms, [&threads](std::unique_ptr<Warm>& warm) {
-        if (!warm->ended || warm->claimed)
+    const Clock::time_point now = Clock::now();
+    std::erase_if(warms, [&](std::unique_ptr<Warm>& warm) {
+        if (!warm->ended || warm->claimed || (warm->failed && now < warm->until))
             return false;
         threads.push_back(std::move(warm->thread));
         return true;

@@ -14,11 +14,22 @@
 // lane whose kept connection leads to the same place is taken first, so
 // requests one after another to one device reuse its connection.
 //
-// A connection can be opened ahead of its exchange (warm): it then waits in
-// a lane of its own, connected and with its request unsent, for the exchange
-// like it, which goes out on it at once; one that no exchange claims within
-// its hold is closed unused, and one that the peer refused or dropped
-// meanwhile leaves its exchange to connect afresh.
+// One connection kept to a device, the one used last, and only as long as the
+// device is trusted to keep it open too: 750 ms once idle, or half the idle
+// time after which the device was seen to close one, if shorter. A request
+// never goes out on a connection older than that, so a device's own idle
+// close cannot cross it on the way. curl never sends a request a second time:
+// once it went out, a failure without an answer ends the exchange and says
+// the horn may have sounded.
+//
+// A connection can be opened ahead of its exchange (warm), at the trusted
+// time before the exchange is due: it closes the connection kept to that
+// device, then waits in a lane of its own, connected and with its request
+// unsent, for the exchange like it, which goes out on it at once. One that
+// no exchange claims soon after it is due is closed unused; one the device
+// closed meanwhile leaves its exchange to connect afresh, and teaches the
+// transport the device's idle time; one that could not be opened gives its
+// failure to its exchange, which does not try again.
 #pragma once
 
 #include <chrono>
@@ -81,7 +92,7 @@ class CurlTransport final : public Transport {
     std::string proxyFor(const Url& url) const override;
     // At most kMaxWarmConnections wait at a time (two horn times a second
     // apart of the longest list of horns); further ones are not opened.
-    void warm(const HttpRequest& request, std::chrono::milliseconds hold) override;
+    void warm(const HttpRequest& request, std::chrono::milliseconds due) override;
 
     static constexpr std::size_t kMaxWarmConnections = 128;
 
