@@ -17,6 +17,7 @@ same port, as a device that was switched off and on.
 Relay puts a device at a distance: bytes and closes reach the other end a
 fixed delay later.
 """
+import inspect
 import queue
 import socket
 import struct
@@ -281,8 +282,10 @@ class ScriptedDevice:
 def _takes_used(step):
     """Whether a script step takes a third argument: whether the connection
     carried a request before."""
-    code = getattr(step, "__code__", None)
-    return code is not None and code.co_argcount >= 3
+    try:
+        return len(inspect.signature(step).parameters) >= 3
+    except (TypeError, ValueError):
+        return False
 
 
 class Relay:
