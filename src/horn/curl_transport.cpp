@@ -122,9 +122,9 @@ Lane& CurlTransport::State::takeLane(const std::string& origin) {
             const auto [socket, since] = *lane->idleSince.begin();
             if (now - since >= trust.trusted(origin)) {
                 lane->closeConnections();
-            } else if (platform::peerClosedIdle(socket, true)) {
-                // Once an exchange is over, anything the device sends on
-                // the connection is a farewell, over TLS too.
+            } else if (platform::peerClosedIdle(socket, origin.starts_with("http://"))) {
+                // Plain HTTP has the device say nothing unasked but a
+                // farewell (a 408); HTTP/2 over TLS may well speak.
                 trust.learnClosed(origin, now - since);
                 lane->closeConnections();
             } else {
