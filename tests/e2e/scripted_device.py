@@ -18,7 +18,9 @@ Relay puts a device at a distance: bytes and closes reach the other end a
 fixed delay later.
 """
 import inspect
+import os
 import queue
+import select
 import socket
 import struct
 import threading
@@ -70,8 +72,9 @@ class ScriptedDevice:
     the last answer is closed, as small devices do; with `idle_answer` as well,
     that answer (a 408, say) is sent first, and the connection is kept open
     (and served) unless the answer's head says "Connection: close". With
-    `max_connections`, a connection beyond that many open ones is reset at once.
-    `open_connections` and `most_open` count the connections open at a time."""
+    `max_connections`, a connection beyond that many open ones is reset at once;
+    one the client has closed counts as closed from then on, as the device's
+    TCP stack sees it. `most_open` counts the connections open at a time."""
 
     def __init__(self, script, host="127.0.0.1", tls=None, idle_timeout=None, idle_answer=None,
                  max_connections=None):
@@ -80,7 +83,7 @@ class ScriptedDevice:
         self.idle_timeout = idle_timeout
         self.idle_answer = idle_answer
         self.max_connections = max_connections
-        self.open_connections = 0
+        self._open = {}             # the connections open, by number (raw sockets)
         self.most_open = 0
         self.refused_beyond = 0     # connections reset for being one too many
         self.dropped = 0            # requests taken and left unanswered (DROP)
@@ -127,17 +130,17 @@ class ScriptedDevice:
                 if self._stopping or listener is not self.listener:
                     conn.close()
                     return
-                if self.max_connections is not None and \
-                        self.open_connections >= self.max_connections:
+                still_open = sum(1 for s in self._open.values() if not _closed_by_peer(s))
+                if self.max_connections is not None and still_open >= self.max_connections:
                     self.refused_beyond += 1
                     conn.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
                     conn.close()
                     continue
-                self.open_connections += 1
-                self.most_open = max(self.most_open, self.open_connections)
+                self.most_open = max(self.most_open, still_open + 1)
                 self.connections += 1
                 self.accepted.append(time.time())
                 number = self.connections
+                self._open[number] = conn
                 self._socks.append(conn)
             threading.Thread(target=self._serve, args=(conn, number), daemon=True).start()
 
@@ -168,6 +171,7 @@ class ScriptedDevice:
                 conn = self.tls.wrap_socket(conn, server_side=True)
                 with self._cond:
                     self._socks.append(conn)
+                    self._open[number] = conn
             idle = self.idle_timeout
             while True:
                 conn.settimeout(idle)
@@ -222,7 +226,7 @@ class ScriptedDevice:
             except OSError:
                 pass
             with self._cond:
-                self.open_connections -= 1
+                self._open.pop(number, None)
 
     def _stream(self, conn, stream):
         for part in stream.parts:
@@ -277,6 +281,24 @@ class ScriptedDevice:
 
     def __exit__(self, *exc):
         self.close()
+
+
+def _closed_by_peer(sock):
+    """Whether the other end closed or reset a connection (what is unread stays)."""
+    try:
+        fd = sock.fileno()
+        if fd < 0:
+            return True
+        readable, _, _ = select.select([fd], [], [], 0)
+        if not readable:
+            return False
+        probe = socket.socket(fileno=os.dup(fd))  # under TLS too: the bytes as sent
+        try:
+            return probe.recv(1, socket.MSG_PEEK | socket.MSG_DONTWAIT) == b""
+        finally:
+            probe.close()
+    except (OSError, ValueError):
+        return True
 
 
 def _takes_used(step):
