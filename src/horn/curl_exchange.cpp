@@ -154,6 +154,14 @@ int onPrerequest(void* user, char* /*primaryIp*/, char* /*localIp*/, int /*prima
     return letOut(*static_cast<Exchange*>(user)) ? CURL_PREREQFUNC_OK : CURL_PREREQFUNC_ABORT;
 }
 
+bool closedWithoutAnswer(const Transfer& transfer, const RunEnd& end) {
+    if (transfer.ex.head.complete())
+        return false;
+    if (transfer.ex.resendRefused)
+        return true;
+    return end.outcome && failureKind(*end.outcome, end, {}) == FailureKind::kClosedWithoutAnswer;
+}
+
 // The header block in our order: curl puts its own fields before custom
 // ones, so every field is ours and curl's Accept is switched off.
 std::optional<Slist> fieldList(const HttpRequest& request) {

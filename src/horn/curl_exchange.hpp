@@ -84,6 +84,9 @@ struct RunEnd {
 // Why a request cannot go on the wire, if it cannot.
 std::optional<RequestFailure> checkRequest(const HttpRequest& request);
 
+// Whether the connection closed, or was reset, before any answer head came.
+bool closedWithoutAnswer(const Transfer& transfer, const RunEnd& end);
+
 // The text a failure ends with once the request went out and no answer came:
 // the device may have acted on it, and it is not sent again.
 inline constexpr std::string_view kMayHaveSounded = "; the horn may have sounded";

@@ -45,6 +45,8 @@ struct EarlyConnections::Early {
     // how long after the connection was ready.
     bool closedByDevice = false;
     Clock::duration idleAtClose{};
+    // When its connection was ready, the request held.
+    std::optional<Clock::time_point> readyAt;
 
     // Guarded by the transport's mutex.
     bool claimed = false;
@@ -91,6 +93,7 @@ int holdRequest(void* user, char* /*primaryIp*/, char* /*localIp*/, int /*primar
         return curl_exchange::letOut(ex) ? CURL_PREREQFUNC_OK : CURL_PREREQFUNC_ABORT;
     const Clock::time_point ready = Clock::now();
     std::unique_lock lock(*early.mutex);
+    early.readyAt = ready;
     early.changed.wait_until(lock, early.times.until,
                              [&] { return early.claimed || early.cancelled; });
     if (!early.claimed || early.cancelled)
@@ -226,6 +229,12 @@ void EarlyConnections::run(Early& early) {
     pool_.giveBack(lane, end, early.transfer.ex, early.origin);
     if (early.closedByDevice)
         trust_.learnClosed(early.origin, early.idleAtClose);
+    // Closed without an answer once the request went out: a close by the
+    // device may have crossed the request on its way (a device that acts and
+    // hangs up looks the same, and costs only a later connection next time).
+    const Exchange& ex = early.transfer.ex;
+    if (ex.sentAt && early.readyAt && curl_exchange::closedWithoutAnswer(early.transfer, end))
+        trust_.learnClosed(early.origin, *ex.sentAt - *early.readyAt);
     early.failed = !early.claimed && !early.cancelled && Clock::now() < early.times.until;
     early.end = std::move(end);
     early.ended = true;

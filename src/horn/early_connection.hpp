@@ -10,7 +10,9 @@
 // ends. Claimed, it first looks whether the device closed it meanwhile (then
 // nothing goes out on it, the claimant connects itself, and the device's idle
 // time is learnt); otherwise the claimant's request goes out on it, and the
-// claimant takes the outcome. A connection that could not be opened gives its
+// claimant takes the outcome; should the connection close without an answer
+// then, the device's close may have crossed the request, and the idle time
+// it had is learnt too. A connection that could not be opened gives its
 // failure to its claimant: the attempt was the request's one attempt.
 #pragma once
 

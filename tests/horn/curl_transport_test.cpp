@@ -684,6 +684,26 @@ TEST(CurlTransportWarm, ADeviceSeenClosingAnEarlyConnectionGetsItsNextOneLater) 
     EXPECT_EQ(server.requestCount(), 2u);
 }
 
+TEST(CurlTransportWarm, ADeviceThatClosesAnEarlyConnectionAsTheRequestArrivesGetsItsNextOneLater) {
+    // As when the device's idle close crosses the request: no answer.
+    LoopbackServer server({Reply::hangUp(), Reply::send(httpAnswer(200, "OK"))});
+    CurlTransport transport = directTransport();
+
+    transport.warm(get(server), kNow);
+    ASSERT_TRUE(server.waitForConnections(1, kWait));
+    std::this_thread::sleep_for(milliseconds(400));
+    ASSERT_FALSE(transport.roundTrip(get(server), kBig).ok());
+
+    // Trusted for half of the 400 ms from now on.
+    transport.warm(get(server), milliseconds(1000));
+    std::this_thread::sleep_for(milliseconds(700));
+    EXPECT_EQ(server.connectionCount(), 1u);
+    std::this_thread::sleep_for(milliseconds(300));
+    Exchanged answer = transport.roundTrip(get(server), kBig);
+    ASSERT_TRUE(answer.ok()) << answer.error().text;
+    EXPECT_EQ(server.connectionCount(), 2u);
+}
+
 // One delivery of a request, whatever the connection does after it went out.
 
 TEST(CurlTransport, ARequestOnAReusedConnectionThatClosesUnansweredIsNotSentAgain) {
