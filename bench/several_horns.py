@@ -7,8 +7,11 @@ and a Digest challenge, and one with them with 200), with a schedule naming
 every one of --seconds consecutive seconds; then the same with one horn.
 Prints, for each run, p50, p99 and max of the time from the start of each
 configured second to the arrival of the last horn's authenticated request
-in it, and the seconds in which some horn heard none. The devices are
-Python threads in this process: their own wake-up adds a little to the figures.
+in it, and the seconds in which some horn heard none, and the most
+descriptors the program held open at a time (Linux; sampled every 20 ms). The
+devices are Python threads in this process: their own wake-up adds a little to
+the figures. --single-only leaves out the run with one horn, --list-only the
+run with one horn.
 
 Linux (or any system with Python and the program); not part of make test.
 """
@@ -59,14 +62,23 @@ def horns_config(urls, seconds):
     return "\n".join(lines) + "\n"
 
 
+def descriptors(pid):
+    try:
+        return len(os.listdir(f"/proc/{pid}/fd"))
+    except OSError:
+        return 0
+
+
 def run(count, seconds, lead):
     horns = [DigestHorn() for _ in range(count)]
+    most = 0
     try:
         secs = upcoming_seconds(seconds, lead=lead)
-        with KolvoRun(horns_config([h.device.url + "/horn" for h in horns], secs)):
+        with KolvoRun(horns_config([h.device.url + "/horn" for h in horns], secs)) as program:
             end = secs[-1][2] + 2
             while time.time() < end:
-                time.sleep(0.1)
+                most = max(most, descriptors(program.proc.pid))
+                time.sleep(0.02)
         lasts = []
         incomplete = 0
         for _, _, second in secs:
@@ -75,7 +87,7 @@ def run(count, seconds, lead):
                 lasts.append((max(hits[0] for hits in per_horn) - second) * 1000.0)
             else:
                 incomplete += 1
-        return lasts, incomplete
+        return lasts, incomplete, most
     finally:
         for h in horns:
             h.device.close()
@@ -87,16 +99,20 @@ def main():
     parser.add_argument("--horns", type=int, default=8)
     parser.add_argument("--seconds", type=int, default=60)
     parser.add_argument("--lead", type=float, default=3.0)
+    parser.add_argument("--list-only", action="store_true")
+    parser.add_argument("--single-only", action="store_true")
     opts = parser.parse_args()
     os.environ["KOLVO_EXE"] = os.path.abspath(opts.exe)
 
     print(f"{'horns':>5}  {'seconds':>7}  {'p50 ms':>7}  {'p99 ms':>7}  {'max ms':>7}"
-          "  seconds some horn missed")
-    for count in (opts.horns, 1):
-        lasts, incomplete = run(count, opts.seconds, opts.lead)
+          "  missed  descriptors")
+    counts = [] if opts.single_only else [opts.horns]
+    counts += [] if opts.list_only else [1]
+    for count in counts:
+        lasts, incomplete, most = run(count, opts.seconds, opts.lead)
         top = max(lasts) if lasts else float("nan")
         print(f"{count:>5}  {len(lasts):>7}  {percentile(lasts, 50):7.2f}  "
-              f"{percentile(lasts, 99):7.2f}  {top:7.2f}  {incomplete}")
+              f"{percentile(lasts, 99):7.2f}  {top:7.2f}  {incomplete:>6}  {most:>11}")
 
 
 if __name__ == "__main__":

@@ -83,6 +83,17 @@ FailureKind failureKind(CURLcode code, const RunEnd& end, std::string_view text)
     }
 }
 
+// Why no answer head came.
+RequestFailure withoutAnswer(const Transfer& transfer, const RunEnd& end) {
+    if (transfer.ex.resendRefused)
+        return {"connection closed without an answer", FailureKind::kClosedWithoutAnswer};
+    if (!end.outcome)
+        return end.stopped;
+    std::string text = failureText(*end.outcome, transfer.errorBuffer, end.osError);
+    const FailureKind kind = failureKind(*end.outcome, end, text);
+    return {std::move(text), kind};
+}
+
 }  // namespace
 
 std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user) {
@@ -115,6 +126,40 @@ int onSocket(void* user, curl_socket_t socket, curlsocktype purpose) {
     if (purpose == CURLSOCKTYPE_IPCXN)
         static_cast<Exchange*>(user)->sockets.push_back(socket);
     return CURL_SOCKOPT_OK;
+}
+
+bool letOut(Exchange& ex) {
+    if (ex.sentAt) {
+        ex.resendRefused = true;
+        return false;
+    }
+    ex.sentAt = Clock::now();
+    return true;
+}
+
+curl_socket_t onOpenSocket(void* user, curlsocktype /*purpose*/, curl_sockaddr* address) {
+    auto& ex = *static_cast<Exchange*>(user);
+    // A connection opened after the request went out would carry it again.
+    if (ex.sentAt) {
+        ex.resendRefused = true;
+        return CURL_SOCKET_BAD;
+    }
+    return platform::openSocket(address->family, address->socktype, address->protocol);
+}
+
+int onPrerequest(void* user, char* /*primaryIp*/, char* /*localIp*/, int /*primaryPort*/,
+                 int /*localPort*/) {
+    // curl sends a request again on a new connection when a reused one closes
+    // before any answer; the device may have acted on it all the same.
+    return letOut(*static_cast<Exchange*>(user)) ? CURL_PREREQFUNC_OK : CURL_PREREQFUNC_ABORT;
+}
+
+bool closedWithoutAnswer(const Transfer& transfer, const RunEnd& end) {
+    if (transfer.ex.head.complete())
+        return false;
+    if (transfer.ex.resendRefused)
+        return true;
+    return end.outcome && failureKind(*end.outcome, end, {}) == FailureKind::kClosedWithoutAnswer;
 }
 
 // The header block in our order: curl puts its own fields before custom
@@ -167,14 +212,13 @@ Exchanged makeAnswer(Transfer& transfer, const RunEnd& end) {
         return RequestFailure{*ex.head.fault()};
     const bool clean = end.outcome == CURLE_OK;
     if (!ex.head.complete() && !clean) {
-        if (!end.outcome)
-            return end.stopped;
-        // curl's bound on one header line.
-        if (*end.outcome == CURLE_OUT_OF_MEMORY)
+        // curl's bound on one header line: an answer came, too large to read.
+        if (end.outcome == CURLE_OUT_OF_MEMORY)
             return RequestFailure{answerHeadTooLargeText()};
-        std::string text = failureText(*end.outcome, transfer.errorBuffer, end.osError);
-        const FailureKind kind = failureKind(*end.outcome, end, text);
-        return RequestFailure{std::move(text), kind};
+        RequestFailure failure = withoutAnswer(transfer, end);
+        if (ex.sentAt)
+            failure.text += kMayHaveSounded;
+        return failure;
     }
     HttpResponse response;
     response.statusCode = ex.head.statusCode();

@@ -33,15 +33,27 @@ struct Exchange {
     bool bodyTruncated = false;
     std::vector<curl_socket_t> sockets;      // opened for this exchange
     std::optional<Clock::time_point> tcpUp;  // a socket was first seen connected
-    // A connection opened ahead (warm): when its exchange claimed it and the
-    // request went out; the answer's head is awaited from then on.
-    std::optional<Clock::time_point> releasedAt;
+    // When the request went out (curl's pre-request callback let it go); the
+    // answer's head is awaited from then on.
+    std::optional<Clock::time_point> sentAt;
+    // curl would have sent the request a second time, on a new connection,
+    // after the one it went out on closed without an answer: refused, as the
+    // device may have acted on the first.
+    bool resendRefused = false;
 };
 
 // curl's callbacks; `user` is the Exchange.
 std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user);
 std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user);
 int onSocket(void* user, curl_socket_t socket, curlsocktype purpose);
+// curl's socket opener: no new connection once the request went out.
+curl_socket_t onOpenSocket(void* user, curlsocktype purpose, curl_sockaddr* address);
+// curl's pre-request callback: lets the request out once, never again.
+int onPrerequest(void* user, char* primaryIp, char* localIp, int primaryPort, int localPort);
+
+// Marks the request of `ex` as going out now; false (and resendRefused) when
+// it already went out once.
+bool letOut(Exchange& ex);
 
 struct SlistDeleter {
     void operator()(curl_slist* list) const { curl_slist_free_all(list); }
@@ -72,8 +84,16 @@ struct RunEnd {
 // Why a request cannot go on the wire, if it cannot.
 std::optional<RequestFailure> checkRequest(const HttpRequest& request);
 
+// Whether the connection closed, or was reset, before any answer head came.
+bool closedWithoutAnswer(const Transfer& transfer, const RunEnd& end);
+
+// The text a failure ends with once the request went out and no answer came:
+// the device may have acted on it, and it is not sent again.
+inline constexpr std::string_view kMayHaveSounded = "; the horn may have sounded";
+
 // The answer once the transfer has ended: once the final head is in, its
-// status decides, whatever happened to the body.
+// status decides, whatever happened to the body. A failure without an answer
+// once the request went out ends with kMayHaveSounded.
 Exchanged makeAnswer(Transfer& transfer, const RunEnd& end);
 
 }  // namespace kolvo::curl_exchange

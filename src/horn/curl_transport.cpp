@@ -4,8 +4,6 @@
 
 #include <algorithm>
 #include <condition_variable>
-#include <functional>
-#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -14,7 +12,9 @@
 #include <vector>
 
 #include "horn/curl_exchange.hpp"
+#include "horn/curl_lane.hpp"
 #include "horn/curl_transport_platform.hpp"
+#include "horn/early_connection.hpp"
 
 namespace kolvo {
 
@@ -24,361 +24,61 @@ using curl_exchange::Clock;
 using curl_exchange::Exchange;
 using curl_exchange::RunEnd;
 using curl_exchange::Transfer;
-
-// Idle connections kept in all, and the TCP keep-alive period.
-constexpr long kMaxIdleConnections = 100;
-constexpr long kKeepAliveSeconds = 30;
-
-void globalInit() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-curl_off_t timeInfo(CURL* easy, CURLINFO info) {
-    curl_off_t value = 0;
-    if (curl_easy_getinfo(easy, info, &value) != CURLE_OK)
-        return 0;
-    return value;
-}
-
-// The end of the phase an exchange is in, and the failure when it passes.
-struct Bound {
-    Clock::time_point at;
-    RequestFailure failure;
-};
+using curl_lane::Lane;
 
 }  // namespace
 
-TransportEnvironment TransportEnvironment::fromProcess() {
-    TransportEnvironment env;
-    static_cast<ProxySettings&>(env) = ProxySettings::fromProcess();
-    platform::readTrustEnvironment(env.caFile, env.caDirectory);
-    return env;
-}
-
-namespace {
-
-// One exchange at a time on its own curl handles, and the connections those
-// keep. Exchanges that overlap each take a lane of their own, so a horn that
-// hangs holds up only its own lane.
-struct Lane {
-    CURLM* multi = nullptr;
-    CURL* easy = nullptr;
-    bool busy = false;
-    std::string lastOrigin;  // where its kept connection leads (origin and proxy)
-    // Connections kept for reuse, by socket, with the end of their last use.
-    std::map<curl_socket_t, Clock::time_point> idleSince;
-
-    Lane() = default;
-    Lane(const Lane&) = delete;
-    Lane& operator=(const Lane&) = delete;
-    ~Lane() { closeConnections(); }
-
-    void closeConnections() {
-        if (easy)
-            curl_easy_cleanup(easy);
-        if (multi)
-            curl_multi_cleanup(multi);
-        easy = nullptr;
-        multi = nullptr;
-        idleSince.clear();
-        lastOrigin.clear();
-    }
-};
-
-// An exchange whose connection was opened ahead of it (CurlTransport::warm).
-// Its thread connects on a lane of its own and then waits in curl's
-// pre-request callback, the request unsent, until an exchange like it claims
-// it, the hold runs out or the transport ends; claimed, it carries out the
-// claimant's exchange, and the claimant takes the outcome.
-struct Warm {
-    HttpRequest request;  // its deadline is the claimant's, once claimed
-    std::string origin;   // connectionKey
-    Clock::time_point until;
-    Lane* lane = nullptr;
-    Transfer transfer;
-    RunEnd end;
-
-    // Guarded by the transport's mutex.
-    bool claimed = false;
-    bool cancelled = false;
-    bool ended = false;
-    std::condition_variable changed;
-
-    std::mutex* mutex = nullptr;  // the transport's
-    std::thread thread;
-};
-
-// Whether `request` is the exchange `warm` was opened for: the same
-// connection, and the same bytes on the wire.
-bool sameExchange(const Warm& warm, const HttpRequest& request, const std::string& origin) {
-    return warm.origin == origin && warm.request.url.host == request.url.host &&
-           warm.request.url.requestTarget() == request.url.requestTarget() &&
-           warm.request.headers == request.headers;
-}
-
-}  // namespace
-
-struct CurlTransport::State {
+struct CurlTransport::State final : LanePool {
     std::mutex mutex;  // guards everything below but a busy lane's handles
     std::optional<TransportEnvironment> environment;
     TransportLimits limits;
     std::vector<std::unique_ptr<Lane>> lanes;
+    IdleTrust trust;
 
     std::condition_variable idleChanged;
     std::thread idleWatch;  // started with the first kept connection
     bool stopping = false;
 
-    std::vector<std::unique_ptr<Warm>> warms;  // opened ahead, until claimed or ended
+    EarlyConnections early{mutex, *this, trust, limits};
 
-    ~State();
+    ~State() override;
 
     Exchanged exchange(const HttpRequest& request, std::size_t bodyLimit);
 
-    void warm(const HttpRequest& request, std::chrono::milliseconds hold);
-    void runWarm(Warm& warm);
-    // The outcome of the warm exchange like `request`, when one was waiting
-    // for it and its request went out; nothing: the exchange connects afresh.
-    std::optional<Exchanged> claimWarm(const HttpRequest& request, const std::string& origin,
-                                       std::size_t bodyLimit);
-    // Threads of warm exchanges that ended unclaimed, taken out of `warms`; with `mutex` held.
-    std::vector<std::thread> takeEndedWarms();
-
-    const TransportEnvironment& settings();
-    Lane& takeLane(const std::string& origin);
-    void giveBack(Lane& lane, const RunEnd& end, const Exchange& ex, const std::string& origin);
+    // LanePool, with `mutex` held.
+    const TransportEnvironment& settings() override;
+    // A free lane, the one whose kept connection leads to `origin` first,
+    // else one with nothing kept, else any free one, else a new one. A kept
+    // connection past its trusted time, or that the device closed, is closed
+    // and not used.
+    Lane& takeLane(const std::string& origin) override;
+    void giveBack(Lane& lane, const RunEnd& end, const Exchange& ex,
+                  const std::string& origin) override;
+    void dropKept(const std::string& origin) override { dropKeptBut(origin, nullptr); }
+    // Closes the connections free lanes keep to `origin`, but `except`'s.
+    void dropKeptBut(const std::string& origin, const Lane* except);
 
     void watchIdle();
 };
 
-namespace {
-
-// Where a request's connection leads: the same text means the same pooled connection may serve.
-std::string connectionKey(const Url& url, const TransportEnvironment& environment) {
-    return url.scheme + "://" + url.host + " " + kolvo::proxyFor(url, environment);
-}
-
-std::optional<RequestFailure> setUp(Lane& lane) {
-    if (!lane.multi) {
-        globalInit();
-        lane.multi = curl_multi_init();
-        lane.easy = curl_easy_init();
-        if (!lane.multi || !lane.easy) {
-            lane.closeConnections();
-            return RequestFailure{"cannot set up the HTTP client"};
-        }
-        curl_multi_setopt(lane.multi, CURLMOPT_MAXCONNECTS, kMaxIdleConnections);
-    }
-    curl_easy_reset(lane.easy);
-    return std::nullopt;
-}
-
-void configure(CURL* easy, const HttpRequest& request, Transfer& transfer,
-               const TransportEnvironment& environment, const TransportLimits& limits) {
-    const Url& url = request.url;
-    const bool https = url.scheme == "https";
-    const std::string proxy = kolvo::proxyFor(url, environment);
-    const std::string origin = url.scheme + "://" + url.host;
-
-    // The URL curl connects to carries no user information (curl would turn
-    // it into Basic credentials); the exact target goes on the request line.
-    // Through a proxy, plain http asks in absolute form. curl copies the texts.
-    const std::string connectUrl = origin + "/";
-    const std::string target =
-        (!proxy.empty() && !https) ? origin + url.requestTarget() : url.requestTarget();
-    curl_easy_setopt(easy, CURLOPT_URL, connectUrl.c_str());
-    curl_easy_setopt(easy, CURLOPT_REQUEST_TARGET, target.c_str());
-    curl_easy_setopt(easy, CURLOPT_PATH_AS_IS, 1L);
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(easy, CURLOPT_HTTPAUTH, CURLAUTH_NONE);
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer.errorBuffer);
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer.fields.get());
-    // Decoding of gzip answers needs the option set; our own field replaces
-    // the one it would add.
-    curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "gzip");
-    curl_easy_setopt(easy, CURLOPT_HTTP_CONTENT_DECODING, 1L);
-    curl_easy_setopt(easy, CURLOPT_HTTP_VERSION,
-                     https ? CURL_HTTP_VERSION_2TLS : CURL_HTTP_VERSION_1_1);
-
-    curl_easy_setopt(easy, CURLOPT_PROXY, proxy.c_str());
-    curl_easy_setopt(easy, CURLOPT_NOPROXY, "");
-    curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
-
-    // curl's connect phase includes the TLS handshake; each has its own
-    // bound in runUntilDone, this one only backs them up.
-    const auto connectPhase = limits.connect + limits.tlsHandshake + std::chrono::seconds(1);
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connectPhase.count()));
-    curl_easy_setopt(easy, CURLOPT_TCP_KEEPALIVE, 1L);
-    curl_easy_setopt(easy, CURLOPT_TCP_KEEPIDLE, kKeepAliveSeconds);
-    curl_easy_setopt(easy, CURLOPT_TCP_KEEPINTVL, kKeepAliveSeconds);
-
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-    // Schannel fails on certificates without a reachable revocation list
-    // (usual for a device's own authority); a revoked certificate still fails.
-    curl_easy_setopt(easy, CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_REVOKE_BEST_EFFORT));
-    if (!environment.caFile.empty())
-        curl_easy_setopt(easy, CURLOPT_CAINFO, environment.caFile.c_str());
-    if (!environment.caDirectory.empty())
-        curl_easy_setopt(easy, CURLOPT_CAPATH, environment.caDirectory.c_str());
-
-    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, curl_exchange::onHeader);
-    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer.ex);
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, curl_exchange::onBody);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer.ex);
-    curl_easy_setopt(easy, CURLOPT_SOCKOPTFUNCTION, curl_exchange::onSocket);
-    curl_easy_setopt(easy, CURLOPT_SOCKOPTDATA, &transfer.ex);
-}
-
-Bound phaseBound(CURL* easy, Exchange& ex, const TransportLimits& limits, Clock::time_point start,
-                 Clock::time_point now) {
-    if (ex.head.complete()) {
-        // The answer is given once its head is in (makeAnswer), so this
-        // bound only ends the read of the body: no failure of it is seen.
-        return {ex.headDoneAt + limits.answerBody, {}};
-    }
-    // A warm exchange's request leaves once it is claimed, long after its start.
-    const curl_off_t ready = timeInfo(easy, CURLINFO_PRETRANSFER_TIME_T);
-    std::optional<Clock::time_point> readyAt = ex.releasedAt;
-    if (ready > 0 && !readyAt)
-        readyAt = start + std::chrono::microseconds(ready);
-    if (readyAt) {
-        return {*readyAt + limits.answerHead,
-                {"timeout awaiting the answer's head (" + durationText(limits.answerHead) + ")",
-                 FailureKind::kAnswerHeadTimeout}};
-    }
-    // curl reports the connection only once TLS (and a proxy's tunnel) is
-    // done as well, so the end of connecting is seen on the sockets themselves.
-    if (!ex.tcpUp) {
-        for (curl_socket_t s : ex.sockets) {
-            if (platform::socketConnected(s)) {
-                ex.tcpUp = now;
-                break;
-            }
-        }
-    }
-    if (ex.tcpUp)
-        return {*ex.tcpUp + limits.tlsHandshake,
-                {"TLS handshake timeout", FailureKind::kTlsHandshakeTimeout}};
-    return {start + limits.connect,
-            {"timeout connecting to the horn (" + durationText(limits.connect) + ")",
-             FailureKind::kConnectTimeout}};
-}
-
-// The end of the whole request, asked afresh on every turn: a warm
-// exchange's changes when it is claimed or given up.
-using DeadlineOf = std::function<std::optional<RequestDeadline>()>;
-
-RunEnd runUntilDone(Lane& lane, const DeadlineOf& deadlineOf, Transfer& transfer,
-                    const TransportLimits& limits) {
-    CURLM* multi = lane.multi;
-    CURL* easy = lane.easy;
-    Exchange& ex = transfer.ex;
-    RunEnd end;
-    const Clock::time_point start = Clock::now();
-    if (curl_multi_add_handle(multi, easy) != CURLM_OK) {
-        end.stopped = {"cannot start the request"};
-        return end;
-    }
-    for (;;) {
-        int running = 0;
-        CURLMcode mc = curl_multi_perform(multi, &running);
-        if (mc != CURLM_OK) {
-            end.stopped = {curl_multi_strerror(mc)};
-            break;
-        }
-        int queued = 0;
-        while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
-            if (message->msg == CURLMSG_DONE && message->easy_handle == easy)
-                end.outcome = message->data.result;
-        }
-        if (end.outcome)
-            break;
-
-        // Our own bounds: the phase's, and the whole request's when sooner.
-        const Clock::time_point now = Clock::now();
-        Bound bound = phaseBound(easy, ex, limits, start, now);
-        if (const std::optional<RequestDeadline> deadline = deadlineOf();
-            deadline && deadline->at < bound.at)
-            bound = {deadline->at, {deadline->expiredText(), FailureKind::kDeadline}};
-        if (now >= bound.at) {
-            end.stopped = std::move(bound.failure);
-            break;
-        }
-        auto wait = std::chrono::ceil<std::chrono::milliseconds>(bound.at - now);
-        wait = std::clamp(wait, std::chrono::milliseconds(1), std::chrono::milliseconds(1000));
-        mc = curl_multi_poll(multi, nullptr, 0, static_cast<int>(wait.count()), nullptr);
-        if (mc != CURLM_OK) {
-            end.stopped = {curl_multi_strerror(mc)};
-            break;
-        }
-    }
-    curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &end.osError);
-    curl_easy_getinfo(easy, CURLINFO_SSL_VERIFYRESULT, &end.verifyResult);
-    curl_easy_getinfo(easy, CURLINFO_HTTP_CONNECTCODE, &end.connectStatus);
-    if (end.outcome == CURLE_OK)
-        curl_easy_getinfo(easy, CURLINFO_ACTIVESOCKET, &end.keptSocket);
-    // Taking the handle out in mid-transfer closes its connection.
-    curl_multi_remove_handle(multi, easy);
-    return end;
-}
-
-// Whether the connection on `localPort`, one of `sockets`, is still open at
-// the device's end.
-bool stillOpen(const std::vector<curl_socket_t>& sockets, int localPort, bool plainHttp) {
-    for (curl_socket_t socket : sockets) {
-        if (platform::localPort(socket) == localPort)
-            return !platform::peerClosedIdle(socket, plainHttp);
-    }
-    return false;
-}
-
-// curl's pre-request callback of a warm exchange: its connection is ready,
-// and its request waits here until the exchange is claimed. Given up (the hold
-// ran out, the transport ends), the transfer stops and curl closes the
-// connection with nothing sent.
-int holdRequest(void* user, char* /*primaryIp*/, char* /*localIp*/, int /*primaryPort*/,
-                int localPort) {
-    Warm& warm = *static_cast<Warm*>(user);
-    std::unique_lock lock(*warm.mutex);
-    warm.changed.wait_until(lock, warm.until, [&] { return warm.claimed || warm.cancelled; });
-    if (!warm.claimed || warm.cancelled)
-        return CURL_PREREQFUNC_ABORT;
-    // A device may close a connection that brought no request within a few
-    // seconds: then nothing goes out on it, and the exchange connects afresh.
-    // Once the request is out, a failure is the request's, as on any connection.
-    if (!stillOpen(warm.transfer.ex.sockets, localPort, warm.request.url.scheme == "http"))
-        return CURL_PREREQFUNC_ABORT;
-    warm.transfer.ex.releasedAt = Clock::now();
-    return CURL_PREREQFUNC_OK;
-}
-
-}  // namespace
-
 CurlTransport::State::~State() {
-    std::vector<std::thread> warmThreads;
     {
         std::lock_guard lock(mutex);
         stopping = true;
-        for (const std::unique_ptr<Warm>& warm : warms) {
-            warm->cancelled = true;
-            warm->changed.notify_all();
-            if (!warm->ended && warm->lane->multi)
-                curl_multi_wakeup(warm->lane->multi);
-            warmThreads.push_back(std::move(warm->thread));
-        }
     }
-    for (std::thread& thread : warmThreads) {
-        if (thread.joinable())
-            thread.join();
-    }
-    warms.clear();
+    early.stop();
     idleChanged.notify_all();
     if (idleWatch.joinable())
         idleWatch.join();
     lanes.clear();
+}
+
+void CurlTransport::State::dropKeptBut(const std::string& origin, const Lane* except) {
+    for (const std::unique_ptr<Lane>& lane : lanes) {
+        if (lane.get() != except && !lane->busy && !lane->idleSince.empty() &&
+            lane->lastOrigin == origin)
+            lane->closeConnections();
+    }
 }
 
 void CurlTransport::State::watchIdle() {
@@ -388,16 +88,15 @@ void CurlTransport::State::watchIdle() {
         for (const std::unique_ptr<Lane>& lane : lanes) {
             if (lane->busy || lane->idleSince.empty())
                 continue;
-            Clock::time_point oldest = Clock::time_point::max();
-            for (const auto& [socket, since] : lane->idleSince)
-                oldest = std::min(oldest, since);
-            if (Clock::now() >= oldest + limits.idleConnection) {
-                // curl offers no way to close one pooled connection: all of
-                // the lane's go, the younger ones a little early, and its next
-                // request connects afresh.
+            // Past the time it is trusted for, a connection serves no request:
+            // it is closed rather than left open at the device.
+            const Clock::time_point end =
+                lane->idleSince.begin()->second +
+                std::min<Clock::duration>(limits.idleConnection, trust.trusted(lane->lastOrigin));
+            if (Clock::now() >= end) {
                 lane->closeConnections();
             } else {
-                expiry = std::min(expiry, oldest + limits.idleConnection);
+                expiry = std::min(expiry, end);
             }
         }
         if (expiry == Clock::time_point::max())
@@ -413,16 +112,25 @@ const TransportEnvironment& CurlTransport::State::settings() {
     return *environment;
 }
 
-// A free lane, the one whose kept connection leads to `origin` first, else
-// one with nothing kept, else any free one, else a new one.
 Lane& CurlTransport::State::takeLane(const std::string& origin) {
     Lane* chosen = nullptr;
+    const Clock::time_point now = Clock::now();
     for (const std::unique_ptr<Lane>& lane : lanes) {
         if (lane->busy)
             continue;
         if (!lane->idleSince.empty() && lane->lastOrigin == origin) {
-            chosen = lane.get();
-            break;
+            const auto [socket, since] = *lane->idleSince.begin();
+            if (now - since >= trust.trusted(origin)) {
+                lane->closeConnections();
+            } else if (platform::peerClosedIdle(socket, origin.starts_with("http://"))) {
+                // Plain HTTP has the device say nothing unasked but a
+                // farewell (a 408); HTTP/2 over TLS may well speak.
+                trust.learnClosed(origin, now - since);
+                lane->closeConnections();
+            } else {
+                chosen = lane.get();
+                break;
+            }
         }
         if (!chosen || (lane->idleSince.empty() && !chosen->idleSince.empty()))
             chosen = lane.get();
@@ -441,10 +149,17 @@ void CurlTransport::State::giveBack(Lane& lane, const RunEnd& end, const Exchang
     // A socket number opened anew belonged to a connection that is gone.
     for (curl_socket_t s : ex.sockets)
         lane.idleSince.erase(s);
-    if (end.keptSocket == CURL_SOCKET_BAD)
+    if (end.keptSocket == CURL_SOCKET_BAD) {
+        // Nothing kept: the lane's handles go too, so that a lane holds
+        // descriptors only while it holds a connection.
+        lane.closeConnections();
         return;
+    }
+    lane.idleSince.clear();
     lane.idleSince[end.keptSocket] = Clock::now();
     lane.lastOrigin = origin;
+    // One connection kept to a device: the one used last.
+    dropKeptBut(origin, &lane);
     if (!idleWatch.joinable() && !stopping)
         idleWatch = std::thread([this] { watchIdle(); });
     idleChanged.notify_all();
@@ -470,8 +185,15 @@ std::string CurlTransport::proxyFor(const Url& url) const {
     return kolvo::proxyFor(url, state_->settings());
 }
 
-void CurlTransport::warm(const HttpRequest& request, std::chrono::milliseconds hold) {
-    state_->warm(request, hold);
+void CurlTransport::warm(const HttpRequest& request, std::chrono::milliseconds due) {
+    if (due < std::chrono::milliseconds::zero() || curl_exchange::checkRequest(request))
+        return;
+    std::string origin;
+    {
+        std::lock_guard lock(state_->mutex);
+        origin = curl_lane::connectionKey(request.url, state_->settings());
+    }
+    state_->early.open(request, origin, due);
 }
 
 Exchanged CurlTransport::State::exchange(const HttpRequest& request, std::size_t bodyLimit) {
@@ -479,24 +201,21 @@ Exchanged CurlTransport::State::exchange(const HttpRequest& request, std::size_t
         return *refused;
     const TransportEnvironment* environmentUsed = nullptr;
     std::string origin;
-    std::vector<std::thread> ended;
     {
         std::lock_guard lock(mutex);
         environmentUsed = &settings();  // set once, never changed after
-        origin = connectionKey(request.url, *environmentUsed);
-        ended = takeEndedWarms();
+        origin = curl_lane::connectionKey(request.url, *environmentUsed);
     }
-    for (std::thread& thread : ended)
-        thread.join();
-    if (std::optional<Exchanged> warmed = claimWarm(request, origin, bodyLimit))
-        return std::move(*warmed);
+    early.reap();
+    if (std::optional<Exchanged> claimed = early.claim(request, origin, bodyLimit))
+        return std::move(*claimed);
     Lane* lane = nullptr;
     {
         std::lock_guard lock(mutex);
         lane = &takeLane(origin);
     }
     // The lane is this exchange's alone until it is given back.
-    if (auto failed = setUp(*lane)) {
+    if (auto failed = curl_lane::setUp(*lane)) {
         std::lock_guard lock(mutex);
         lane->busy = false;
         return *failed;
@@ -510,126 +229,14 @@ Exchanged CurlTransport::State::exchange(const HttpRequest& request, std::size_t
     }
     transfer.fields = std::move(*fields);
     transfer.ex.bodyLimit = std::min(bodyLimit, limits.answerBodyBytes);
-    configure(lane->easy, request, transfer, *environmentUsed, limits);
-    const RunEnd end = runUntilDone(
+    curl_lane::configure(lane->easy, request, transfer, *environmentUsed, limits);
+    const RunEnd end = curl_lane::runUntilDone(
         *lane, [&request] { return request.deadline; }, transfer, limits);
     {
         std::lock_guard lock(mutex);
         giveBack(*lane, end, transfer.ex, origin);
     }
     return curl_exchange::makeAnswer(transfer, end);
-}
-
-void CurlTransport::State::warm(const HttpRequest& request, std::chrono::milliseconds hold) {
-    if (hold <= std::chrono::milliseconds::zero() || curl_exchange::checkRequest(request))
-        return;
-    std::vector<std::thread> ended;
-    {
-        std::lock_guard lock(mutex);
-        ended = takeEndedWarms();
-        if (!stopping && warms.size() < kMaxWarmConnections) {
-            auto warm = std::make_unique<Warm>();
-            warm->request = request;
-            warm->request.deadline.reset();
-            warm->origin = connectionKey(request.url, settings());
-            warm->until = Clock::now() + hold;
-            warm->mutex = &mutex;
-            // Its connection is a new one anyway: a lane that keeps nothing,
-            // so that a kept connection stays free for the exchanges meanwhile.
-            warm->lane = &takeLane({});
-            // Set up here, so that its multi handle is there to be woken
-            // from the start.
-            if (setUp(*warm->lane)) {
-                warm->lane->busy = false;
-            } else {
-                Warm& started = *warm;
-                warms.push_back(std::move(warm));
-                started.thread = std::thread([this, &started] { runWarm(started); });
-            }
-        }
-    }
-    for (std::thread& thread : ended)
-        thread.join();
-}
-
-void CurlTransport::State::runWarm(Warm& warm) {
-    Lane& lane = *warm.lane;
-    RunEnd end;
-    if (std::optional<curl_exchange::Slist> fields = curl_exchange::fieldList(warm.request)) {
-        warm.transfer.fields = std::move(*fields);
-        const TransportEnvironment* environmentUsed = nullptr;
-        {
-            std::lock_guard lock(mutex);
-            environmentUsed = &settings();
-        }
-        configure(lane.easy, warm.request, warm.transfer, *environmentUsed, limits);
-        // A connection of its own, whose socket holdRequest can look at.
-        curl_easy_setopt(lane.easy, CURLOPT_FRESH_CONNECT, 1L);
-        curl_easy_setopt(lane.easy, CURLOPT_PREREQFUNCTION, holdRequest);
-        curl_easy_setopt(lane.easy, CURLOPT_PREREQDATA, &warm);
-        // Until claimed, the hold bounds it; given up, it ends at once.
-        const DeadlineOf deadlineOf = [this, &warm]() -> std::optional<RequestDeadline> {
-            std::lock_guard lock(mutex);
-            if (warm.cancelled)
-                return RequestDeadline{Clock::now(), {}};
-            if (warm.claimed)
-                return warm.request.deadline;
-            return RequestDeadline{warm.until, {}};
-        };
-        end = runUntilDone(lane, deadlineOf, warm.transfer, limits);
-    } else {
-        end.stopped = {"out of memory"};
-    }
-    std::lock_guard lock(mutex);
-    // A connection whose request never went out is not kept.
-    if (!warm.transfer.ex.releasedAt)
-        lane.closeConnections();
-    giveBack(lane, end, warm.transfer.ex, warm.origin);
-    warm.end = std::move(end);
-    warm.ended = true;
-    warm.changed.notify_all();
-}
-
-std::optional<Exchanged> CurlTransport::State::claimWarm(const HttpRequest& request,
-                                                         const std::string& origin,
-                                                         std::size_t bodyLimit) {
-    std::unique_lock lock(mutex);
-    auto found = std::find_if(warms.begin(), warms.end(), [&](const std::unique_ptr<Warm>& warm) {
-        return !warm->claimed && !warm->ended && !warm->cancelled &&
-               sameExchange(*warm, request, origin);
-    });
-    if (found == warms.end())
-        return std::nullopt;
-    Warm* warm = found->get();
-    warm->request.deadline = request.deadline;
-    warm->transfer.ex.bodyLimit = std::min(bodyLimit, limits.answerBodyBytes);
-    warm->claimed = true;
-    warm->changed.notify_all();
-    warm->changed.wait(lock, [warm] { return warm->ended; });
-
-    found = std::find_if(warms.begin(), warms.end(),
-                         [warm](const std::unique_ptr<Warm>& w) { return w.get() == warm; });
-    std::unique_ptr<Warm> taken = std::move(*found);
-    warms.erase(found);
-    lock.unlock();
-    taken->thread.join();
-
-    // Never sent (it could not connect, the device had closed it, or it was
-    // given up first): the exchange connects afresh, as it would have without it.
-    if (!taken->transfer.ex.releasedAt)
-        return std::nullopt;
-    return curl_exchange::makeAnswer(taken->transfer, taken->end);
-}
-
-std::vector<std::thread> CurlTransport::State::takeEndedWarms() {
-    std::vector<std::thread> threads;
-    std::erase_if(warms, [&threads](std::unique_ptr<Warm>& warm) {
-        if (!warm->ended || warm->claimed)
-            return false;
-        threads.push_back(std::move(warm->thread));
-        return true;
-    });
-    return threads;
 }
 
 Transport& processTransport() {

@@ -21,6 +21,9 @@ bool isConnectionRefused(long osError);
 // gives none, its failure text.
 bool certificateForAnotherName(long verifyResult, std::string_view failureText);
 
+// A new socket, as curl would open it itself.
+curl_socket_t openSocket(int family, int type, int protocol);
+
 // Whether a socket has finished connecting to its peer.
 bool socketConnected(curl_socket_t socket);
 

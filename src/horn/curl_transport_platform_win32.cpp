@@ -22,6 +22,10 @@ bool certificateForAnotherName(long /*verifyResult*/, std::string_view failureTe
            failureText.find("did not match connection") != std::string_view::npos;
 }
 
+curl_socket_t openSocket(int family, int type, int protocol) {
+    return ::socket(family, type, protocol);
+}
+
 bool socketConnected(curl_socket_t socket) {
     // A socket still connecting has no peer yet.
     sockaddr_storage peer{};

@@ -56,15 +56,17 @@ class Transport {
     // empty for a direct connection.
     virtual std::string proxyFor(const Url& url) const = 0;
     // Opens the connection of an exchange like `request` (the same address,
-    // request target and fields) ahead of it: connected, TLS done, nothing of
-    // the request sent. The first roundTrip like it within `hold` goes out on
-    // that connection; otherwise it is closed unused. Returns at once. A
-    // connection the peer refuses or drops meanwhile costs the exchange
-    // nothing: it connects afresh. A transport without connections of its own
+    // request target and fields), due in `due`, ahead of it: connected, TLS
+    // done, nothing of the request sent. The first roundTrip like it from the
+    // time the connection is opened goes out on that connection; one not
+    // claimed soon after `due` is closed unused. Returns at once. The attempt
+    // to connect is the exchange's one attempt: its failure is the exchange's.
+    // A connection the device closes before the exchange costs nothing: the
+    // exchange connects afresh. A transport without connections of its own
     // does nothing here.
-    virtual void warm(const HttpRequest& request, std::chrono::milliseconds hold) {
+    virtual void warm(const HttpRequest& request, std::chrono::milliseconds due) {
         (void)request;
-        (void)hold;
+        (void)due;
     }
 };
 

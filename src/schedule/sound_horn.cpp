@@ -62,17 +62,17 @@ void soundHorn(const HornTarget& horn, const std::string& timeOfDay, const Conso
     soundHorn(horn, timeOfDay, log, processTransport());
 }
 
-void warmHorn(const HornTarget& horn, std::chrono::milliseconds hold, Transport& transport) {
+void warmHorn(const HornTarget& horn, std::chrono::milliseconds due, Transport& transport) {
     // The request exactly as soundHorn makes it: its first exchange goes out
     // bare, before any challenge, so this is what the transport will be asked.
     Result<HttpRequest, UrlFault> req = newRequest(horn.setting(kHornUrl));
     if (req) {
-        transport.warm(req.value(), hold);
+        transport.warm(req.value(), due);
     }
 }
 
-void warmHorn(const HornTarget& horn, std::chrono::milliseconds hold) {
-    warmHorn(horn, hold, processTransport());
+void warmHorn(const HornTarget& horn, std::chrono::milliseconds due) {
+    warmHorn(horn, due, processTransport());
 }
 
 }  // namespace kolvo

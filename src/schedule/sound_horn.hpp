@@ -19,11 +19,11 @@ void soundHorn(const HornTarget& horn, const std::string& timeOfDay, const Conso
 std::optional<RequestFailure> soundHorn(const HornTarget& horn, const std::string& timeOfDay,
                                         const ConsoleLogger& log, Transport& transport);
 
-// Opens the connection of the horn's next request ahead of it
+// Opens the connection of the horn's next request, due in `due`, ahead of it
 // (Transport::warm): the request soundHorn sends first, which the same
-// transport then sends on it within `hold`. Nothing for an address that does
-// not parse (its request fails as it would).
-void warmHorn(const HornTarget& horn, std::chrono::milliseconds hold);
-void warmHorn(const HornTarget& horn, std::chrono::milliseconds hold, Transport& transport);
+// transport then sends on it. Nothing for an address that does not parse (its
+// request fails as it would).
+void warmHorn(const HornTarget& horn, std::chrono::milliseconds due);
+void warmHorn(const HornTarget& horn, std::chrono::milliseconds due, Transport& transport);
 
 }  // namespace kolvo

@@ -65,7 +65,7 @@ class FaultThenNormalHorn(unittest.TestCase):
 
     def test_connection_reset_after_the_401(self):
         # The 401 closes its connection, so the answer to the challenge goes out on
-        # a fresh one (a reset on a reused connection is retried by the transport).
+        # a fresh one (a reset on a reused connection is not retried either).
         script = [answer("401 Unauthorized", [("WWW-Authenticate", CHALLENGE)], close=True),
                   RESET, OK]
         self.run_row(script, fault_line=self.assert_request_error)

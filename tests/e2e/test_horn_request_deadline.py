@@ -26,7 +26,8 @@ class RequestDeadline(unittest.TestCase):
                 entries = horn_entries(run.output())
                 self.assertEqual(entries[0].level, "ERROR")
                 self.assertEqual(entries[0].message,
-                                 f'Get "{url}": the horn gave no final answer within 60 s')
+                                 f'Get "{url}": the horn gave no final answer within 60 s; '
+                                 'the horn may have sounded')
                 self.assertEqual(len(dev.requests), 4)
                 # The next configured time was served as usual.
                 self.assertEqual(entries[1].arguments[1], f"Time: {chosen[1][1]}")

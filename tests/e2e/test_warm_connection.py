@@ -13,8 +13,8 @@ from test_horn_https import needs_test_authority, test_authority_server
 CHALLENGE = ('Digest realm="horn", qop="auth", algorithm=SHA-256, '
              'nonce="0123456789abcdef0123456789abcdef", opaque="5ccc069c403ebaf9"')
 
-# The connection opens this long before the second (the program's lead is 2 s).
-EARLY = 1.0
+# The connection opens this long before the second (750 ms for a device not yet seen closing one).
+EARLY = 0.5
 
 
 def digest_step(_index, request):

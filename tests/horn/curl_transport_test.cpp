@@ -114,7 +114,8 @@ TEST(CurlTransport, StatusTextIsTheStatusLineAfterTheVersion) {
     LoopbackServer server;
     CurlTransport transport = directTransport();
     for (const auto& c : cases) {
-        server.push(Reply::sendAndClose(httpAnswer(c.statusLine)));
+        // Said, so that the next request does not race the close.
+        server.push(Reply::sendAndClose(httpAnswer(c.statusLine, {{"Connection", "close"}})));
         auto result = transport.roundTrip(get(server), kBig);
         ASSERT_TRUE(result.ok()) << c.statusLine << ": " << result.error().text;
         EXPECT_EQ(result.value().statusCode, c.code) << c.statusLine;
@@ -336,7 +337,8 @@ TEST(CurlTransport, StopsAtTheRequestsDeadlineWhicheverPhaseItIsIn) {
         RequestDeadline{std::chrono::steady_clock::now() + milliseconds(200), milliseconds(250)};
     auto result = transport.roundTrip(request, kBig);
     ASSERT_FALSE(result.ok());
-    EXPECT_EQ(result.error().text, "the horn gave no final answer within 250 ms");
+    EXPECT_EQ(result.error().text,
+              "the horn gave no final answer within 250 ms; the horn may have sounded");
     EXPECT_EQ(result.error().kind, FailureKind::kDeadline);
 
     // Past already: nothing is sent.
@@ -487,6 +489,8 @@ TEST(CurlTransport, TellsTheProxyItChoosesForAnAddress) {
 // Connections opened ahead of their exchange (warm).
 
 constexpr milliseconds kWait{5000};
+// Due at once: the connection is opened at once.
+constexpr milliseconds kNow{0};
 
 template <typename Condition>
 bool eventually(Condition condition) {
@@ -504,7 +508,7 @@ TEST(CurlTransportWarm, TheExchangeGoesOutOnTheConnectionOpenedBeforeIt) {
         {Reply::send(httpAnswer(401, "Unauthorized")), Reply::send(httpAnswer(200, "OK"))});
     CurlTransport transport = directTransport();
 
-    transport.warm(get(server), milliseconds(10'000));
+    transport.warm(get(server), kNow);
     ASSERT_TRUE(server.waitForConnections(1, kWait));
     // Connected, and nothing of the request is sent until it is asked for.
     std::this_thread::sleep_for(milliseconds(200));
@@ -521,7 +525,7 @@ TEST(CurlTransportWarm, TheExchangeGoesOutOnTheConnectionOpenedBeforeIt) {
     EXPECT_EQ(server.requestCount(), 2u);
 }
 
-TEST(CurlTransportWarm, AConnectionNoExchangeClaimsIsClosedUnusedWhenItsHoldEnds) {
+TEST(CurlTransportWarm, AConnectionNoExchangeClaimsIsClosedUnusedSoonAfterItIsDue) {
     LoopbackServer server;
     CurlTransport transport = directTransport();
 
@@ -563,7 +567,7 @@ TEST(CurlTransportWarm, ADeviceThatDropsTheEarlyConnectionIsServedOnANewOne) {
     server.hangUpIdleAfter(milliseconds(100));
     CurlTransport transport = directTransport();
 
-    transport.warm(get(server), milliseconds(10'000));
+    transport.warm(get(server), kNow);
     ASSERT_TRUE(eventually([&] { return server.idleHangUpCount() == 1; }));
 
     Exchanged answer = transport.roundTrip(get(server), kBig);
@@ -577,7 +581,7 @@ TEST(CurlTransportWarm, ADeviceThatResetsTheConnectionOnTheRequestIsNotAskedAgai
     LoopbackServer server({Reply{{}, Reply::After::kReset}, Reply::send(httpAnswer(200, "OK"))});
     CurlTransport transport = directTransport();
 
-    transport.warm(get(server), milliseconds(10'000));
+    transport.warm(get(server), kNow);
     ASSERT_TRUE(server.waitForConnections(1, kWait));
     Exchanged answer = transport.roundTrip(get(server), kBig);
     ASSERT_FALSE(answer.ok());
@@ -585,7 +589,7 @@ TEST(CurlTransportWarm, ADeviceThatResetsTheConnectionOnTheRequestIsNotAskedAgai
     EXPECT_EQ(server.requestCount(), 1u);
 }
 
-TEST(CurlTransportWarm, ADeviceThatRefusesTheEarlyConnectionFailsAsWithoutIt) {
+TEST(CurlTransportWarm, ADeviceThatRefusesTheEarlyConnectionFailsItsRequestWithoutASecondAttempt) {
     HttpRequest request;
     {
         LoopbackServer gone;
@@ -593,7 +597,7 @@ TEST(CurlTransportWarm, ADeviceThatRefusesTheEarlyConnectionFailsAsWithoutIt) {
     }
     CurlTransport transport = directTransport();
 
-    transport.warm(request, milliseconds(10'000));
+    transport.warm(request, kNow);
     std::this_thread::sleep_for(milliseconds(100));
     Exchanged answer = transport.roundTrip(request, kBig);
     ASSERT_FALSE(answer.ok());
@@ -604,7 +608,7 @@ TEST(CurlTransportWarm, TheClaimingRequestsDeadlineBoundsTheExchange) {
     LoopbackServer server({Reply::silence()});
     CurlTransport transport = directTransport();
 
-    transport.warm(get(server), milliseconds(10'000));
+    transport.warm(get(server), kNow);
     ASSERT_TRUE(server.waitForConnections(1, kWait));
     HttpRequest request = get(server);
     request.deadline =
@@ -619,11 +623,134 @@ TEST(CurlTransportWarm, EndingTheTransportClosesAWaitingConnectionAtOnceWithNoth
     LoopbackServer server;
     {
         CurlTransport transport = directTransport();
-        transport.warm(get(server), milliseconds(600'000));
+        transport.warm(get(server), kNow);
         ASSERT_TRUE(server.waitForConnections(1, kWait));
     }
     EXPECT_TRUE(server.waitForClosedByClient(1, kWait));
     EXPECT_EQ(server.requestCount(), 0u);
+}
+
+TEST(CurlTransportWarm, AConnectionDueLaterIsOpenedOnlyWithinTheTimeTheDeviceIsTrustedFor) {
+    LoopbackServer server({Reply::send(httpAnswer(200, "OK"))});
+    CurlTransport transport = directTransport();
+
+    const auto start = std::chrono::steady_clock::now();
+    transport.warm(get(server), milliseconds(1500));
+    std::this_thread::sleep_for(milliseconds(400));
+    EXPECT_EQ(server.connectionCount(), 0u);
+    ASSERT_TRUE(server.waitForConnections(1, kWait));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, milliseconds(1000));
+    // Claimed at its time, and not before it was opened.
+    std::this_thread::sleep_for(milliseconds(900));
+    Exchanged answer = transport.roundTrip(get(server), kBig);
+    ASSERT_TRUE(answer.ok()) << answer.error().text;
+    EXPECT_EQ(server.connectionCount(), 1u);
+}
+
+TEST(CurlTransportWarm, TheConnectionKeptFromBeforeGivesWayToTheEarlyOne) {
+    LoopbackServer server({Reply::send(httpAnswer(200, "OK")), Reply::send(httpAnswer(200, "OK"))});
+    CurlTransport transport = directTransport();
+    ASSERT_TRUE(transport.roundTrip(get(server), kBig).ok());
+
+    transport.warm(get(server), kNow);
+    ASSERT_TRUE(server.waitForConnections(2, kWait));
+    // The device holds one connection of ours at a time.
+    EXPECT_TRUE(server.waitForClosedByClient(1, kWait));
+    Exchanged answer = transport.roundTrip(get(server), kBig);
+    ASSERT_TRUE(answer.ok()) << answer.error().text;
+    EXPECT_EQ(server.connectionCount(), 2u);
+}
+
+TEST(CurlTransportWarm, ADeviceSeenClosingAnEarlyConnectionGetsItsNextOneLater) {
+    LoopbackServer server({Reply::send(httpAnswer(200, "OK")), Reply::send(httpAnswer(200, "OK"))});
+    server.hangUpIdleAfter(milliseconds(300));
+    CurlTransport transport = directTransport();
+
+    // Opened at once, claimed after the device closed it: learnt.
+    transport.warm(get(server), kNow);
+    ASSERT_TRUE(eventually([&] { return server.idleHangUpCount() == 1; }));
+    ASSERT_TRUE(transport.roundTrip(get(server), kBig).ok());
+    ASSERT_TRUE(server.waitForClosedByClient(1, kWait));
+
+    // Now opened within half of what the device allowed before its time.
+    const std::size_t before = server.connectionCount();
+    transport.warm(get(server), milliseconds(1000));
+    std::this_thread::sleep_for(milliseconds(700));
+    EXPECT_EQ(server.connectionCount(), before);
+    std::this_thread::sleep_for(milliseconds(300));
+    Exchanged answer = transport.roundTrip(get(server), kBig);
+    ASSERT_TRUE(answer.ok()) << answer.error().text;
+    EXPECT_EQ(server.idleHangUpCount(), 1u);
+    EXPECT_EQ(server.requestCount(), 2u);
+}
+
+TEST(CurlTransportWarm, ADeviceThatClosesAnEarlyConnectionAsTheRequestArrivesGetsItsNextOneLater) {
+    // As when the device's idle close crosses the request: no answer.
+    LoopbackServer server({Reply::hangUp(), Reply::send(httpAnswer(200, "OK"))});
+    CurlTransport transport = directTransport();
+
+    transport.warm(get(server), kNow);
+    ASSERT_TRUE(server.waitForConnections(1, kWait));
+    std::this_thread::sleep_for(milliseconds(400));
+    ASSERT_FALSE(transport.roundTrip(get(server), kBig).ok());
+
+    // Trusted for half of the 400 ms from now on.
+    transport.warm(get(server), milliseconds(1000));
+    std::this_thread::sleep_for(milliseconds(700));
+    EXPECT_EQ(server.connectionCount(), 1u);
+    std::this_thread::sleep_for(milliseconds(300));
+    Exchanged answer = transport.roundTrip(get(server), kBig);
+    ASSERT_TRUE(answer.ok()) << answer.error().text;
+    EXPECT_EQ(server.connectionCount(), 2u);
+}
+
+// One delivery of a request, whatever the connection does after it went out.
+
+TEST(CurlTransport, ARequestOnAReusedConnectionThatClosesUnansweredIsNotSentAgain) {
+    LoopbackServer server({Reply::send(httpAnswer(401, "Unauthorized")), Reply::hangUp(),
+                           Reply::send(httpAnswer(200, "OK"))});
+    CurlTransport transport = directTransport();
+    ASSERT_TRUE(transport.roundTrip(get(server), kBig).ok());
+
+    Exchanged answer = transport.roundTrip(get(server), kBig);
+    ASSERT_FALSE(answer.ok());
+    EXPECT_EQ(answer.error().text,
+              "connection closed without an answer; the horn may have sounded");
+    EXPECT_EQ(answer.error().kind, FailureKind::kClosedWithoutAnswer);
+    std::this_thread::sleep_for(milliseconds(200));
+    EXPECT_EQ(server.requestCount(), 2u);
+    EXPECT_EQ(server.connectionCount(), 1u);
+}
+
+TEST(CurlTransport, AFailureAfterTheRequestWentOutSaysTheHornMayHaveSounded) {
+    struct Case {
+        const char* what;
+        Reply reply;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"closed", Reply::hangUp(), "Empty reply from server; the horn may have sounded"},
+        {"silent", Reply::silence(),
+         "timeout awaiting the answer's head (1 s); the horn may have sounded"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LoopbackServer server({c.reply});
+        CurlTransport transport = directTransport();
+        Exchanged answer = transport.roundTrip(get(server), kBig);
+        ASSERT_FALSE(answer.ok());
+        EXPECT_EQ(answer.error().text, c.text);
+        EXPECT_EQ(server.requestCount(), 1u);
+    }
+}
+
+TEST(CurlTransport, AKeptConnectionPastItsTrustedTimeIsClosedNotUsed) {
+    LoopbackServer server({Reply::send(httpAnswer(200, "OK")), Reply::send(httpAnswer(200, "OK"))});
+    CurlTransport transport = directTransport();
+    ASSERT_TRUE(transport.roundTrip(get(server), kBig).ok());
+    ASSERT_TRUE(server.waitForClosedByClient(1, milliseconds(1500)));
+    ASSERT_TRUE(transport.roundTrip(get(server), kBig).ok());
+    EXPECT_EQ(server.connectionCount(), 2u);
 }
 
 }  // namespace

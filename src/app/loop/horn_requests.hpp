@@ -28,12 +28,10 @@ using HornAction = std::function<void(const HornTarget& horn, const std::string&
 // so that its request leaves on it (warmHorn in the program).
 using HornWarm = std::function<void(const HornTarget& horn)>;
 
-// How long before a horn time its horns' connections are opened, and how long
-// each then waits for its request before it is closed unused. A device may
-// close a connection that brings no request after a few seconds; one that did
-// costs its request nothing but the time to connect again.
+// How long before a horn time its horns' connections are asked for. The
+// transport opens each later, no earlier than its device can be trusted to
+// keep an idle connection open (curl_transport.hpp).
 inline constexpr std::chrono::seconds kWarmLead{2};
-inline constexpr std::chrono::seconds kWarmHold{kWarmLead + std::chrono::seconds(2)};
 
 // Where the requests run: each horn's on a thread of its own (the program),
 // or on the caller's thread, one after another, before start() returns (tests

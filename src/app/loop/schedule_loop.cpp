@@ -215,7 +215,7 @@ void runSchedule(const config& conf, const ConsoleLogger& log, ServiceHooks& hoo
     HornRequests requests([](const HornTarget& horn, const std::string& timeOfDay,
                              const ConsoleLogger& l) { soundHorn(horn, timeOfDay, l); },
                           log, [&hooks] { return hooks.stopRequested(); }, RequestThreads::kOwn,
-                          [](const HornTarget& horn) { warmHorn(horn, kWarmHold); });
+                          [](const HornTarget& horn) { warmHorn(horn, kWarmLead); });
     runSchedule(conf, log, systemScheduleClock(), requests, hooks, update);
 }
 
