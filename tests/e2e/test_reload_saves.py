@@ -62,6 +62,24 @@ def save(folder, text):
     os.replace(path + ".new", path)
 
 
+def ran_when_due(hms, loaded):
+    """Whether the file whose own time is `hms` was taken and still ran in
+    that second: a file the next one replaced before its time never had to
+    sound it. A swap in the very second is either side of that pass, so only a
+    later swap counts."""
+    for i, entry in enumerate(loaded):
+        if f"[{hms}]" in entry.message + " ".join(entry.arguments):
+            after = loaded[i + 1:]
+            return not after or after[0].stamp[-len("HH:MM:SS"):] > hms
+    return False
+
+
+def shortened(text):
+    """The output with its long lines (a large file's dates) cut, for a message."""
+    return "\n".join(line if len(line) <= 200 else line[:200] + " ..."
+                     for line in text.split("\n"))
+
+
 def time_arguments(entries, predicate):
     return {a[len("Time: "):] for e in entries if predicate(e) for a in e.arguments
             if a.startswith("Time: ")}
@@ -112,10 +130,9 @@ class SavePatterns(unittest.TestCase):
         sounded = time_arguments(entries, lambda e: e.message.startswith("Sending HTTP request"))
         missed = time_arguments(entries, lambda e: e.message.startswith("Missed horn time"))
         for hms, _ in saved:
-            taken = any(f"[{hms}]" in e.message + " ".join(e.arguments) for e in loaded)
-            if taken or hms == newest:
+            if hms == newest or ran_when_due(hms, loaded):
                 self.assertTrue(hms in sounded or hms in missed,
-                                f"{hms} neither sounded nor reported:\n{text}")
+                                f"{hms} neither sounded nor reported:\n{shortened(text)}")
         return sounded, missed
 
     @unittest.skipUnless(HAS_SIGHUP, "Windows has no SIGHUP")
