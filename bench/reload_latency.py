@@ -34,6 +34,7 @@ sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
 from kolvo_e2e import (WEEKDAYS, KolvoRun, schedule_config, upcoming_seconds,  # noqa: E402
                        wait_entries)
 from scripted_device import ScriptedDevice, answer  # noqa: E402
+from reload_pass import holidays  # noqa: E402
 
 HORN_SPAN = 240  # seconds with a horn time after the save: longer than any load
 
@@ -45,18 +46,6 @@ def special(count):
     for _ in range(count):
         lines.append(f"  - dates: ['{day.isoformat()}']")
         lines.append("    times: ['09:00:00']")
-        day += datetime.timedelta(days=1)
-    return "\n".join(lines) + "\n"
-
-
-def holidays(megabytes):
-    """Single dates from 2200 on, as many as make about `megabytes` MB."""
-    lines = ["holidays:"]
-    size, day = 0, datetime.date(2200, 1, 1)
-    while size < megabytes * 1_000_000:
-        line = f"  - {day.isoformat()}"
-        lines.append(line)
-        size += len(line) + 1
         day += datetime.timedelta(days=1)
     return "\n".join(lines) + "\n"
 
