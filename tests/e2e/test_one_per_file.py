@@ -1,7 +1,9 @@
 """One kolvo per config.yaml, however the file is reached, and never one
 unguarded: as an unprivileged user in a folder it may enter but not read,
-through a link from another folder, in a folder deleted and made again; a
-lock held by another program, and a lock that cannot be taken."""
+through a link from another folder, in a folder deleted and made again; two
+files in one folder both run; a lock held by another program, by a process of
+another account (never taken for Kolvo, and no bar to a copy that locks its
+file), and a lock that cannot be taken."""
 import hashlib
 import os
 import shutil
@@ -18,6 +20,34 @@ from scripted_device import ScriptedDevice, answer
 
 ALREADY = "Kolvo is already running in this folder"
 NOBODY = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"]
+# Another unprivileged account, for a squatter: not nobody, not root.
+OTHER = ["setpriv", "--reuid=65533", "--regid=65533", "--clear-groups"]
+OTHER_PROGRAM = "Another program holds Kolvo's lock"
+
+# Binds the names given on its command line, calls itself kolvo, says "ready"
+# and holds them until its standard input closes.
+SQUAT = """
+import ctypes, socket, sys
+ctypes.CDLL(None).prctl(15, b"kolvo", 0, 0, 0)
+held = []
+for name in sys.argv[1:]:
+    s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+    s.bind("\\0" + name)
+    s.listen(4)
+    held.append(s)
+print("ready", flush=True)
+sys.stdin.read()
+"""
+
+
+def lock_names(config_path):
+    """The names of the path's lock of the file config_path leads to."""
+    real = os.path.realpath(config_path)
+    folder = os.stat(os.path.dirname(real))
+    node = "%x:%x:%d/%s" % (os.major(folder.st_dev), os.minor(folder.st_dev), folder.st_ino,
+                            os.path.basename(real))
+    return ["kolvo/file/" + hashlib.sha256(real.encode()).hexdigest(),
+            "kolvo/node/" + hashlib.sha256(node.encode()).hexdigest()]
 
 
 def activated(entry):
@@ -91,6 +121,69 @@ class OnePerFile(unittest.TestCase):
                 self.assertIsNone(running.proc.poll())
             # Each time once: the copies that ended sent nothing.
             self.assertEqual(len(dev.requests), 2)
+
+    def test_two_files_in_one_folder_both_run_as_an_unprivileged_user(self):
+        if not as_nobody_is_possible():
+            self.skipTest("needs root to run the program as nobody (setpriv)")
+        shared = os.path.join(self.top.name, "shared")
+        os.mkdir(shared)
+        os.chmod(shared, 0o711)
+        with ScriptedDevice([answer("200 OK")]) as dev:
+            secs = upcoming_seconds(12)
+            for name, second in (("a", secs[0]), ("b", secs[11])):
+                with open(os.path.join(shared, name + ".yaml"), "w") as f:
+                    f.write(schedule_config(dev.url + "/" + name, [second]))
+            os.symlink("../shared/a.yaml", os.path.join(self.first, "config.yaml"))
+            os.symlink("../shared/b.yaml", os.path.join(self.second, "config.yaml"))
+            with KolvoRun(folder=self.first, prefix=NOBODY) as a, \
+                    KolvoRun(folder=self.second, prefix=NOBODY) as b:
+                wait_entries(a, sounded, timeout=60)
+                wait_entries(b, sounded, timeout=60)
+                self.assertIsNone(a.proc.poll())
+                self.assertIsNone(b.proc.poll())
+            self.assertEqual(sorted(r.split(b" ")[1] for r in dev.requests), [b"/a", b"/b"])
+
+    def squatter(self, names):
+        """A process of another account, called kolvo, holding `names`."""
+        holder = subprocess.Popen(OTHER + [sys.executable, "-c", SQUAT] + names,
+                                  stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                  start_new_session=True)
+        self.addCleanup(holder.wait)
+        self.addCleanup(holder.stdin.close)
+        self.addCleanup(holder.stdout.close)
+        self.assertEqual(holder.stdout.readline().strip(), b"ready")
+        return holder
+
+    def test_a_squatter_of_another_account_never_stops_a_copy_that_locks_its_file(self):
+        if not as_nobody_is_possible():
+            self.skipTest("needs root to run the program as nobody (setpriv)")
+        config = os.path.join(self.first, "config.yaml")
+        with ScriptedDevice([answer("200 OK")]) as dev:
+            secs = upcoming_seconds(10)
+            with open(config, "w") as f:
+                f.write(schedule_config(dev.url + "/horn", [secs[9]]))
+            os.chown(config, 65534, 65534)
+            os.chmod(config, 0o600)  # kolvo's account alone may read it
+            holder = self.squatter(lock_names(config))
+            with KolvoRun(folder=self.first, prefix=NOBODY) as running:
+                wait_entries(running, activated, timeout=60)
+                # The file's own lock still keeps a second copy out, named by it.
+                with KolvoRun(folder=self.first, prefix=NOBODY) as again:
+                    entry = self.assert_refused(again, ALREADY)
+                    self.assertEqual(argument(entry, "Process ID"), str(running.proc.pid))
+                wait_entries(running, sounded, timeout=40)
+                self.assertIsNone(running.proc.poll())
+            self.assertEqual(len(dev.requests), 1)
+            self.assertIsNone(holder.poll())
+
+    def test_without_a_file_a_squatter_called_kolvo_is_another_program(self):
+        if not as_nobody_is_possible():
+            self.skipTest("needs root to run the program as nobody (setpriv)")
+        # The documented case: no config.yaml to lock, the names are the whole lock.
+        holder = self.squatter(lock_names(os.path.join(self.first, "config.yaml")))
+        with KolvoRun(folder=self.first, prefix=NOBODY) as run:
+            entry = self.assert_refused(run, OTHER_PROGRAM, status=2)
+            self.assertEqual(argument(entry, "Process ID"), str(holder.pid))
 
     def test_a_folder_deleted_and_made_again_keeps_the_running_copys_lock(self):
         with KolvoRun(folder=self.first) as running:
