@@ -14,8 +14,8 @@ import sys
 import tempfile
 import unittest
 
-from kolvo_e2e import (KolvoRun, kolvo_command, log_entries, schedule_config, upcoming_seconds,
-                       wait_entries)
+from kolvo_e2e import (KolvoRun, check_command, clean_environment, kolvo_command, log_entries,
+                       schedule_config, upcoming_seconds, wait_entries)
 from scripted_device import ScriptedDevice, answer
 
 ALREADY = "Kolvo is already running in this folder"
@@ -217,6 +217,41 @@ class OnePerFile(unittest.TestCase):
         finally:
             os.killpg(holder.pid, signal.SIGKILL)
             holder.wait()
+
+    def test_a_folder_path_too_long_for_the_lock_is_a_finding_of_kolvo_check_too(self):
+        deep = self.first
+        fd = os.open(deep, os.O_RDONLY)
+        try:
+            # Made step by step, each step from the one before: no whole path is used.
+            for _ in range(45):
+                os.mkdir("d" * 99, dir_fd=fd)
+                inner = os.open("d" * 99, os.O_RDONLY, dir_fd=fd)
+                os.close(fd)
+                fd = inner
+            with open(os.open("config.yaml", os.O_WRONLY | os.O_CREAT, 0o644, dir_fd=fd),
+                      "w") as f:
+                f.write(schedule_config("http://127.0.0.1:9/horn", upcoming_seconds(1, 600)))
+            os.fchdir(fd)
+            here = os.path.join(os.path.dirname(os.path.realpath(__file__)))
+            try:
+                lines = []
+                for command in (kolvo_command(), check_command()):
+                    done = subprocess.run(command, capture_output=True, timeout=60,
+                                          env=clean_environment())
+                    lines.append((done.returncode, [
+                        (e.level, argument(e, "Why")) for e in log_entries(done.stdout)
+                        if e.message.startswith("Kolvo cannot take its lock")]))
+            finally:
+                os.chdir(here)
+        finally:
+            os.close(fd)
+            shutil.rmtree(self.first, ignore_errors=True)
+        # The same line from the same rule: kolvo ends with 2, kolvo-check reports it with 1.
+        for status, found in lines:
+            self.assertEqual(len(found), 1, lines)
+            self.assertEqual(found[0][0], "ERROR")
+            self.assertTrue(found[0][1].endswith(": File name too long"), found)
+        self.assertEqual([status for status, _ in lines], [2, 1])
 
     def test_a_working_folder_gone_before_the_start_is_no_lock_and_no_run(self):
         gone = os.path.join(self.first, "gone")
