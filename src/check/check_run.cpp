@@ -8,6 +8,7 @@
 #include "check/try_horns.hpp"
 #include "common/quote.hpp"
 #include "console/standard_output.hpp"
+#include "findings/file_findings.hpp"
 #include "findings/findings.hpp"
 #include "findings/horn_verdict.hpp"
 #include "schedule/clock_lines.hpp"
@@ -85,8 +86,12 @@ int runCheck(const CheckOptions& options, const CheckSetup& setup) {
     // Holidays and special days silence their dates in the findings that look ahead.
     // The dates indexed once for the findings, the plan and the verdict.
     const HornDays days(conf);
-    const std::vector<Finding> findings =
+    std::vector<Finding> findings =
         findingsOfFile(options.file, conf, loaded.file, setup.zone, setup.now, days);
+    // What would keep kolvo from taking its lock on this file keeps it from running at all.
+    if (std::optional<Finding> lock = lockFinding(options.file)) {
+        findings.insert(findings.begin(), std::move(*lock));
+    }
     for (const Finding& finding : findings) {
         logFinding(log, finding);
     }

@@ -13,11 +13,12 @@ namespace kolvo {
 // What kept a file from being read, as a value: the text is for people.
 enum class ReadFault {
     kNone,
-    kMissing,   // nothing at all is at the path (nor the folder it names)
-    kDenied,    // the account may not open it
-    kNotAFile,  // a folder, a named pipe, a device or a socket
-    kTooLarge,  // more than kMaxFileBytes
-    kOther,     // any other failure of the system
+    kMissing,       // nothing at all is at the path (nor the folder it names)
+    kDanglingLink,  // a symbolic link is at the path, and nothing where it points
+    kDenied,        // the account may not open it
+    kNotAFile,      // a folder, a named pipe, a device or a socket
+    kTooLarge,      // more than kMaxFileBytes
+    kOther,         // any other failure of the system
 };
 
 // The largest file read, 16 MiB: a timetable with every second of the day and
@@ -42,6 +43,10 @@ struct FileContents {
 // ": " and the system's message for the failure, e.g. "open config.yaml: No
 // such file or directory".
 FileContents readWholeFile(const std::string& path);
+
+// kDanglingLink when a symbolic link stands at `path`, else kMissing: for a
+// file that was not found.
+ReadFault missingFault(const std::string& path);
 
 // The texts above for a refused file: what it is (kNotAFile) and its size (kTooLarge).
 Error notAFileError(const std::string& path, const char* whatItIs);

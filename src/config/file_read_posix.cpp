@@ -90,7 +90,9 @@ FileContents readWholeFile(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         const int code = errno;
-        return refused(systemError("open", path, code), faultOf(code));
+        const ReadFault fault = faultOf(code);
+        return refused(systemError("open", path, code),
+                       fault == ReadFault::kMissing ? missingFault(path) : fault);
     }
     FileContents out;
     if (::fstat(fd, &info) != 0) {

@@ -83,7 +83,9 @@ FileContents readWholeFile(const std::string& path) {
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         const DWORD code = GetLastError();
-        return refused(systemError("open", path, code), faultOf(code));
+        const ReadFault fault = faultOf(code);
+        return refused(systemError("open", path, code),
+                       fault == ReadFault::kMissing ? missingFault(path) : fault);
     }
     FileContents out;
     LARGE_INTEGER size{};

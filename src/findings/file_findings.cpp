@@ -11,6 +11,7 @@
 #include "common/ascii.hpp"
 #include "common/quote.hpp"
 #include "common/redact.hpp"
+#include "config/file_identity.hpp"
 #include "config/horn_keys.hpp"
 #include "findings/file_findings.hpp"
 #include "schedule/horn_list.hpp"
@@ -69,6 +70,20 @@ Finding notFound(const std::string& path) {
             {"Why", std::string("kolvo reads config.yaml in the folder it is started in")});
     }
     return finding;
+}
+
+// A link at `path` whose target is not there: the link, and where it points.
+Finding danglingLink(const std::string& path) {
+    std::error_code fault;
+    const fs::path link = fs::absolute(fs::u8path(path), fault).lexically_normal();
+    const fs::path target = fs::read_symlink(link, fault);
+    const fs::path missing = (link.parent_path() / target).lexically_normal();
+    return {Severity::kError,
+            kFileLinkDangles,
+            {{"File", utf8Text(link)},
+             {"Link to", utf8Text(fault ? fs::path() : missing)},
+             {"Write", std::string("put the file where the link points, or point the link at "
+                                   "the file")}}};
 }
 
 // What stands at `path` in place of a file, as the read error says it.
@@ -387,12 +402,23 @@ void findCutValues(std::string_view bytes, const config& conf, std::vector<Findi
 
 }  // namespace
 
+std::optional<Finding> lockFinding(const std::string& path) {
+    const Result<FileIdentity> identity = fileIdentityOf(fs::u8path(path));
+    if (identity) {
+        return std::nullopt;
+    }
+    return Finding{Severity::kError, kNoLock, {{"Why", identity.error().text}}};
+}
+
 std::vector<Finding> findFileProblems(const std::string& path, const config& conf,
                                       std::string_view bytes, bool clean, ReadFault fault) {
     std::vector<Finding> findings;
     switch (fault) {
         case ReadFault::kMissing:
             findings.push_back(notFound(path));
+            return findings;
+        case ReadFault::kDanglingLink:
+            findings.push_back(danglingLink(path));
             return findings;
         case ReadFault::kNotAFile:
             findings.push_back(notAFile(path));

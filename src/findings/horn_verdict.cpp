@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "config/special_days.hpp"
 #include "findings/document_keys.hpp"
 #include "findings/file_findings.hpp"
 #include "schedule/calendar.hpp"
@@ -18,6 +19,9 @@ NoHornCause fileCause(HornOutlook::FileState state) {
         case HornOutlook::FileState::kMissing:
             return {"config.yaml is not in the folder kolvo runs in",
                     "put config.yaml there, or start kolvo in the folder that holds it", true};
+        case HornOutlook::FileState::kDanglingLink:
+            return {"config.yaml is a link to a file that is not there",
+                    "put the file where the link points, or point the link at the file"};
         case HornOutlook::FileState::kUnreadable:
             return {"config.yaml cannot be read (the yamlFile.Get line above says why)",
                     "let the account kolvo runs as read the file"};
@@ -37,12 +41,48 @@ NoHornCause fileCause(HornOutlook::FileState state) {
             true};
 }
 
+constexpr const char* kWriteTimes =
+    "write times as HH:MM:SS on the 24-hour clock, such as 08:00:00";
+
+// Why the special days of a file without times sound nothing, when they are why.
+std::optional<NoHornCause> specialCause(HornOutlook::SpecialDates dates) {
+    const std::string listAhead =
+        "list special days that lie ahead under special, or write times and days";
+    switch (dates) {
+        case HornOutlook::SpecialDates::kNone:
+            break;
+        case HornOutlook::SpecialDates::kAllPast:
+            return NoHornCause{"the special days listed are all past", listAhead, true};
+        case HornOutlook::SpecialDates::kBeyondYear:
+            return NoHornCause{"the special days listed are more than a year ahead",
+                               "kolvo looks one year ahead: list special days within it under "
+                               "special, or write times and days",
+                               true};
+        case HornOutlook::SpecialDates::kPastOrBeyond:
+            return NoHornCause{"the special days listed are all past or more than a year ahead",
+                               listAhead, true};
+        case HornOutlook::SpecialDates::kNoneUsable:
+            return NoHornCause{
+                "no entry under special can be used (the Special day ignored lines above say why)",
+                "correct the entries under special", true};
+        case HornOutlook::SpecialDates::kNoneUsableTime:
+            return NoHornCause{
+                "no entry under special can be used (the Special day ignored lines above say why)",
+                kWriteTimes, true};
+    }
+    return std::nullopt;
+}
+
 // Why `times` and `days` sound nothing, in the order the causes are told.
 std::optional<NoHornCause> timetableCause(const HornOutlook& outlook) {
-    const std::string writeTimes = "write times as HH:MM:SS on the 24-hour clock, such as 08:00:00";
+    const std::string writeTimes = kWriteTimes;
     const std::string writeDays =
         "write days as English day names with a capital first letter, such as Monday";
     if (outlook.timesEmpty) {
+        // A file of special days alone: they are what does not sound.
+        if (std::optional<NoHornCause> special = specialCause(outlook.specialDates)) {
+            return special;
+        }
         return NoHornCause{"times is empty", writeTimes};
     }
     if (!outlook.anyMatchableTime) {
@@ -138,12 +178,58 @@ void logNoHorn(const HornOutlook& outlook, const ConsoleLogger& log, VerdictTell
     }
 }
 
+HornOutlook::SpecialDates specialDatesOf(const config& conf, const LocalZone& zone,
+                                         std::int64_t now) {
+    using Dates = HornOutlook::SpecialDates;
+    const SpecialDayList list =
+        parseSpecialDays(conf.Special.value_or(std::vector<SpecialEntry>{}));
+    if (list.entries.empty()) {
+        if (list.ignored.empty()) {
+            return Dates::kNone;
+        }
+        for (const IgnoredSpecialDay& entry : list.ignored) {
+            for (const SpecialFault& fault : entry.faults) {
+                if (fault.kind == SpecialFaultKind::kBadTime) {
+                    return Dates::kNoneUsableTime;
+                }
+            }
+        }
+        return Dates::kNoneUsable;
+    }
+    const std::int64_t today = dayNumber(dateOf(zone.at(now)));
+    bool past = false;
+    bool beyond = false;
+    for (const SpecialDay& day : list.entries) {
+        for (const Holiday& date : day.dates) {
+            if (day.times.empty()) {
+                continue;  // a silent day sounds nothing, wherever it lies
+            }
+            if (date.form == HolidayForm::kYearly) {
+                return Dates::kNone;
+            }
+            if (dayNumber(date.last) <= today) {
+                past = true;
+            } else if (dayNumber(date.first) > today + kDaysInYearAhead - 1) {
+                beyond = true;
+            } else {
+                return Dates::kNone;  // within the year, yet silenced: a holiday's doing
+            }
+        }
+    }
+    if (past && beyond) {
+        return Dates::kPastOrBeyond;
+    }
+    return past ? Dates::kAllPast : beyond ? Dates::kBeyondYear : Dates::kNone;
+}
+
 HornOutlook::FileState fileStateOf(const ConfigFile& file) {
     switch (file.readFault) {
         case ReadFault::kNone:
             break;
         case ReadFault::kMissing:
             return HornOutlook::FileState::kMissing;
+        case ReadFault::kDanglingLink:
+            return HornOutlook::FileState::kDanglingLink;
         case ReadFault::kDenied:
             return HornOutlook::FileState::kUnreadable;
         case ReadFault::kNotAFile:
@@ -178,6 +264,9 @@ HornOutlook hornOutlook(const config& conf, HornOutlook::FileState file, const L
     outlook.unusableUrl = addressesFault(hornsOf(conf));
     outlook.hasSpecialDays = conf.Special.has_value() && !conf.Special->empty();
     outlook.soundsInComingYear = nextHornInComingYear(days, zone, now).has_value();
+    if (!outlook.soundsInComingYear && outlook.timesEmpty && outlook.hasSpecialDays) {
+        outlook.specialDates = specialDatesOf(conf, zone, now);
+    }
     // The week sounds, yet nothing ahead in the year does: holidays or silent special days.
     outlook.everyHornDaySilent = !outlook.soundsInComingYear && table.sounds();
     return outlook;

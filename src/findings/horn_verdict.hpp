@@ -24,9 +24,10 @@ namespace kolvo {
 struct HornOutlook {
     enum class FileState {
         kLoaded,
-        kMissing,     // nothing is there
-        kUnreadable,  // the account may not read it
-        kNotAFile,    // a folder, a named pipe, a device or a socket
+        kMissing,       // nothing is there
+        kDanglingLink,  // a link is there, and nothing where it points
+        kUnreadable,    // the account may not read it
+        kNotAFile,      // a folder, a named pipe, a device or a socket
         kTooLarge,
         kReadFailed,  // any other failure of the read
         kUndecodable,
@@ -49,6 +50,17 @@ struct HornOutlook {
     // Special days are in the file; with their own times they can sound where
     // `times` and `days` cannot.
     bool hasSpecialDays = false;
+    // Where the special days with times of their own lie when none sounds in
+    // the coming year, and whether the entries under special could be used.
+    enum class SpecialDates {
+        kNone,            // none with times of their own, or one lies in the coming year
+        kAllPast,         // each date is before today, or today with its times past
+        kBeyondYear,      // each date lies more than a year ahead
+        kPastOrBeyond,    // each is one or the other
+        kNoneUsable,      // every entry under special is ignored, none for a time
+        kNoneUsableTime,  // every entry is ignored, one at least for a time not HH:MM:SS
+    };
+    SpecialDates specialDates = SpecialDates::kNone;
     // A horn instant lies ahead within the coming year: holidays and special days counted.
     bool soundsInComingYear = false;
 };
@@ -63,6 +75,11 @@ struct NoHornCause {
 // Who tells the verdict: kolvo points to kolvo-check for the fix, kolvo-check
 // has shown it above.
 enum class VerdictTeller { kKolvo, kCheck };
+
+// Where the special days of `conf` lie as of `now` in `zone` (kNone when one
+// with times of its own is in the coming year, or a yearly one is listed).
+HornOutlook::SpecialDates specialDatesOf(const config& conf, const LocalZone& zone,
+                                         std::int64_t now);
 
 // The state of the file a configuration was loaded from: what kept it from
 // being read, else whether it decoded.

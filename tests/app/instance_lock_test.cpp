@@ -39,6 +39,20 @@ TEST_F(InstanceLockTest, ASecondLockOnTheSameFileIsBusyAndNamesTheHolderUntilItI
     EXPECT_EQ(again.state(), State::kHeld) << again.cause();
 }
 
+// Two timetables side by side in one folder: each file has its own lock.
+TEST_F(InstanceLockTest, TwoFilesInOneFolderBothRunAndEachKeepsItsSecondCopyOut) {
+    std::ofstream(folder_ / "a.yaml") << "times: []\n";
+    const InstanceLock a = InstanceLock::acquire(folder_ / "a.yaml");
+    const InstanceLock b = InstanceLock::acquire(folder_ / "b.yaml");  // not there yet
+    EXPECT_EQ(a.state(), State::kHeld) << a.cause();
+    EXPECT_EQ(b.state(), State::kHeld) << b.cause();
+    for (const char* name : {"a.yaml", "b.yaml"}) {
+        const InstanceLock again = InstanceLock::acquire(folder_ / name);
+        EXPECT_EQ(again.state(), State::kBusy) << name;
+        EXPECT_TRUE(again.holder().has_value()) << name;
+    }
+}
+
 TEST_F(InstanceLockTest, AFileNotThereYetIsLockedAllTheSame) {
     fs::remove(folder_ / "config.yaml");
     const InstanceLock lock = InstanceLock::acquire(folder_ / "config.yaml");

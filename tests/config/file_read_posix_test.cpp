@@ -77,9 +77,12 @@ TEST_F(ReadWholeFilePosix, EachFailureCarriesItsKind) {
     // A path through a file, as if it were a folder, is missing too.
     std::ofstream(path_) << "times: []\n";
     EXPECT_EQ(readWholeFile(path_ + "/config.yaml").fault, ReadFault::kMissing);
-    // A link that leads nowhere: nothing is there.
+    // A link that leads nowhere: the link is there, its file is not.
     fs::create_symlink(folder_ / "gone.yaml", folder_ / "dangling.yaml");
-    EXPECT_EQ(readWholeFile((folder_ / "dangling.yaml").string()).fault, ReadFault::kMissing);
+    const FileContents dangling = readWholeFile((folder_ / "dangling.yaml").string());
+    EXPECT_EQ(dangling.fault, ReadFault::kDanglingLink);
+    EXPECT_EQ(dangling.error->text,
+              "open " + (folder_ / "dangling.yaml").string() + ": No such file or directory");
     if (::geteuid() != 0) {  // root reads whatever the mode says
         fs::permissions(path_, fs::perms::none);
         const FileContents denied = readWholeFile(path_);

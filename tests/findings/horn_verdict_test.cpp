@@ -128,5 +128,67 @@ TEST(HornOutlook, AListOfHornsCanSoundWhileOneOfItsAddressesCanBeSentTo) {
     }
 }
 
+// A file of special days alone (kNow is Thursday 2026-12-17): when none sounds
+// in the coming year the verdict says where they lie, or why none could be
+// used, and never that times is empty.
+TEST(HornOutlook, AFileOfSpecialDaysAloneSaysWhereTheyLieOrWhyNoneCounts) {
+    const std::string ahead =
+        "list special days that lie ahead under special, or write times "
+        "and days";
+    const struct {
+        const char* special;
+        std::string why;  // empty: a horn can sound
+        std::string whatToDo;
+    } rows[] = {
+        {"[{dates: [2026-03-01, 2026-12-01..2026-12-16], times: ['09:00:00']}]",
+         "the special days listed are all past", ahead},
+        // Today's own times, all past by now.
+        {"[{dates: [2026-12-17], times: ['09:00:00']}]", "the special days listed are all past",
+         ahead},
+        {"[{dates: [2028-03-01], times: ['09:00:00']}]",
+         "the special days listed are more than a year ahead",
+         "kolvo looks one year ahead: list special days within it under special, or write times "
+         "and days"},
+        {"[{dates: [2025-03-01], times: ['09:00:00']}, {dates: [2028-03-01], times: "
+         "['09:00:00']}]",
+         "the special days listed are all past or more than a year ahead", ahead},
+        {"[{dates: [2027-03-01], times: ['8:00']}]",
+         "no entry under special can be used (the Special day ignored lines above say why)",
+         "write times as HH:MM:SS on the 24-hour clock, such as 08:00:00"},
+        {"[{dates: [2027-03-01]}]",
+         "no entry under special can be used (the Special day ignored lines above say why)",
+         "correct the entries under special"},
+        // Silent special days sound nothing wherever they lie: times is what is missing.
+        {"[{dates: [2027-03-01], times: []}]", "times is empty",
+         "write times as HH:MM:SS on the 24-hour clock, such as 08:00:00"},
+        // A yearly date comes round within the year: only a holiday can silence it.
+        {"[{dates: ['--03-01'], times: ['09:00:00']}]", "", ""},
+        {"[{dates: [2027-03-01], times: ['09:00:00']}]", "", ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.special);
+        config conf;
+        EXPECT_FALSE(decodeConfig(std::string("horn: {url: http://h/x}\ntimes: []\ndays: "
+                                              "[Monday]\nspecial: ") +
+                                      row.special + "\n",
+                                  conf));
+        const std::optional<NoHornCause> cause =
+            noHornCause(hornOutlook(conf, File::kLoaded, test::FakeZone(), kNow));
+        EXPECT_EQ(cause ? cause->why : "", row.why);
+        EXPECT_EQ(cause ? cause->whatToDo : "", row.whatToDo);
+    }
+}
+
+// A root time written like 8:00 is a time that cannot match, never an empty list.
+TEST(HornOutlook, ATimeNotWrittenHhMmSsGetsTheTimeAdvice) {
+    config conf;
+    EXPECT_FALSE(decodeConfig("horn: {url: http://h/x}\ntimes: ['8:00']\ndays: [Monday]\n", conf));
+    const std::optional<NoHornCause> cause =
+        noHornCause(hornOutlook(conf, File::kLoaded, test::FakeZone(), kNow));
+    ASSERT_TRUE(cause);
+    EXPECT_EQ(cause->why, "no entry of times can match the clock");
+    EXPECT_EQ(cause->whatToDo, "write times as HH:MM:SS on the 24-hour clock, such as 08:00:00");
+}
+
 }  // namespace
 }  // namespace kolvo

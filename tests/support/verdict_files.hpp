@@ -66,7 +66,14 @@ inline std::vector<VerdictFile> verdictFiles() {
         {"special days only, all past",
          horn + "times: []\ndays: []\nspecial:\n"
                 "  - {dates: [2026-03-01], times: ['08:00:00']}\n",
-         "times is empty"},
+         "the special days listed are all past"},
+        {"special days only, more than a year ahead",
+         horn + "times: []\ndays: []\nspecial:\n"
+                "  - {dates: [2028-03-01], times: ['08:00:00']}\n",
+         "the special days listed are more than a year ahead"},
+        {"special days only, the only time 8:00",
+         horn + "special:\n  - {dates: [2027-03-01], times: ['8:00']}\n",
+         "no entry under special can be used (the Special day ignored lines above say why)"},
     };
 }
 

@@ -5,6 +5,8 @@
 #include <system_error>
 #include <vector>
 
+#include "findings/file_findings.hpp"
+
 namespace kolvo {
 namespace {
 
@@ -47,7 +49,7 @@ const char* refusal(InstanceLock::State state) {
         case InstanceLock::State::kOtherProgram:
             return "Another program holds Kolvo's lock";
         default:
-            return "Kolvo cannot take its lock and does not run";
+            return kNoLock;
     }
 }
 

@@ -1,26 +1,9 @@
 #include "app/lock/instance_lock.hpp"
 
-#include <system_error>
 #include <utility>
 
 namespace kolvo {
-namespace {
-
 namespace fs = std::filesystem;
-
-// As many links as a path may pass through before it counts as a loop (Linux's own limit).
-constexpr int kMaxLinks = 40;
-
-std::string pathText(const fs::path& path) {
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
-
-Error pathError(const fs::path& path, const std::error_code& fault) {
-    return Error{pathText(path) + ": " + fault.message()};
-}
-
-}  // namespace
 
 InstanceLock::InstanceLock(InstanceLock&& other) noexcept
     : state_(other.state_),
@@ -33,20 +16,25 @@ InstanceLock::InstanceLock(InstanceLock&& other) noexcept
 }
 
 InstanceLock::~InstanceLock() {
+    releaseAll();
+}
+
+void InstanceLock::releaseAll() {
     for (const std::intptr_t handle : handles_) {
         release(handle);
     }
+    handles_.clear();
 }
 
 InstanceLock InstanceLock::acquire(const fs::path& file) {
     InstanceLock lock;
-    Result<fs::path> real = realFileOf(file);
-    if (!real) {
-        lock.fail(real.error().text);
+    Result<FileIdentity> identity = fileIdentityOf(file);
+    if (!identity) {
+        lock.fail(identity.error().text);
         return lock;
     }
-    lock.file_ = real.value();
-    lock.take();
+    lock.file_ = identity.value().real;
+    lock.take(file, identity.value());
     return lock;
 }
 
@@ -55,36 +43,6 @@ void InstanceLock::fail(std::string cause) {
     holder_.reset();
     program_.clear();
     cause_ = std::move(cause);
-}
-
-Result<fs::path> realFileOf(const fs::path& file) {
-    std::error_code fault;
-    fs::path path = fs::absolute(file, fault);
-    if (fault) {
-        return Error{"the working folder: " + fault.message()};
-    }
-    for (int links = 0; links <= kMaxLinks; ++links) {
-        const fs::path name = path.filename();
-        if (name.empty() || name == "." || name == "..") {
-            // A link to a folder: no file of its own, the folder is what it names.
-            fs::path folder = fs::canonical(path, fault);
-            return fault ? Result<fs::path>(pathError(path, fault)) : Result<fs::path>(folder);
-        }
-        const fs::path folder = fs::canonical(path.parent_path(), fault);
-        if (fault) {
-            return pathError(path.parent_path(), fault);
-        }
-        path = folder / name;
-        if (!fs::is_symlink(fs::symlink_status(path, fault))) {
-            return path;  // a file, something else, or nothing yet: this path is the file
-        }
-        const fs::path target = fs::read_symlink(path, fault);
-        if (fault) {
-            return pathError(path, fault);
-        }
-        path = target.is_absolute() ? target : folder / target;
-    }
-    return Error{pathText(file) + ": too many levels of symbolic links"};
 }
 
 }  // namespace kolvo

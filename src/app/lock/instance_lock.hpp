@@ -4,21 +4,27 @@
 // so no stale lock is ever left behind. A copy that cannot take the lock does
 // not run: it never sounds unguarded.
 //
-// The file counts by its real path: every symbolic link on the way to it is
-// followed (the folder's and config.yaml's own), so two folders whose
-// config.yaml is one file share one lock, and so does a folder deleted and
-// made again at the same path while a copy still runs from the old one.
+// The lock counts by the real file (config/file_identity.hpp): two folders
+// whose config.yaml is one file share it, two files in one folder each have
+// their own, and so does a folder deleted and made again at the same path
+// while a copy still runs from the old one.
 //
-// Linux: a listening Unix socket in the abstract namespace, named after the
-// real path ("kolvo/file/" and its SHA-256) and another after the real
-// folder's device and inode ("kolvo/folder/MAJOR:MINOR:INODE", for a folder
-// reached through two mounts). Nothing is written to any file system, so a
-// read-only /etc/kolvo works for the user kolvo too; the holder's process id
-// comes from the socket's peer credentials.
-// Windows: an exclusive LockFileEx on the file "kolvo.lock" in the folder of
-// the real config.yaml, created when missing, holding the holder's process id,
-// and open without delete sharing, so neither it nor its folder can be removed
-// while it is held.
+// It has two parts. The file's own lock is taken on config.yaml itself, so
+// only an account that may read the file can hold it: on Linux a flock(2) on
+// it, on Windows an exclusive LockFileEx on one byte far beyond its end (reads
+// and saves are not hindered). The path's lock stands for the file while it is
+// missing, and after a save that put a new file in its place:
+// Linux: listening Unix sockets in the abstract namespace named after the real
+// path and after the folder's node with the file's name (lockNamesOf); nothing
+// is written to any file system, and the holder's process id and account come
+// from the socket's peer credentials. A name held by a process of another
+// account (neither this one nor root) is never taken for Kolvo: while the
+// file's own lock is held it is passed over, else it keeps this copy out.
+// Windows: an exclusive LockFileEx on the file "<name>.lock" beside the real
+// file (config.yaml.lock), created when missing, holding the holder's process
+// id, and open without delete sharing, so neither it nor its folder can be
+// removed while it is held; held by a program that is not Kolvo while the
+// file's own lock is held, it is passed over too.
 #pragma once
 
 #include <cstdint>
@@ -28,6 +34,7 @@
 #include <vector>
 
 #include "common/error.hpp"
+#include "config/file_identity.hpp"
 
 namespace kolvo {
 
@@ -60,9 +67,10 @@ class InstanceLock {
 
   private:
     InstanceLock() = default;
-    // Takes the lock of file_, the real file: each platform its own way.
-    void take();
+    // Takes the lock of `identity`, the real file reached as `given`: each platform its own way.
+    void take(const std::filesystem::path& given, const FileIdentity& identity);
     void fail(std::string cause);
+    void releaseAll();
     static void release(std::intptr_t handle);
 
     State state_ = State::kFailed;
@@ -73,11 +81,9 @@ class InstanceLock {
     std::vector<std::intptr_t> handles_;  // the platform's handles while held
 };
 
-// The file that `file` names once every symbolic link on the way to it and of
-// itself is followed: absolute, whether or not it exists. Fails when the
-// working directory or a folder on the way cannot be found ("<folder>: <the
-// system's words>"), a link cannot be read, or links lead round in a loop
-// ("too many levels of symbolic links").
-Result<std::filesystem::path> realFileOf(const std::filesystem::path& file);
+// The names of the path's lock on Linux: "kolvo/file/" and the SHA-256 of the
+// real path, and, when the identity has a node, "kolvo/node/" and the SHA-256
+// of the node.
+std::vector<std::string> lockNamesOf(const FileIdentity& identity);
 
 }  // namespace kolvo
