@@ -42,6 +42,24 @@ const std::string kCleanLoaded =
     "                      └ API URL: http://192.168.1.50/api/horn\n";
 const std::string kChallenge = "Digest realm=\"horn\", nonce=\"abc\", qop=\"auth\"";
 
+// Takes exchanges from several threads, one at a time, for a fake underneath.
+class LockedTransport : public Transport {
+  public:
+    explicit LockedTransport(Transport& next) : next_(next) {}
+    Exchanged roundTrip(const HttpRequest& request, std::size_t bodyLimit) override {
+        const std::lock_guard<std::mutex> hold(lock_);
+        return next_.roundTrip(request, bodyLimit);
+    }
+    std::string proxyFor(const Url& url) const override {
+        const std::lock_guard<std::mutex> hold(lock_);
+        return next_.proxyFor(url);
+    }
+
+  private:
+    mutable std::mutex lock_;
+    Transport& next_;
+};
+
 class CheckRun : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -74,7 +92,7 @@ class CheckRun : public ::testing::Test {
         logger.maxWidth = width_;
         const ScopedConsoleDecisions plain({false, false, false});
         // Wednesday 2026-12-16 05:00:00 UTC unless told.
-        Transport& transport = through_ != nullptr ? *through_ : transport_;
+        Transport& transport = through_ != nullptr ? *through_ : locked_;
         return runCheck(options, {zone_, now, transport, logger, clockSync_, {}, hornTransport_});
     }
 
@@ -84,6 +102,8 @@ class CheckRun : public ::testing::Test {
     fs::path folder_;
     FakeZone zone_;
     FakeTransport transport_;
+    // The horns of a list are tried on threads of their own, all at once.
+    LockedTransport locked_{transport_};
     ClockSyncReader clockSync_;
     std::string tryName_;
     Transport* through_ = nullptr;  // in place of transport_
@@ -385,24 +405,6 @@ TEST_F(CheckRun, InvisibleCharactersOfTheFileAndTheDeviceShowEscaped) {
     }
 }
 
-// Takes exchanges from several threads, one at a time, for a fake underneath.
-class LockedTransport : public Transport {
-  public:
-    explicit LockedTransport(Transport& next) : next_(next) {}
-    Exchanged roundTrip(const HttpRequest& request, std::size_t bodyLimit) override {
-        const std::lock_guard<std::mutex> hold(lock_);
-        return next_.roundTrip(request, bodyLimit);
-    }
-    std::string proxyFor(const Url& url) const override {
-        const std::lock_guard<std::mutex> hold(lock_);
-        return next_.proxyFor(url);
-    }
-
-  private:
-    mutable std::mutex lock_;
-    Transport& next_;
-};
-
 const std::string kTwoHorns =
     "horns:\n"
     "  - {name: hall, url: http://10.0.0.1/horn, username: admin, password: secret}\n"
@@ -422,7 +424,6 @@ class CheckRunTwoHorns : public CheckRun {
     void SetUp() override {
         CheckRun::SetUp();
         transport_.otherwise = hallSoundsYardRefuses;
-        through_ = &locked_;
     }
     // The lines from the first of --try's on.
     std::string tried() const { return text().substr(text().find("INFO  Trying ")); }
@@ -434,8 +435,6 @@ class CheckRunTwoHorns : public CheckRun {
         std::sort(hosts.begin(), hosts.end());
         return hosts;
     }
-
-    LockedTransport locked_{transport_};
 };
 
 TEST_F(CheckRunTwoHorns, TryReportsEachHornByNameInListOrderAndFailsWhenOneDidNot) {
