@@ -59,7 +59,7 @@ test-thread: deps
 	TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/console/console_tests
 	TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/horn/horn_tests
 	TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/app/app_tests --gtest_filter='ConfigReload*:Schedule*:HornRequests*:HornKeys*'
-	TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/check/check_tests --gtest_filter='CheckRunTwoHorns*'
+	TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/check/check_tests
 
 # The arm64 programs, cross-built against a sysroot of Debian's arm64
 # packages: build-arm64/kolvo and kolvo-check.
