@@ -55,7 +55,7 @@ bool passwordCutShort(const Url& url) {
 // entry of horns".
 void findWrittenAddressProblems(const std::string& address, const std::string& where,
                                 std::vector<Finding>& out) {
-    const std::string shown = visibleControls(withoutPassword(address));
+    const std::string shown = visibleControls(addressWithoutPassword(address));
     if (address.empty()) {
         out.push_back({Severity::kError,
                        "Horn address is empty",

@@ -32,7 +32,7 @@ std::string HornTarget::title() const {
 std::string HornTarget::shownAddress() const {
     const std::string address = setting(kHornUrl);
     return visibleControls(addressCut ? withoutCutAddress(address, address)
-                                      : withoutPassword(address));
+                                      : addressWithoutPassword(address));
 }
 
 std::string HornTarget::masked(std::string_view text) const {

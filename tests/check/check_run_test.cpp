@@ -352,6 +352,12 @@ TEST_F(CheckRun, NoLineShowsAPieceOfAPasswordHoweverTheFileSpellsIt) {
         {"horn:\n  url: http://admin:12/34 #Hunter2@127.0.0.1:9/horn\n" + credentials + timetable,
          {"└ API URL: http://***\n", "ERROR Get \"http://***\": Could not resolve host: ***"},
          {"12/34", "Hunter2", "admin:"}},
+        // Quoted whole, with the / and # of the password unescaped.
+        {"horn:\n  url: \"http://admin:12/34 #Hunter2@127.0.0.1:9/horn\"\n" + credentials +
+             timetable,
+         {"└ API URL: http://admin:***@127.0.0.1:9/horn\n",
+          "├ Address: http://admin:***@127.0.0.1:9/horn\n"},
+         {"12/34", "Hunter2"}},
         {"horn: u:secret@10.0.0.5\n" + timetable,
          {"line 1: cannot unmarshal !!str `u:***@1...` into map[string]string\n"},
          {"secret"}},
