@@ -26,7 +26,7 @@ class SilentDevice(unittest.TestCase):
                 self.assertEqual(entries[0].level, "ERROR")
                 self.assertTrue(entries[0].message.startswith(f'Get "{url}": '),
                                 entries[0].message)
-                self.assertEqual(entries[1].level, "INFO")
+                self.assertEqual(entries[1].level, "INFO", [(e.level, e.message, e.arguments) for e in entries[:3]])
                 # The pass after the failure served a later configured second.
                 served = entries[1].arguments[1].removeprefix("Time: ")
                 times = [hms for _, hms, _ in secs]
